@@ -1,0 +1,29 @@
+// The column table: one row per point position, "x y0 y1 ... " with "#" for a
+// series without a point in that row, every field followed by a space and
+// every row by CR LF. The "save" and "load" commands.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class TChart;
+
+// The table's file, relative to the working directory.
+inline const std::string TableFileName = "z.txt";
+
+// The bytes of the table of chart: rows follow the series with the most
+// points. Throws EListError when chart has no series.
+std::string WriteTable(const TChart& chart);
+// Adds one series per column of table to chart (its existing series stay).
+// Reads up to the first NUL byte. Throws EStringListError when there is no
+// row, EConvertError or EOverflow for a field that is no number; the series
+// and points read before the failing field stay in chart.
+void ReadTable(std::string_view table, TChart& chart);
+
+// "save": writes the table of chart to file, replacing it as a whole so a
+// failure leaves the old file as it was. Throws EListError, EFCreateError or
+// EWriteError.
+void SaveTable(const TChart& chart, const std::string& file = TableFileName);
+// "load": destroys every series of chart, then reads file into it. Throws
+// EFOpenError and the errors of ReadTable.
+void LoadTable(TChart& chart, const std::string& file = TableFileName);

@@ -1,0 +1,49 @@
+// The text form of numbers in the column table: at most 15 significant
+// digits, the process-wide decimal separator, "E" exponents outside
+// 0.0001 <= |x| < 1e15. Locale-free; no allocation beyond a returned string.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The separator both conversions use. "." until set.
+char DecimalSeparator() noexcept;
+void SetDecimalSeparator(char separator) noexcept;
+// A locale's decimal symbol as bytes: a symbol of exactly one byte is the
+// separator, anything else gives '.'.
+char DecimalSeparatorFromSymbol(std::string_view symbol) noexcept;
+
+// 0.d1 d2 ... dk x 10^exponent, k from 1 to 15, d1 and dk not '0'.
+struct DecimalForm {
+  bool negative = false;
+  int count = 0;
+  int exponent = 0;
+  char digits[15] = {};
+};
+// The two-stage rounding of a finite, non-zero value.
+DecimalForm ToDecimalForm(double value) noexcept;
+
+inline constexpr std::size_t kMaxNumberText = 22;
+// Writes the text of value into out (room for kMaxNumberText), returns its length.
+std::size_t FormatNumber(double value, char separator, char* out) noexcept;
+// FormatNumber with DecimalSeparator().
+std::string NumberToText(double value);
+
+enum class ReadStatus {
+  ok,
+  no_digits,            // neither a digit nor the separator before the exponent
+  exponent_too_long,    // a digit after the exponent reached 500
+  trailing_character,   // anything but blanks after the number
+  beyond_extended,      // the digits or the value beyond the 64-bit-significand range
+  overflow,             // within that range, but rounds to an infinite double
+};
+struct ReadResult {
+  double value = 0;  // the nearest double; meaningful only with ok
+  ReadStatus status = ReadStatus::ok;
+};
+// Reads text with the given separator; never throws, never allocates.
+ReadResult ReadNumber(std::string_view text, char separator) noexcept;
+// ReadNumber with DecimalSeparator(); throws EConvertError naming the text as
+// passed, or EOverflow.
+double TextToNumber(std::string_view text);
