@@ -14,6 +14,8 @@ void SetDecimalSeparator(char separator) noexcept;
 // separator, anything else gives '.'.
 char DecimalSeparatorFromSymbol(std::string_view symbol) noexcept;
 
+inline constexpr std::size_t kMaxNumberText = 22;
+
 // 0.d1 d2 ... dk x 10^exponent, k from 1 to 15, d1 and dk not '0'.
 struct DecimalForm {
   bool negative = false;
@@ -23,8 +25,10 @@ struct DecimalForm {
 };
 // The two-stage rounding of a finite, non-zero value.
 DecimalForm ToDecimalForm(double value) noexcept;
+// Writes form as fixed or scientific text into out (room for kMaxNumberText
+// bytes) and returns its length.
+std::size_t LayoutNumber(const DecimalForm& form, char separator, char* out) noexcept;
 
-inline constexpr std::size_t kMaxNumberText = 22;
 // Writes the text of value into out (room for kMaxNumberText), returns its length.
 std::size_t FormatNumber(double value, char separator, char* out) noexcept;
 // FormatNumber with DecimalSeparator().

@@ -1,0 +1,312 @@
+#include "core/number_text.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+
+namespace {
+
+// Read once at the start of every conversion; relaxed is enough since a
+// change only ever comes from the thread that runs the conversions.
+std::atomic<char> g_separator{'.'};
+
+}  // namespace
+
+char DecimalSeparator() noexcept { return g_separator.load(std::memory_order_relaxed); }
+
+void SetDecimalSeparator(char separator) noexcept {
+  g_separator.store(separator, std::memory_order_relaxed);
+}
+
+char DecimalSeparatorFromSymbol(std::string_view symbol) noexcept {
+  return symbol.size() == 1 ? symbol.front() : '.';
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+DecimalForm ToDecimalForm(double value) noexcept {
+  // Stage one: D, the magnitude rounded to 18 significant digits, halves to
+  // even. to_chars with 17 digits after the point rounds the exact binary
+  // value that way, and a D that reaches 10^18 comes out as 1.000...e(N), so
+  // N is its exponent plus one. The text is "d.ddddddddddddddddde[+-]dd[d]".
+  char text[32];
+  const char* const end =
+      std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 17)
+          .ptr;
+  char eighteen[18];
+  eighteen[0] = text[0];
+  std::memcpy(eighteen + 1, text + 2, 17);
+  int exponent = 0;
+  std::from_chars(text + 21, end, exponent);
+  if (text[20] == '-') exponent = -exponent;
+
+  DecimalForm form;
+  form.negative = std::signbit(value);
+  form.exponent = exponent + 1;
+  std::memcpy(form.digits, eighteen, 15);
+
+  // Stage two: the 16th digit alone decides, so halves go up in magnitude.
+  if (eighteen[15] >= '5') {
+    int i = 14;
+    while (i >= 0 && form.digits[i] == '9') form.digits[i--] = '0';
+    if (i < 0) {
+      form.digits[0] = '1';
+      ++form.exponent;
+    } else {
+      ++form.digits[i];
+    }
+  }
+  form.count = 15;
+  while (form.count > 1 && form.digits[form.count - 1] == '0') --form.count;
+  return form;
+}
+
+std::size_t LayoutNumber(const DecimalForm& form, char separator, char* out) noexcept {
+  const char* const digits = form.digits;
+  const int k = form.count;
+  const int n = form.exponent;
+  char* p = out;
+  if (form.negative) *p++ = '-';
+
+  if (n > 15 || n < -3) {
+    *p++ = digits[0];
+    if (k > 1) {
+      *p++ = separator;
+      p = std::copy(digits + 1, digits + k, p);
+    }
+    *p++ = 'E';
+    int e = n - 1;
+    if (e < 0) {
+      *p++ = '-';
+      e = -e;
+    }
+    p = std::to_chars(p, p + 3, e).ptr;  // |e| <= 324
+  } else if (n >= 1) {
+    const int whole = std::min(k, n);
+    p = std::copy(digits, digits + whole, p);
+    p = std::fill_n(p, n - whole, '0');
+    if (k > n) {
+      *p++ = separator;
+      p = std::copy(digits + n, digits + k, p);
+    }
+  } else {
+    *p++ = '0';
+    *p++ = separator;
+    p = std::fill_n(p, -n, '0');
+    p = std::copy(digits, digits + k, p);
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+std::size_t FormatNumber(double value, char separator, char* out) noexcept {
+  auto put = [out](std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return text.size();
+  };
+  if (value == 0) return put("0");
+  if (std::isnan(value)) return put("NAN");
+  if (std::isinf(value)) return put(value > 0 ? "INF" : "-INF");
+  return LayoutNumber(ToDecimalForm(value), separator, out);
+}
+
+std::string NumberToText(double value) {
+  char text[kMaxNumberText];
+  return std::string(text, FormatNumber(value, DecimalSeparator(), text));
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+constexpr bool IsDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The digits of M without its leading zeros: what is left of the integer
+// part, then the fraction part, read as one sequence.
+struct Significand {
+  std::string_view head, tail;
+  std::size_t size() const noexcept { return head.size() + tail.size(); }
+  char operator[](std::size_t i) const noexcept {
+    return i < head.size() ? head[i] : tail[i - head.size()];
+  }
+};
+
+// The 64-bit-significand format overflows, rounding to nearest, from
+// (2 - 2^-64) * 2^16383 = (2^65 - 1) * 2^16319 on: an integer of 4933
+// decimal digits, 1.18973149535723176505...E4932. Its digits, made once.
+constexpr int kExtendedLimitExponent = 4932;
+
+const std::string& ExtendedLimitDigits() {
+  static const std::string digits = [] {
+    // Little-endian limbs of nine decimal digits; 2^65 - 1 = 36893488147419103231.
+    std::vector<std::uint32_t> limbs = {419103231, 893488147, 36};
+    for (int shift = 16319; shift > 0;) {
+      const int step = std::min(shift, 32);  // limb < 10^9 < 2^30, so limb * 2^32 fits 64 bits
+      std::uint64_t carry = 0;
+      for (auto& limb : limbs) {
+        const std::uint64_t v = (std::uint64_t{limb} << step) + carry;
+        limb = static_cast<std::uint32_t>(v % 1000000000);
+        carry = v / 1000000000;
+      }
+      while (carry != 0) {
+        limbs.push_back(static_cast<std::uint32_t>(carry % 1000000000));
+        carry /= 1000000000;
+      }
+      shift -= step;
+    }
+    std::string text = std::to_string(limbs.back());
+    for (auto it = limbs.rbegin() + 1; it != limbs.rend(); ++it) {
+      const std::string part = std::to_string(*it);
+      text.append(9 - part.size(), '0').append(part);
+    }
+    return text;
+  }();
+  return digits;
+}
+
+// Whether digits followed by zeros, read as an integer of 4933 digits, lies
+// below the overflow limit. digits has at most 4933 of them.
+bool BelowExtendedLimit(const Significand& digits) {
+  const std::string& limit = ExtendedLimitDigits();
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (digits[i] != limit[i]) return digits[i] < limit[i];
+  }
+  return limit.find_first_not_of('0', digits.size()) != std::string::npos;
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Correct rounding to a double never needs more than 767 significant digits
+// and whether any non-zero digit follows them; 800 leaves room.
+constexpr std::size_t kKeptDigits = 800;
+
+// The double nearest to digits * 10^(exponent10 - size + 1), where
+// -400 <= exponent10 <= 308 is the decimal exponent of the leading digit.
+ReadResult NearestDouble(const Significand& digits, long long exponent10) noexcept {
+  const std::size_t size = digits.size();
+  const long long scale = exponent10 - static_cast<long long>(size) + 1;
+
+  // One exact operand and one exact power of ten: a single rounding.
+  if (size <= 16 && scale >= -22 && scale <= 22) {
+    std::uint64_t m = 0;
+    for (std::size_t i = 0; i < size; ++i) m = m * 10 + static_cast<unsigned>(digits[i] - '0');
+    if (m <= (std::uint64_t{1} << 53)) {
+      const double v = static_cast<double>(m);
+      return {scale >= 0 ? v * kExactPowersOfTen[scale] : v / kExactPowersOfTen[-scale]};
+    }
+  }
+
+  char text[kKeptDigits + 2 + 24];
+  std::size_t kept = std::min(size, kKeptDigits);
+  for (std::size_t i = 0; i < kept; ++i) text[i] = digits[i];
+  if (kept < size) {
+    bool sticky = false;
+    for (std::size_t i = kept; i < size && !sticky; ++i) sticky = digits[i] != '0';
+    if (sticky) text[kept++] = '1';
+  }
+  char* p = text + kept;
+  *p++ = 'e';
+  p = std::to_chars(p, text + sizeof text, exponent10 - static_cast<long long>(kept) + 1).ptr;
+
+  double value = 0;
+  const auto [end, error] = std::from_chars(text, p, value);
+  if (error == std::errc::result_out_of_range) {
+    if (exponent10 > 0) return {0, ReadStatus::overflow};
+    return {0};  // below half the smallest subnormal
+  }
+  return {value};
+}
+
+}  // namespace
+
+ReadResult ReadNumber(std::string_view text, char separator) noexcept {
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size && text[i] == ' ') ++i;
+
+  bool negative = false;
+  if (i < size && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+
+  const std::size_t integerBegin = i;
+  while (i < size && IsDigit(text[i])) ++i;
+  std::string_view integer = text.substr(integerBegin, i - integerBegin);
+
+  std::string_view fraction;
+  bool separatorSeen = false;
+  if (i < size && text[i] == separator) {
+    separatorSeen = true;
+    const std::size_t fractionBegin = ++i;
+    while (i < size && IsDigit(text[i])) ++i;
+    fraction = text.substr(fractionBegin, i - fractionBegin);
+  }
+  if (integer.empty() && !separatorSeen) return {0, ReadStatus::no_digits};
+
+  int exponent = 0;
+  if (i < size && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    bool exponentNegative = false;
+    if (i < size && (text[i] == '+' || text[i] == '-')) exponentNegative = text[i++] == '-';
+    // The digit that brings the exponent to 500 or more is its last.
+    while (i < size && IsDigit(text[i])) {
+      if (exponent >= 500) return {0, ReadStatus::exponent_too_long};
+      exponent = exponent * 10 + (text[i++] - '0');
+    }
+    if (exponentNegative) exponent = -exponent;
+  }
+
+  while (i < size && text[i] == ' ') ++i;
+  if (i != size) return {0, ReadStatus::trailing_character};
+
+  // value = M * 10^(exponent - fraction digits); M's leading zeros say nothing.
+  const long long scale = exponent - static_cast<long long>(fraction.size());
+  Significand digits{integer.substr(std::min(integer.find_first_not_of('0'), integer.size())),
+                     fraction};
+  if (digits.head.empty()) {
+    digits.tail = fraction.substr(std::min(fraction.find_first_not_of('0'), fraction.size()));
+  }
+  const double sign = negative ? -1.0 : 1.0;
+  if (digits.size() == 0) return {sign * 0.0};
+
+  // M alone, and then the value, must lie within the extended range.
+  const long long integerExponent = static_cast<long long>(digits.size()) - 1;
+  const long long exponent10 = integerExponent + scale;
+  for (const long long e : {integerExponent, exponent10}) {
+    if (e > kExtendedLimitExponent ||
+        (e == kExtendedLimitExponent && !BelowExtendedLimit(digits))) {
+      return {0, ReadStatus::beyond_extended};
+    }
+  }
+  if (exponent10 > 308) return {0, ReadStatus::overflow};
+  if (exponent10 < -400) return {sign * 0.0};  // below 10^-399: rounds to zero
+
+  ReadResult result = NearestDouble(digits, exponent10);
+  result.value *= sign;
+  return result;
+}
+
+double TextToNumber(std::string_view text) {
+  const ReadResult result = ReadNumber(text, DecimalSeparator());
+  switch (result.status) {
+    case ReadStatus::ok:
+      return result.value;
+    case ReadStatus::overflow:
+      throw EOverflow("Floating point overflow");
+    default: {
+      std::string message;
+      message.reserve(text.size() + 40);
+      message.append("'").append(text).append("' is not a valid floating point value");
+      throw EConvertError(std::move(message));
+    }
+  }
+}

@@ -1,0 +1,285 @@
+#include "core/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "core/errors.h"
+
+namespace {
+
+// Sets the separator for one test and puts "." back afterwards.
+class SeparatorScope {
+ public:
+  explicit SeparatorScope(char separator) { SetDecimalSeparator(separator); }
+  ~SeparatorScope() { SetDecimalSeparator('.'); }
+};
+
+double Below(double v) { return std::nextafter(v, 0.0); }
+double Above(double v) { return std::nextafter(v, std::numeric_limits<double>::infinity()); }
+
+struct WriteCase {
+  const char* name;
+  double value;
+  const char* text;
+};
+
+TEST(NumberToText, WritesTheTableForm) {
+  const WriteCase cases[] = {
+      {"100/3", 100.0 / 3, "33.3333333333333"},
+      {"361/5", 361.0 / 5, "72.2"},
+      {"4 sin 1 degree", 0.06980962574913405, "0.069809625749134"},
+      {"the double above it", Above(0.06980962574913405), "0.0698096257491341"},
+      {"4 sin 45 degrees", 2.8284271247461903, "2.82842712474619"},
+      {"1/3", 1.0 / 3, "0.333333333333333"},
+      {"625/3", 625.0 / 3, "208.333333333333"},
+      {"500", 500, "500"},
+      {"-20", -20, "-20"},
+      {"-0.5", -0.5, "-0.5"},
+      {"zero", 0.0, "0"},
+      {"negative zero", -0.0, "0"},
+      {"0.0001", 0.0001, "0.0001"},
+      {"just below 0.0001 rounds up into the fixed range", Below(0.0001), "0.0001"},
+      {"0.0000999999999999999", 0.0000999999999999999, "9.99999999999999E-5"},
+      {"0.00001", 0.00001, "1E-5"},
+      {"0.00012345", 0.00012345, "0.00012345"},
+      {"0.00000015", 0.00000015, "1.5E-7"},
+      {"1e14", 1e14, "100000000000000"},
+      {"999999999999999.4", 999999999999999.4, "999999999999999"},
+      {"999999999999999.5", 999999999999999.5, "1E15"},
+      {"1e15", 1e15, "1E15"},
+      {"1e16", 1e16, "1E16"},
+      {"1e100", 1e100, "1E100"},
+      {"123456789012345678", 123456789012345678.0, "1.23456789012346E17"},
+      {"half up at the 16th digit", 100000000000000.5, "100000000000001"},
+      {"half up, odd 15th digit", 123456789012344.5, "123456789012345"},
+      {"half up in scientific form", 1234567890123465.0, "1.23456789012347E15"},
+      {"two stages: 18 digits end in 500", 186.0150773201525, "186.015077320153"},
+      {"largest double", std::numeric_limits<double>::max(), "1.79769313486232E308"},
+      {"smallest subnormal", std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"},
+      {"infinity", std::numeric_limits<double>::infinity(), "INF"},
+      {"negative infinity", -std::numeric_limits<double>::infinity(), "-INF"},
+      {"NaN", std::numeric_limits<double>::quiet_NaN(), "NAN"},
+      {"negative NaN", -std::numeric_limits<double>::quiet_NaN(), "NAN"},
+      {"longest text", -1.2345678901234567e-300, "-1.23456789012346E-300"},
+      {"integer part padded with zeros", 1.5e14, "150000000000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NumberToText(c.value), c.text);
+  }
+}
+
+TEST(NumberToText, UsesTheCurrentSeparator) {
+  const SeparatorScope comma(',');
+  const WriteCase cases[] = {
+      {"100/3", 100.0 / 3, "33,3333333333333"},
+      {"-0.5", -0.5, "-0,5"},
+      {"0.00000015", 0.00000015, "1,5E-7"},
+      {"1e15", 1e15, "1E15"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NumberToText(c.value), c.text);
+  }
+}
+
+TEST(NumberToText, SampleCurveSineValues) {
+  EXPECT_EQ(NumberToText(1.562924513957095), "1.5629245139571");
+  EXPECT_EQ(NumberToText(1.5629245139570949), "1.56292451395709");
+  EXPECT_EQ(NumberToText(3.939231012048832), "3.93923101204883");
+}
+
+// An independent reading of the two-stage rounding: the exact decimal digits
+// of the double, rounded half-even to 18 digits by string arithmetic, then
+// the 16th digit alone rounds to 15.
+std::string Oracle(double value) {
+  char exact[1200];
+  const auto end = std::to_chars(exact, exact + sizeof exact, std::fabs(value),
+                                 std::chars_format::scientific, 780).ptr;
+  std::string digits(1, exact[0]);
+  const char* e = std::find(exact, end, 'e');
+  digits.append(static_cast<const char*>(exact + 2), e);
+  int exponent = 0;
+  std::from_chars(e + 2, end, exponent);
+  exponent = (e[1] == '-' ? -exponent : exponent) + 1;
+  auto roundUp = [&](std::size_t keep) {
+    digits.resize(keep);
+    std::size_t i = keep;
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) {
+      digits.insert(digits.begin(), '1');
+      digits.pop_back();
+      ++exponent;
+    } else {
+      ++digits[i - 1];
+    }
+  };
+  const bool tail = digits.find_first_not_of('0', 19) != std::string::npos;
+  const char d19 = digits[18];
+  if (d19 > '5' || (d19 == '5' && (tail || (digits[17] - '0') % 2 == 1))) {
+    roundUp(18);
+  } else {
+    digits.resize(18);
+  }
+  if (digits[15] >= '5') {
+    roundUp(15);
+  } else {
+    digits.resize(15);
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int k = static_cast<int>(digits.size());
+  std::string text = std::signbit(value) ? "-" : "";
+  if (exponent > 15 || exponent < -3) {
+    text += digits.substr(0, 1);
+    if (k > 1) text += "." + digits.substr(1);
+    text += "E" + std::to_string(exponent - 1);
+  } else if (exponent >= 1) {
+    text += digits.substr(0, static_cast<std::size_t>(std::min(k, exponent)));
+    text.append(static_cast<std::size_t>(std::max(0, exponent - k)), '0');
+    if (k > exponent) text += "." + digits.substr(static_cast<std::size_t>(exponent));
+  } else {
+    text += "0." + std::string(static_cast<std::size_t>(-exponent), '0') + digits;
+  }
+  return text;
+}
+
+TEST(NumberToText, AgreesWithExactDecimalDigitsOnRandomDoubles) {
+  std::mt19937_64 random(20261222);
+  for (int i = 0; i < 20000; ++i) {
+    double value;
+    const std::uint64_t bits = random();
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value) || value == 0) continue;
+    const std::string text = NumberToText(value);
+    ASSERT_EQ(text, Oracle(value)) << "bits " << bits;
+    ASSERT_LE(text.size(), kMaxNumberText);
+  }
+}
+
+struct ReadCase {
+  const char* text;
+  double value;
+};
+
+TEST(TextToNumber, ReadsValidTexts) {
+  const ReadCase cases[] = {
+      {" 12 ", 12},   {"+7", 7},        {"00012", 12},   {"5.", 5},
+      {".5", 0.5},    {".", 0},         {"1E", 1},       {"1e+", 1},
+      {"1.5", 1.5},   {"2.5e-3", 0.0025}, {"-20", -20}, {"1E-999", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TextToNumber(c.text), c.value);
+  }
+  EXPECT_TRUE(std::signbit(TextToNumber("-0")));
+  EXPECT_EQ(TextToNumber("33.3333333333333"), 33.3333333333333);
+  EXPECT_EQ(TextToNumber("4.94065645841247E-324"), std::numeric_limits<double>::denorm_min());
+  EXPECT_EQ(TextToNumber("1.7976931348623157E308"), std::numeric_limits<double>::max());
+  EXPECT_EQ(TextToNumber("1E00000000000000000000000000000005"), 1e5);
+}
+
+TEST(TextToNumber, RejectsInvalidTextsNamingThemExactly) {
+  const char* const texts[] = {"1,5", "1.2.3", "1 2",  "- 5",   "0x10",   "INF",  "NAN",
+                               "\t1", "",      "+",    "E5",    "1E5000", "1E-5000",
+                               "1E4999", " 1 x", "1e--1", "1..", "١"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    try {
+      TextToNumber(text);
+      ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not a valid floating point value");
+    }
+  }
+}
+
+TEST(TextToNumber, RaisesOverflowBeyondTheDoubleRange) {
+  for (const char* text : {"1E999", "1E500", "1E0500", "1.79769313486232E308", "-1E309",
+                           "1.7976931348623158079372897140530341507994E308"}) {
+    SCOPED_TRACE(text);
+    try {
+      TextToNumber(text);
+      ADD_FAILURE() << "no error";
+    } catch (const EOverflow& e) {
+      EXPECT_STREQ(e.what(), "Floating point overflow");
+    }
+  }
+  // Just below 2^1024 - 2^970 still rounds to the largest double.
+  EXPECT_EQ(TextToNumber("1.797693134862315807937289714053034150799E308"),
+            std::numeric_limits<double>::max());
+}
+
+TEST(ReadNumber, TheExtendedRangeEndsWhereItsRoundingOverflows) {
+  // (2^65 - 1) * 2^16319 = 1.1897314953572317650535115898294886679660...E4932
+  const struct {
+    const char* text;
+    ReadStatus status;
+  } cases[] = {
+      {"1.18973149535723176505E4932", ReadStatus::overflow},
+      {"1.1897314953572317650535115898294886679660E4932", ReadStatus::overflow},
+      {"1.189731495357231765054E4932", ReadStatus::beyond_extended},
+      {"1.2E4932", ReadStatus::beyond_extended},
+      {"9E4931", ReadStatus::overflow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadNumber(c.text, '.').status, c.status);
+  }
+}
+
+TEST(ReadNumber, LongDigitStrings) {
+  const std::string zeros(5000, '0');
+  // The digits alone beyond the range, even though the fraction scales them down.
+  EXPECT_EQ(ReadNumber("0." + zeros + "1", '.').value, 0.0);
+  EXPECT_EQ(ReadNumber("1" + zeros + ".0", '.').status, ReadStatus::beyond_extended);
+  EXPECT_EQ(ReadNumber("1" + zeros.substr(0, 4950) + "." + zeros, '.').status,
+            ReadStatus::beyond_extended);
+  EXPECT_EQ(ReadNumber("1" + zeros.substr(0, 400) + "E-400", '.').value, 1.0);
+  EXPECT_EQ(ReadNumber(zeros + "42", '.').value, 42.0);
+
+  // Halfway between 1 and the next double: ties to even, and a non-zero
+  // digit far behind the kept ones breaks the tie upwards.
+  const std::string half = "1.00000000000000011102230246251565404236316680908203125";
+  EXPECT_EQ(ReadNumber(half, '.').value, 1.0);
+  EXPECT_EQ(ReadNumber(half + std::string(900, '0'), '.').value, 1.0);
+  EXPECT_EQ(ReadNumber(half + std::string(900, '0') + "1", '.').value, Above(1.0));
+}
+
+TEST(ReadNumber, SubnormalsAndUnderflow) {
+  EXPECT_EQ(ReadNumber("3E-324", '.').value, std::numeric_limits<double>::denorm_min());
+  EXPECT_EQ(ReadNumber("2E-324", '.').value, 0.0);
+  EXPECT_EQ(ReadNumber("1E-320", '.').value, 1e-320);
+  EXPECT_TRUE(std::signbit(ReadNumber("-1E-999", '.').value));
+}
+
+TEST(TextToNumber, FollowsTheCurrentSeparator) {
+  const SeparatorScope comma(',');
+  EXPECT_EQ(TextToNumber("33,3333333333333"), 33.3333333333333);
+  EXPECT_EQ(TextToNumber("-20"), -20);
+  EXPECT_THROW(TextToNumber("33.3333333333333"), EConvertError);
+}
+
+TEST(ReadNumber, NamesTheRuleThatFailed) {
+  EXPECT_EQ(ReadNumber("", '.').status, ReadStatus::no_digits);
+  EXPECT_EQ(ReadNumber("-E1", '.').status, ReadStatus::no_digits);
+  EXPECT_EQ(ReadNumber("1E5000", '.').status, ReadStatus::exponent_too_long);
+  EXPECT_EQ(ReadNumber("1.5x", '.').status, ReadStatus::trailing_character);
+  EXPECT_EQ(ReadNumber("1E4999", '.').status, ReadStatus::beyond_extended);
+}
+
+TEST(DecimalSeparatorFromSymbol, TakesExactlyOneByte) {
+  EXPECT_EQ(DecimalSeparatorFromSymbol("."), '.');
+  EXPECT_EQ(DecimalSeparatorFromSymbol(","), ',');
+  EXPECT_EQ(DecimalSeparatorFromSymbol(""), '.');
+  EXPECT_EQ(DecimalSeparatorFromSymbol(",,"), '.');
+  EXPECT_EQ(DecimalSeparatorFromSymbol("\xd9\xab"), '.');  // a two-byte symbol in UTF-8
+}
+
+}  // namespace
