@@ -1,0 +1,291 @@
+#include "app/chart_layout.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "core/number_text.h"
+
+PointRanges RangesOf(const TChart& chart) {
+  PointRanges ranges;
+  bool any = false;
+  for (int s = 0; s < chart.SeriesCount(); ++s) {
+    const TLineSeries& series = chart.Series(s);
+    const auto xs = series.XValues.Values();
+    const auto ys = series.YValues.Values();
+    if (xs.empty()) continue;
+    // The model keeps x ascending, so its ends are its extremes.
+    double ylo = ys[0], yhi = ys[0];
+    for (const double y : ys) {
+      ylo = y < ylo ? y : ylo;
+      yhi = y > yhi ? y : yhi;
+    }
+    if (!any) {
+      ranges = {{xs.front(), xs.back()}, {ylo, yhi}};
+      any = true;
+    } else {
+      ranges.x.min = std::min(ranges.x.min, xs.front());
+      ranges.x.max = std::max(ranges.x.max, xs.back());
+      ranges.y.min = std::min(ranges.y.min, ylo);
+      ranges.y.max = std::max(ranges.y.max, yhi);
+    }
+  }
+  return ranges;
+}
+
+double LabelStep(double range, int length, int labelSize) {
+  if (!(range > 0) || !std::isfinite(range)) return 0;
+  const double size = std::max(labelSize, 1);
+  const double fit = std::max(std::floor(length / (size + size / 10)), 1.0);
+  // The smallest step allowed is range / fit; walk the 1-2-5 ladder up to it
+  // from a decade below, so a log10 that rounds the wrong way costs nothing.
+  const double needed = range / fit;
+  double decade = std::pow(10.0, std::floor(std::log10(needed)) - 1);
+  if (range >= 1) decade = std::max(decade, 1.0);
+  for (;;) {
+    for (const double mantissa : {1.0, 2.0, 5.0}) {
+      const double step = mantissa * decade;
+      if (range / step <= fit) return step;
+    }
+    decade *= 10;
+  }
+}
+
+std::string LabelText(double value, char separator) {
+  if (!std::isfinite(value)) return NumberToText(value);
+  // Fixed form with three decimals, correctly rounded from the double; the
+  // largest double has 309 integer digits.
+  char fixed[400];
+  const auto end = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed, 3).ptr;
+  std::string_view digits(fixed, static_cast<std::size_t>(end - fixed));
+  const bool negative = digits.front() == '-';
+  if (negative) digits.remove_prefix(1);
+  const std::size_t point = digits.find('.');
+  std::string_view whole = digits.substr(0, point);
+  std::string_view fraction = digits.substr(point + 1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+
+  const char group = separator == ',' ? '.' : ',';
+  std::string text;
+  // A value that rounds to zero is shown without its sign.
+  if (negative && (whole != "0" || !fraction.empty())) text += '-';
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) text += group;
+    text += whole[i];
+  }
+  if (!fraction.empty()) {
+    text += separator;
+    text += fraction;
+  }
+  return text;
+}
+
+AxisMapping::AxisMapping(AxisRange range, int pixelAtMin, int pixelAtMax) noexcept
+    : half_min_(range.min / 2), origin_(pixelAtMin), scale_(0) {
+  // Halves, so that a range from about -1e308 to 1e308 has a finite span.
+  const double half_span = range.max / 2 - range.min / 2;
+  if (half_span > 0) {
+    scale_ = (pixelAtMax - pixelAtMin) / half_span;
+  } else {
+    origin_ = (pixelAtMin + pixelAtMax) / 2.0;
+  }
+}
+
+namespace {
+
+int Pixel(double position) noexcept {
+  // Positions lie inside the plot for values inside the range; the clamp only
+  // keeps a far-off value from overflowing the conversion.
+  constexpr double limit = 1 << 30;
+  if (std::isnan(position)) return 0;
+  return static_cast<int>(std::lround(std::clamp(position, -limit, limit)));
+}
+
+}  // namespace
+
+void ReduceToColumns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
+                     const AxisMapping& my, std::vector<PixelPoint>& out) {
+  out.clear();
+  const std::size_t n = std::min(xs.size(), ys.size());
+  if (n < 2) return;
+  const auto emit = [&out](PixelPoint p) {
+    if (out.empty() || !(out.back() == p)) out.push_back(p);
+  };
+  // One run: the points of one column, in order. Its first, lowest, highest
+  // and last point, the extremes in the order they were met.
+  int column = Pixel(mx(xs[0]));
+  int first = Pixel(my(ys[0]));
+  int low = first, high = first, last = first;
+  std::size_t lowAt = 0, highAt = 0;
+  const auto flush = [&] {
+    emit({column, first});
+    if (lowAt <= highAt) {
+      emit({column, low});
+      emit({column, high});
+    } else {
+      emit({column, high});
+      emit({column, low});
+    }
+    emit({column, last});
+  };
+  for (std::size_t i = 1; i < n; ++i) {
+    const int c = Pixel(mx(xs[i]));
+    const int y = Pixel(my(ys[i]));
+    if (c == column) {
+      last = y;
+      if (y < low) low = y, lowAt = i;
+      if (y > high) high = y, highAt = i;
+      continue;
+    }
+    flush();
+    column = c;
+    first = low = high = last = y;
+    lowAt = highAt = i;
+  }
+  flush();
+  // A series whose points all map to one pixel still draws that pixel.
+  if (out.size() == 1) out.push_back(out.front());
+}
+
+std::vector<LegendRow> LegendRows(const TChart& chart, int maxRows, char separator) {
+  std::vector<LegendRow> rows;
+  if (maxRows <= 0) return rows;
+  if (chart.SeriesCount() == 1) {
+    const TLineSeries& series = chart.Series(0);
+    const int count = std::min(series.Count(), maxRows);
+    rows.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      rows.push_back({LabelText(series.YValues[static_cast<std::size_t>(i)], separator) + ' ',
+                      series.SeriesColor});
+    }
+    return rows;
+  }
+  for (int s = 0; s < chart.SeriesCount() && static_cast<int>(rows.size()) < maxRows; ++s) {
+    const TLineSeries& series = chart.Series(s);
+    if (!series.ShowInLegend) continue;
+    char index[16];
+    const auto end = std::to_chars(index, index + sizeof index, s).ptr;
+    std::string text = series.Name.empty() ? "Series " + std::string(index, end) : series.Name;
+    rows.push_back({std::move(text), series.SeriesColor});
+  }
+  return rows;
+}
+
+namespace {
+
+// Gaps, in pixels, between the panel's edge, the title, the labels and the
+// legend; the picture's proportions beyond the rules are ours to choose.
+constexpr int kMargin = 6;
+constexpr int kLegendPadding = 3;
+constexpr int kLegendGap = 4;
+constexpr int kSymbolWidth = 14;
+
+std::vector<AxisLabel> LabelsAt(AxisRange range, double step, const AxisMapping& map, char separator) {
+  std::vector<AxisLabel> labels;
+  const auto add = [&](double value) {
+    labels.push_back({value, LabelText(value, separator), {}, Pixel(map(value))});
+  };
+  if (range.max == range.min) {
+    add(range.min);
+    return labels;
+  }
+  if (step <= 0) return labels;
+  // Multiples of step inside the range; the slack keeps a multiple that sits
+  // on an end from being lost to the rounding of the division.
+  constexpr double slack = 1e-9;
+  const double firstK = std::ceil(range.min / step - slack);
+  const double lastK = std::floor(range.max / step + slack);
+  for (double k = firstK; k <= lastK; ++k) add(std::clamp(k * step, range.min, range.max));
+  return labels;
+}
+
+}  // namespace
+
+ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMetrics& metrics,
+                        char separator) {
+  ChartLayout layout;
+  layout.width = width;
+  layout.height = height;
+  const int h = metrics.height;
+
+  int top = kMargin;
+  layout.title = chart.Title;
+  if (!layout.title.empty()) {
+    const int w = metrics.width(layout.title);
+    layout.titleBox = {(width - w) / 2, kMargin, (width - w) / 2 + w - 1, kMargin + h - 1};
+    top = layout.titleBox.bottom + 1 + kMargin;
+  }
+
+  // The legend: rows from a tenth of the height down to the bottom margin.
+  const int legendTop = height / 10;
+  const int rowHeight = h + 2;
+  const int fitRows = std::max(0, (height - kMargin - ChartLayout::kShadow - legendTop - 2 * kLegendPadding) /
+                                      std::max(rowHeight, 1));
+  layout.legendRows = LegendRows(chart, fitRows, separator);
+  int right = width - 1 - kMargin;
+  if (!layout.legendRows.empty()) {
+    int textWidth = 0;
+    for (const LegendRow& row : layout.legendRows) textWidth = std::max(textWidth, metrics.width(row.text));
+    const int boxWidth = 2 * kLegendPadding + kSymbolWidth + kLegendGap + textWidth;
+    const int boxRight = width - 1 - kMargin - ChartLayout::kShadow;
+    layout.legend = true;
+    layout.legendRowHeight = rowHeight;
+    layout.legendSymbolWidth = kSymbolWidth;
+    layout.legendBox = {boxRight - boxWidth + 1, legendTop, boxRight,
+                        legendTop + 2 * kLegendPadding + static_cast<int>(layout.legendRows.size()) * rowHeight - 1};
+    right = layout.legendBox.left - 1 - kMargin;
+  }
+
+  layout.labelledAxes = chart.SeriesCount() > 0;
+  if (!layout.labelledAxes) {
+    layout.plot = {kMargin, top, right, height - 1 - kMargin};
+    return layout;
+  }
+
+  const PointRanges ranges = RangesOf(chart);
+  layout.x.range = ranges.x;
+  layout.y.range = ranges.y;
+
+  // Left axis: its labels are one line high; their widest text sets the left
+  // edge of the plot.
+  const int bottom = height - 1 - kMargin - h - ChartLayout::kTick;
+  layout.y.step = LabelStep(ranges.y.max - ranges.y.min, bottom - top, h);
+  const AxisMapping my(ranges.y, bottom, top);
+  layout.y.labels = LabelsAt(ranges.y, layout.y.step, my, separator);
+  int labelWidth = 0;
+  for (const AxisLabel& label : layout.y.labels) labelWidth = std::max(labelWidth, metrics.width(label.text));
+  const int left = kMargin + labelWidth + ChartLayout::kTick + 1;
+
+  // Bottom axis: the labels are as wide as the wider text of the range's
+  // ends; half of the last one may stand out to the right of the plot.
+  const int endWidth = std::max(metrics.width(LabelText(ranges.x.min, separator)),
+                                metrics.width(LabelText(ranges.x.max, separator)));
+  right -= endWidth / 2;
+  layout.plot = {left, top, right, bottom};
+  if (right <= left || bottom <= top) return layout;
+
+  layout.x.step = LabelStep(ranges.x.max - ranges.x.min, right - left, endWidth);
+  const AxisMapping mx(ranges.x, left, right);
+  layout.x.labels = LabelsAt(ranges.x, layout.x.step, mx, separator);
+
+  for (AxisLabel& label : layout.y.labels) {
+    const int w = metrics.width(label.text);
+    const int textRight = left - ChartLayout::kTick - 2;
+    label.box = {textRight - w + 1, label.pixel - h / 2, textRight, label.pixel - h / 2 + h - 1};
+  }
+  for (AxisLabel& label : layout.x.labels) {
+    const int w = metrics.width(label.text);
+    const int textTop = bottom + ChartLayout::kTick + 1;
+    label.box = {label.pixel - w / 2, textTop, label.pixel - w / 2 + w - 1, textTop + h - 1};
+  }
+
+  layout.lines.reserve(static_cast<std::size_t>(chart.SeriesCount()));
+  for (int s = 0; s < chart.SeriesCount(); ++s) {
+    const TLineSeries& series = chart.Series(s);
+    SeriesLine line{series.SeriesColor, {}};
+    ReduceToColumns(series.XValues.Values(), series.YValues.Values(), mx, my, line.points);
+    if (!line.points.empty()) layout.lines.push_back(std::move(line));
+  }
+  return layout;
+}

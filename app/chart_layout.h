@@ -1,0 +1,118 @@
+// Where everything of a chart goes, in pixels: title, plot area, axes and
+// their labels, grid, legend and the lines of the series. Plain arithmetic
+// over the chart model and a text measurement; no painting, no toolkit.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/series.h"
+
+struct AxisRange {
+  double min = 0;
+  double max = 0;
+};
+
+// The smallest to the largest x and y of the points of every series; series
+// without points do not count; 0..0 when there is no point at all.
+struct PointRanges {
+  AxisRange x, y;
+};
+PointRanges RangesOf(const TChart& chart);
+
+// The smallest of 1, 2, 5, 10, 20, ... (going below 1 only for a range below
+// 1) for which range / step does not exceed the number of labels that fit on
+// an axis of length pixels, each label labelSize pixels plus a tenth of it.
+// 0 when range is zero, negative or not finite.
+double LabelStep(double range, int length, int labelSize);
+
+// value in the form "#,##0.###": grouped thousands, at most three decimals
+// without trailing zeros, separator as the decimal separator and '.' as the
+// group separator when separator is ',', otherwise ','.
+std::string LabelText(double value, char separator);
+
+// A rectangle of pixels, all four edges included.
+struct PixelRect {
+  int left = 0, top = 0, right = -1, bottom = -1;
+  int Width() const noexcept { return right - left + 1; }
+  int Height() const noexcept { return bottom - top + 1; }
+};
+
+struct PixelPoint {
+  int x = 0, y = 0;
+  friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
+};
+
+// value -> pixel along one axis: the range's ends land on the two given
+// pixels; a range of one value lands halfway.
+class AxisMapping {
+ public:
+  AxisMapping(AxisRange range, int pixelAtMin, int pixelAtMax) noexcept;
+  double operator()(double value) const noexcept { return origin_ + (value / 2 - half_min_) * scale_; }
+
+ private:
+  double half_min_, origin_, scale_;
+};
+
+// The polyline through xs/ys (equal sizes) mapped to pixels, with each run of
+// points that fall into one pixel column reduced to its first, lowest,
+// highest and last point, which draws the same pixels as every segment. Fewer
+// than two points give no line.
+void ReduceToColumns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
+                     const AxisMapping& my, std::vector<PixelPoint>& out);
+
+struct LegendRow {
+  std::string text;
+  TColor color = clBlack;
+};
+// At most maxRows legend rows: for two or more series one per series shown in
+// the legend, its name or "Series <index>"; for exactly one series one per
+// point, its y as a label followed by a blank. Reads only the rows it returns.
+std::vector<LegendRow> LegendRows(const TChart& chart, int maxRows, char separator);
+
+struct TextMetrics {
+  std::function<int(std::string_view)> width;  // advance of a UTF-8 text
+  int height = 0;                              // one line
+};
+
+struct AxisLabel {
+  double value = 0;
+  std::string text;
+  PixelRect box;  // where the text goes, centred in it
+  int pixel = 0;  // where the value lies on the axis: grid line and tick
+};
+
+struct AxisLayout {
+  AxisRange range;
+  double step = 0;  // 0: no labels
+  std::vector<AxisLabel> labels;
+};
+
+struct SeriesLine {
+  TColor color = clBlack;
+  std::vector<PixelPoint> points;
+};
+
+struct ChartLayout {
+  int width = 0, height = 0;
+  std::string title;
+  PixelRect titleBox;
+  PixelRect plot;
+  bool labelledAxes = false;  // left and bottom labelled; otherwise four bare axes
+  AxisLayout x, y;
+  bool legend = false;
+  PixelRect legendBox;  // its shadow lies kShadow pixels right and below
+  int legendRowHeight = 0;
+  int legendSymbolWidth = 0;
+  std::vector<LegendRow> legendRows;
+  std::vector<SeriesLine> lines;  // in series order: later ones are drawn on top
+  static constexpr int kShadow = 2;
+  static constexpr int kTick = 3;
+};
+
+// The layout of chart on a panel of width x height pixels.
+ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMetrics& metrics,
+                        char separator);

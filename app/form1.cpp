@@ -1,0 +1,196 @@
+#include "app/form1.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
+#include <cmath>
+#include <exception>
+#include <memory>
+
+#include "app/chart_widget.h"
+#include "app/program.h"
+#include "core/column_table.h"
+#include "core/sample_curves.h"
+#include "core/series.h"
+
+namespace {
+
+constexpr QPoint kFormPosition(197, 106);
+constexpr QSize kFormSize(961, 472);
+
+int ScreenPixelsPerInch() {
+  const QScreen* screen = QGuiApplication::screenAt(kFormPosition);
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : kDesignPixelsPerInch;
+}
+
+// The settings both charts and both design-time series share.
+void AddDesignTimeSeries(TChart& chart, const char* name) {
+  chart.View3D = false;
+  chart.Title = "TChart";
+  chart.BackWall.Brush.Color = clWhite;
+  chart.BackWall.Brush.Style = bsClear;
+  auto series = std::make_unique<TLineSeries>();
+  series->Name = name;
+  series->SeriesColor = clRed;
+  series->ShowInLegend = false;
+  series->Marks.Visible = false;
+  series->Marks.ArrowLength = 8;
+  series->Dark3D = false;
+  series->Pointer.Visible = false;
+  series->Pointer.Style = psRectangle;
+  series->Pointer.InflateMargins = true;
+  chart.AddSeries(std::move(series));
+}
+
+// Restores the cursor however the command ends.
+struct BusyCursor {
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : TForm1(ScreenPixelsPerInch(), parent) {}
+
+TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
+  setWindowTitle(QStringLiteral("Form1"));
+  QPalette face = palette();
+  face.setColor(QPalette::Window, ToQColor(clBtnFace, face));
+  setPalette(face);
+  setAutoFillBackground(true);
+
+  // "MS Sans Serif" where the system has it, otherwise its nearest sans serif.
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(kDesignFontPixels);
+  int textHeight = kDesignTextHeight;
+  if (pixelsPerInch != kDesignPixelsPerInch) {
+    font.setPixelSize(ScaledFontPixels(pixelsPerInch));
+    textHeight = QFontMetrics(font).height();
+  }
+  setFont(font);
+
+  // The children sit on a client of their own extent; the scroll area shows
+  // scroll bars when the window is smaller than that.
+  scroller_ = new QScrollArea(this);
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setWidgetResizable(true);
+  scroller_->setFocusPolicy(Qt::NoFocus);
+  auto* client = new QWidget;
+  client->setAutoFillBackground(false);
+
+  const auto place = [&](QWidget* child, ChildBounds bounds) {
+    const ChildBounds at = ScaledChild(bounds, textHeight);
+    child->setGeometry(at.left, at.top, at.width, at.height);
+  };
+  const auto button = [&](const char* text, ChildBounds bounds) {
+    auto* b = new QPushButton(QString::fromLatin1(text), client);
+    place(b, bounds);
+    return b;
+  };
+  Button1 = button("create", {20, 13, 124, 40});
+  Button2 = button("save", {171, 13, 124, 40});
+  Button3 = button("load", {306, 13, 124, 40});
+  Chart1 = new TChartWidget(client);
+  place(Chart1, {20, 65, 410, 293});
+  Chart2 = new TChartWidget(client);
+  place(Chart2, {452, 65, 410, 293});
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button2->setObjectName(QStringLiteral("Button2"));
+  Button3->setObjectName(QStringLiteral("Button3"));
+  Chart1->setObjectName(QStringLiteral("Chart1"));
+  Chart2->setObjectName(QStringLiteral("Chart2"));
+
+  QRect extent;
+  for (const QWidget* child : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
+                               static_cast<QWidget*>(Button3), static_cast<QWidget*>(Chart1),
+                               static_cast<QWidget*>(Chart2)}) {
+    extent |= child->geometry();
+  }
+  client->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
+  scroller_->setWidget(client);
+
+  // The design-time series Series1 and LineSeries1; the first "create" and
+  // the first "load" destroy them.
+  AddDesignTimeSeries(Chart1->Chart(), "Series1");
+  AddDesignTimeSeries(Chart2->Chart(), "LineSeries1");
+
+  connect(Button1, &QPushButton::clicked, this, [this] { Run(&TForm1::Button1Click); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Run(&TForm1::Button2Click); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Run(&TForm1::Button3Click); });
+
+  move(kFormPosition);
+  resize(kFormSize);
+}
+
+void TForm1::Button1Click() { CreateSampleCurves(Chart1->Chart()); }
+void TForm1::Button2Click() { SaveTable(Chart1->Chart()); }
+void TForm1::Button3Click() { LoadTable(Chart2->Chart()); }
+
+void TForm1::Run(void (TForm1::*command)()) {
+  std::string message;
+  bool failed = false;
+  {
+    BusyCursor busy;
+    try {
+      (this->*command)();
+    } catch (const std::exception& error) {
+      // Out of memory included: no error ends the program.
+      failed = true;
+      try {
+        message = ErrorBoxText(error.what());
+      } catch (const std::bad_alloc&) {
+        message.clear();
+      }
+    }
+  }
+  Chart1->update();
+  Chart2->update();
+  if (!failed) return;
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorBoxDisplayText(message), QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange) {
+    ReadDecimalSeparator();
+    Chart1->update();
+    Chart2->update();
+  }
+  QWidget::changeEvent(event);
+}
+
+bool TForm1::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Resize:
+      scroller_->setGeometry(rect());
+      break;
+    case QEvent::Show:
+      if (!shown_) {
+        shown_ = true;
+        // The frame's size is known only once the window manager has framed
+        // the window.
+        QTimer::singleShot(0, this, &TForm1::FitOuterFrame);
+      }
+      break;
+    default: break;
+  }
+  return QWidget::event(event);
+}
+
+void TForm1::FitOuterFrame() {
+  const QSize frame = frameGeometry().size() - geometry().size();
+  if (frame.width() == 0 && frame.height() == 0) return;
+  if (isMaximized() || isMinimized()) return;
+  resize(kFormSize - frame);
+  move(kFormPosition);
+}

@@ -1,0 +1,42 @@
+// The main window: three buttons above the left of two charts.
+#pragma once
+
+#include <QWidget>
+
+class QPushButton;
+class QScrollArea;
+class TChartWidget;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Lays the form out for the screen's pixels per inch.
+  explicit TForm1(QWidget* parent = nullptr);
+  // Lays the form out as for a screen of pixelsPerInch.
+  TForm1(int pixelsPerInch, QWidget* parent);
+
+  // The commands: "create", "save" and "load".
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button3 = nullptr;
+  TChartWidget* Chart1 = nullptr;
+  TChartWidget* Chart2 = nullptr;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  // Runs one command with a busy cursor; its error, whatever it is, ends in
+  // the error box and the window carries on.
+  void Run(void (TForm1::*command)());
+  void FitOuterFrame();
+
+  QScrollArea* scroller_ = nullptr;
+  bool shown_ = false;
+};

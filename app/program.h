@@ -1,0 +1,52 @@
+// The program's life apart from its window: the application title, the
+// decimal separator from the locale, the start-up show state, the scaling of
+// the form and the text of the error box.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <Qt>
+#include <string>
+#include <string_view>
+
+// The executable's file name without its folder, cut at its first ".", every
+// character after the first in lower case: "/opt/PLOT.EXE" gives "Plot".
+std::string ApplicationTitle(std::string_view executablePath);
+// ApplicationTitle of the running executable.
+QString ApplicationTitle();
+
+// The locale's decimal symbol as the one-byte separator, '.' when it is not
+// exactly one byte.
+char DecimalSeparatorOf(const QLocale& locale);
+// Sets the process's decimal separator from the system locale.
+void ReadDecimalSeparator();
+
+// How the program was asked to show its window when it started.
+enum class StartupShow { normal, maximized, minimizedNoActivate };
+Qt::WindowStates StartupWindowState(StartupShow request) noexcept;
+
+// a * b / c rounded to the nearest integer, halves away from zero; c > 0.
+int MulDiv(int a, int b, int c) noexcept;
+
+// The form is laid out for this many pixels per inch and a text height of
+// this many pixels for "0" in its font.
+inline constexpr int kDesignPixelsPerInch = 96;
+inline constexpr int kDesignTextHeight = 13;
+inline constexpr int kDesignFontPixels = 10;
+
+// The form's font height on a screen of pixelsPerInch.
+int ScaledFontPixels(int pixelsPerInch) noexcept;
+struct ChildBounds {
+  int left = 0, top = 0, width = 0, height = 0;
+  friend bool operator==(const ChildBounds&, const ChildBounds&) = default;
+};
+// A child's bounds with its four edges scaled by textHeight / 13.
+ChildBounds ScaledChild(ChildBounds bounds, int textHeight) noexcept;
+
+// The error box's text: message with one "." appended when it is not empty
+// and its last character's code is above that of ".".
+std::string ErrorBoxText(std::string_view message);
+// text as the box shows it: a text longer than limit characters keeps its
+// beginning and its end around a note of how much was left out, so that a
+// gigantic message cannot stall the box's text layout.
+QString ErrorBoxDisplayText(std::string_view text, std::size_t limit = 2000);

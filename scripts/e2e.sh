@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The installed program in a real X window: installs the build into a fresh
+# prefix, starts twinplot under Xvfb in a fresh directory, clicks "create",
+# "save" and "load", and checks the bytes of z.txt, a screenshot's pixels,
+# the caption, the place and size of the window and the exit code on close.
+#   e2e.sh BUILD_DIR X11_CLOSE
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+
+if [ "${1:-}" != --in-x ]; then
+  build="$1" closer="$2"
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  cmake --install "$build" --prefix "$work/prefix" >/dev/null
+  for f in bin/twinplot share/applications/twinplot.desktop share/icons/hicolor/scalable/apps/twinplot.svg \
+           share/icons/hicolor/48x48/apps/twinplot.png share/icons/hicolor/256x256/apps/twinplot.png; do
+    [ -e "$work/prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
+  done
+  grep -qx 'Exec=twinplot' "$work/prefix/share/applications/twinplot.desktop"
+  xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --in-x "$work/prefix/bin/twinplot" "$closer" "$work"
+  exit 0
+fi
+
+program="$2" closer="$3" work="$4"
+# shellcheck source=x11-lib.sh
+source "$here/x11-lib.sh"
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# count_colour IMAGE WxH+X+Y HEX: pixels of exactly that colour in the area.
+count_colour() {
+  convert "$1" -crop "$2" +repage -format %c histogram:info:- |
+    awk -v c="#$3" 'toupper($0) ~ toupper(c) { sub(":", "", $1); n += $1 } END { print n + 0 }'
+}
+
+# One run in a fresh directory; the locale is given in the environment.
+run_once() {
+  local dir="$1"; shift
+  mkdir -p "$dir"
+  (cd "$dir" && exec env "$@" "$program") &
+  pid=$!
+  window=$(wait_for_window)
+  [ ! -e "$dir/z.txt" ] || fail "z.txt was touched at start"
+}
+
+close_and_wait() {
+  "$closer" "$window"
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "the window did not close"; }
+  local rc=0
+  wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || fail "exit code $rc after closing"
+}
+
+# With "." as the decimal separator.
+run_once "$work/dot" LC_ALL=C.UTF-8
+[ "$(xdotool getwindowname "$window")" = "Form1" ] || fail "caption is '$(xdotool getwindowname "$window")'"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$X,$Y,$WIDTH,$HEIGHT" = "197,106,961,472" ] || fail "window at $X,$Y size ${WIDTH}x$HEIGHT"
+click_button 1
+click_button 2
+wait_for_size "$work/dot/z.txt" 3139 || fail "z.txt after save"
+click_button 3
+table="$work/dot/z.txt"
+[ "$(grep -c $'\r$' "$table")" -eq 101 ] || fail "z.txt has not 101 CR LF rows"
+[ "$(head -n 1 "$table")" = $'0 33.3333333333333 80 0 \r' ] || fail "row 0: $(head -n 1 "$table")"
+[ "$(sed -n 24p "$table")" = $'23 56.3333333333333 1.8 1.5629245139571 \r' ] || fail "row 23: $(sed -n 24p "$table")"
+[ "$(tail -n 1 "$table")" = $'100 # # 3.93923101204883 \r' ] || fail "row 100: $(tail -n 1 "$table")"
+
+shot="$work/shot.png"
+import -window root "$shot"
+chart1="410x293+$((form_left + 20))+$((form_top + 65))"
+chart2="410x293+$((form_left + 452))+$((form_top + 65))"
+for area in "$chart1" "$chart2"; do
+  for colour in FF0000 008000 FFFF00; do
+    n=$(count_colour "$shot" "$area" "$colour")
+    [ "$n" -ge 100 ] || fail "only $n pixels of #$colour in the chart at $area"
+  done
+  # The legend's white box, and the curves' plot without a back wall.
+  n=$(count_colour "$shot" "$area" FFFFFF)
+  [ "$n" -ge 1000 ] || fail "only $n white legend pixels in the chart at $area"
+done
+close_and_wait
+
+# With a "," locale the table is written with ",".
+run_once "$work/comma" LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8
+click_button 1
+click_button 2
+wait_for_size "$work/comma/z.txt" 3139 || fail "z.txt after save under de_DE"
+[ "$(head -n 2 "$work/comma/z.txt" | tr -d '\r')" = $'0 33,3333333333333 80 0 \n1 27 72,2 0,069809625749134 ' ] ||
+  fail "comma rows: $(head -n 2 "$work/comma/z.txt")"
+close_and_wait

@@ -1,0 +1,397 @@
+#include "app/chart_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "app/chart_widget.h"
+#include "core/sample_curves.h"
+
+namespace {
+
+// Every character 6 pixels wide, every line 12 high.
+TextMetrics FakeMetrics() {
+  return {[](std::string_view text) { return static_cast<int>(text.size()) * 6; }, 12};
+}
+
+TLineSeries& AddSeries(TChart& chart, std::vector<std::pair<double, double>> points) {
+  TLineSeries& series = chart.AddSeries(std::make_unique<TLineSeries>());
+  for (const auto& [x, y] : points) series.AddXY(x, y);
+  return series;
+}
+
+TEST(LabelStep, SmallestOneTwoFiveStepWhoseLabelsFit) {
+  struct Case {
+    double range;
+    int length, labelSize;
+    double step;
+  } cases[] = {
+      // labels that fit: floor(length / (size + size / 10))
+      {120, 380, 20, 10},     // 17 fit, 7.06 needed
+      {500, 250, 13, 50},     // 17 fit, 29.4 needed
+      {100, 100, 10, 20},     // 9 fit, 11.1 needed
+      {4, 100, 10, 1},        // a range of 1 or more never goes below 1
+      {3, 1000, 10, 1},       //
+      {0.5, 100, 10, 0.1},    // below 1: 0.0556 needed
+      {0.999, 1000, 10, 0.02},
+      {0.05, 100, 10, 0.01},
+      {1e-7, 100, 10, 2e-8},
+      {0.3, 33, 10, 0.1},     // 3 fit: 0.3 / 0.1 rounds to just below 3
+      {10, 11, 10, 10},       // exactly one label fits
+      {10, 10, 10, 10},       // none fits: one is assumed
+      {20, 11, 10, 20},
+      {21, 11, 10, 50},
+      {1e6, 300, 13, 50000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.range << " on " << c.length << " px, labels " << c.labelSize);
+    EXPECT_DOUBLE_EQ(LabelStep(c.range, c.length, c.labelSize), c.step);
+  }
+}
+
+TEST(LabelStep, NoStepForAnEmptyOrEndlessRange) {
+  EXPECT_EQ(LabelStep(0, 300, 10), 0);
+  EXPECT_EQ(LabelStep(-1, 300, 10), 0);
+  EXPECT_EQ(LabelStep(INFINITY, 300, 10), 0);
+}
+
+TEST(LabelText, GroupedThousandsAndUpToThreeDecimals) {
+  struct Case {
+    double value;
+    char separator;
+    const char* text;
+  } cases[] = {
+      {0, '.', "0"},
+      {-0.0, '.', "0"},
+      {-0.0004, '.', "0"},  // rounds to zero: no sign
+      {0.5, '.', "0.5"},
+      {-20, '.', "-20"},
+      {100, '.', "100"},
+      {999, '.', "999"},
+      {1000, '.', "1,000"},
+      {-1000, '.', "-1,000"},
+      {33.333333333333336, '.', "33.333"},
+      {12345.6789, '.', "12,345.679"},
+      {1234567.891, '.', "1,234,567.891"},
+      {2.0004, '.', "2"},
+      {1.0005, '.', "1"},      // the double lies just below the half
+      {2.0005, '.', "2.001"},  // and this one just above it
+      {0.0015, '.', "0.002"},
+      {1e15, '.', "1,000,000,000,000,000"},
+      {1234.5, ',', "1.234,5"},
+      {0.25, ',', "0,25"},
+      {-1234567, ',', "-1.234.567"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(LabelText(c.value, c.separator), c.text);
+  }
+}
+
+TEST(RangesOf, SmallestToLargestOfAllPointsWithoutMargin) {
+  TChart none;
+  TChart empty;
+  AddSeries(empty, {});
+  TChart two;
+  AddSeries(two, {});  // a series without points does not count
+  AddSeries(two, {{5, -1}, {7, 3}});
+  AddSeries(two, {{6, 10}, {3, 2}});
+  struct Case {
+    const char* name;
+    const TChart& chart;
+    AxisRange x, y;
+  } cases[] = {
+      {"no series", none, {0, 0}, {0, 0}},
+      {"no points", empty, {0, 0}, {0, 0}},
+      {"two series", two, {3, 7}, {-1, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PointRanges r = RangesOf(c.chart);
+    EXPECT_EQ(r.x.min, c.x.min);
+    EXPECT_EQ(r.x.max, c.x.max);
+    EXPECT_EQ(r.y.min, c.y.min);
+    EXPECT_EQ(r.y.max, c.y.max);
+  }
+}
+
+TEST(RangesOf, SampleCurvesSpanMinus20To100And0To500) {
+  TChart chart;
+  CreateSampleCurves(chart);
+  const PointRanges r = RangesOf(chart);
+  EXPECT_EQ(r.x.min, -20);
+  EXPECT_EQ(r.x.max, 100);
+  EXPECT_EQ(r.y.min, 0);
+  EXPECT_EQ(r.y.max, 500);
+}
+
+std::vector<std::string> Texts(const std::vector<LegendRow>& rows) {
+  std::vector<std::string> texts;
+  for (const LegendRow& row : rows) texts.push_back(row.text);
+  return texts;
+}
+
+TEST(LegendRows, OneRowPerListedSeriesNamedByItsIndex) {
+  TChart chart;
+  CreateSampleCurves(chart);
+  const auto rows = LegendRows(chart, 10, '.');
+  EXPECT_EQ(Texts(rows), (std::vector<std::string>{"Series 0", "Series 1", "Series 2"}));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].color, clRed);
+  EXPECT_EQ(rows[1].color, clGreen);
+  EXPECT_EQ(rows[2].color, clYellow);
+
+  chart.Series(1).ShowInLegend = false;
+  EXPECT_EQ(Texts(LegendRows(chart, 10, '.')), (std::vector<std::string>{"Series 0", "Series 2"}));
+  chart.Series(2).Name = "Sine";
+  EXPECT_EQ(Texts(LegendRows(chart, 10, '.')), (std::vector<std::string>{"Series 0", "Sine"}));
+  EXPECT_EQ(Texts(LegendRows(chart, 1, '.')), (std::vector<std::string>{"Series 0"}));
+}
+
+TEST(LegendRows, OneSeriesListsItsPointsYFollowedByABlank) {
+  TChart chart;
+  AddSeries(chart, {{2, 0.25}, {1, 1234.5}, {3, -7}});
+  EXPECT_EQ(Texts(LegendRows(chart, 10, '.')), (std::vector<std::string>{"1,234.5 ", "0.25 ", "-7 "}));
+  EXPECT_EQ(Texts(LegendRows(chart, 10, ',')), (std::vector<std::string>{"1.234,5 ", "0,25 ", "-7 "}));
+  EXPECT_EQ(Texts(LegendRows(chart, 2, '.')), (std::vector<std::string>{"1,234.5 ", "0.25 "}));
+  EXPECT_TRUE(LegendRows(chart, 0, '.').empty());
+}
+
+TEST(LegendRows, NoRowsWithoutSeriesOrPoints) {
+  TChart none;
+  EXPECT_TRUE(LegendRows(none, 10, '.').empty());
+  TChart designTime;
+  AddSeries(designTime, {}).ShowInLegend = false;
+  EXPECT_TRUE(LegendRows(designTime, 10, '.').empty());
+}
+
+TEST(LegendRows, AMillionPointSeriesReadsOnlyTheRowsThatFit) {
+  TChart chart;
+  std::vector<double> xs(1'000'000), ys(1'000'000);
+  for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = ys[i] = static_cast<double>(i);
+  chart.AddSeries(std::make_unique<TLineSeries>()).AddXYs(std::move(xs), std::move(ys));
+  const auto rows = LegendRows(chart, 3, '.');
+  EXPECT_EQ(Texts(rows), (std::vector<std::string>{"0 ", "1 ", "2 "}));
+}
+
+TEST(LayoutChart, WithoutSeriesFourBareAxesAndNothingElse) {
+  TChart chart;
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  EXPECT_EQ(layout.title, "TChart");
+  EXPECT_FALSE(layout.labelledAxes);
+  EXPECT_TRUE(layout.x.labels.empty());
+  EXPECT_TRUE(layout.y.labels.empty());
+  EXPECT_FALSE(layout.legend);
+  EXPECT_TRUE(layout.lines.empty());
+  EXPECT_GT(layout.plot.top, layout.titleBox.bottom);
+}
+
+TEST(LayoutChart, DesignTimeSeriesGivesZeroToZeroAxesAndNoLegend) {
+  TChart chart;
+  AddSeries(chart, {}).ShowInLegend = false;
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  EXPECT_TRUE(layout.labelledAxes);
+  for (const AxisLayout* axis : {&layout.x, &layout.y}) {
+    EXPECT_EQ(axis->range.min, 0);
+    EXPECT_EQ(axis->range.max, 0);
+    ASSERT_EQ(axis->labels.size(), 1u);
+    EXPECT_EQ(axis->labels[0].text, "0");
+  }
+  EXPECT_FALSE(layout.legend);
+  EXPECT_TRUE(layout.lines.empty());
+}
+
+TEST(LayoutChart, TitleCentredAtTheTop) {
+  TChart chart;
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  EXPECT_EQ(layout.titleBox.Width(), 6 * 6);
+  EXPECT_EQ(layout.titleBox.left, (410 - 36) / 2);
+  EXPECT_LT(layout.titleBox.top, 10);
+}
+
+TEST(LayoutChart, SampleCurvesTouchThePlotEdgesAndLabelMultiplesOfTheStep) {
+  TChart chart;
+  CreateSampleCurves(chart);
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  const PixelRect& plot = layout.plot;
+
+  ASSERT_EQ(layout.lines.size(), 3u);
+  // Curve B runs from (-20, 80) to (50, 500): the left edge and the top.
+  EXPECT_EQ(layout.lines[1].points.front().x, plot.left);
+  EXPECT_EQ(layout.lines[1].points.back().y, plot.top);
+  // Curve C from (0, 0) on the bottom edge to (100, 3.94) on the right one.
+  EXPECT_EQ(layout.lines[2].points.front().y, plot.bottom);
+  EXPECT_EQ(layout.lines[2].points.back().x, plot.right);
+  for (const SeriesLine& line : layout.lines) {
+    for (const PixelPoint& p : line.points) {
+      ASSERT_TRUE(p.x >= plot.left && p.x <= plot.right && p.y >= plot.top && p.y <= plot.bottom);
+    }
+  }
+
+  for (const AxisLayout* axis : {&layout.x, &layout.y}) {
+    ASSERT_GT(axis->step, 0);
+    ASSERT_FALSE(axis->labels.empty());
+    EXPECT_LT(axis->labels.front().value - axis->step, axis->range.min);
+    EXPECT_GT(axis->labels.back().value + axis->step, axis->range.max);
+    for (std::size_t i = 0; i < axis->labels.size(); ++i) {
+      const AxisLabel& label = axis->labels[i];
+      EXPECT_EQ(std::remainder(label.value, axis->step), 0) << label.value;
+      EXPECT_EQ(label.text, LabelText(label.value, '.'));
+      if (i > 0) {
+        EXPECT_EQ(label.value - axis->labels[i - 1].value, axis->step);
+      }
+    }
+  }
+  // The step follows the axis length: the left axis is 293 px minus the
+  // title and the bottom labels, labels 12 px high.
+  EXPECT_EQ(layout.y.step, LabelStep(500, plot.bottom - plot.top, 12));
+  EXPECT_EQ(layout.y.labels.front().pixel, plot.bottom);
+  EXPECT_EQ(layout.y.labels.back().pixel, plot.top);
+  EXPECT_EQ(layout.x.labels.front().text, "-20");
+  EXPECT_EQ(layout.x.labels.back().text, "100");
+
+  ASSERT_TRUE(layout.legend);
+  EXPECT_EQ(layout.legendBox.top, 29);  // a tenth of the height
+  EXPECT_LT(plot.right, layout.legendBox.left);
+  EXPECT_EQ(layout.legendBox.right + ChartLayout::kShadow, 410 - 1 - 6);
+  EXPECT_EQ(Texts(layout.legendRows), (std::vector<std::string>{"Series 0", "Series 1", "Series 2"}));
+}
+
+TEST(LayoutChart, TheLegendNarrowsThePlot) {
+  TChart listed, unlisted;
+  AddSeries(listed, {{0, 0}, {1, 1}});
+  AddSeries(unlisted, {{0, 0}, {1, 1}});
+  AddSeries(listed, {{0, 0}, {1, 1}});
+  AddSeries(unlisted, {{0, 0}, {1, 1}});
+  for (int s = 0; s < 2; ++s) unlisted.Series(s).ShowInLegend = false;
+  const ChartLayout with = LayoutChart(listed, 410, 293, FakeMetrics(), '.');
+  const ChartLayout without = LayoutChart(unlisted, 410, 293, FakeMetrics(), '.');
+  ASSERT_TRUE(with.legend);
+  EXPECT_FALSE(without.legend);
+  EXPECT_LT(with.plot.right, without.plot.right);
+  EXPECT_EQ(with.plot.left, without.plot.left);
+}
+
+TEST(LayoutChart, LegendRowsThatDoNotFitAreLeftOut) {
+  TChart chart;
+  std::vector<std::pair<double, double>> points;
+  for (int i = 0; i < 100; ++i) points.push_back({i, i});
+  AddSeries(chart, points);
+  struct Case {
+    int height;
+    std::size_t rows;
+  } cases[] = {
+      {293, 17},  // rows of 14 px from 29 down to 293 - 6 - 2, padding 3 at either end
+      {100, 5},
+      {30, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    const ChartLayout layout = LayoutChart(chart, 410, c.height, FakeMetrics(), '.');
+    EXPECT_EQ(layout.legendRows.size(), c.rows);
+    EXPECT_EQ(layout.legend, c.rows > 0);
+    if (layout.legend) {
+      EXPECT_EQ(layout.legendBox.top, c.height / 10);
+      EXPECT_LE(layout.legendBox.bottom + ChartLayout::kShadow, c.height - 1);
+      EXPECT_EQ(layout.legendRows.front().text, "0 ");
+    }
+  }
+}
+
+TEST(LayoutChart, SeriesWithFewerThanTwoPointsDrawNothing) {
+  TChart chart;
+  AddSeries(chart, {{1, 1}});
+  AddSeries(chart, {{0, 0}, {2, 2}});
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  ASSERT_EQ(layout.lines.size(), 1u);
+  EXPECT_EQ(layout.lines[0].color, clGreen);
+}
+
+TEST(LayoutChart, AnySizeGivesASaneLayout) {
+  TChart chart;
+  CreateSampleCurves(chart);
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {30, 20}, {60, 400}, {4000, 3000}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    const ChartLayout layout = LayoutChart(chart, w, h, FakeMetrics(), '.');
+    for (const SeriesLine& line : layout.lines) {
+      for (const PixelPoint& p : line.points) {
+        ASSERT_TRUE(p.x >= layout.plot.left && p.x <= layout.plot.right);
+      }
+    }
+  }
+}
+
+TEST(ReduceToColumns, PointsInColumnsOfTheirOwnStayAsTheyAre) {
+  const std::vector<double> xs{0, 1, 2, 3, 4}, ys{0, 4, 1, 3, 2};
+  const AxisMapping mx({0, 4}, 10, 50), my({0, 4}, 40, 0);
+  std::vector<PixelPoint> out;
+  ReduceToColumns(xs, ys, mx, my, out);
+  EXPECT_EQ(out, (std::vector<PixelPoint>{{10, 40}, {20, 0}, {30, 30}, {40, 10}, {50, 20}}));
+}
+
+TEST(ReduceToColumns, FewerThanTwoPointsGiveNoLine) {
+  const std::vector<double> one{1};
+  std::vector<PixelPoint> out{{1, 1}};
+  ReduceToColumns(one, one, AxisMapping({0, 2}, 0, 10), AxisMapping({0, 2}, 10, 0), out);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(ReduceToColumns, KeepsFirstLowHighAndLastOfEachColumnInTheirOrder) {
+  // Columns of four points each: 0..3 -> 0, 4..7 -> 1.
+  const std::vector<double> xs{0, 0.1, 0.2, 0.3, 1, 1.1, 1.2, 1.3};
+  const std::vector<double> ys{5, 9, 1, 6, 2, 0, 8, 3};
+  const AxisMapping mx({0, 1.3}, 0, 1), my({0, 9}, 0, 9);
+  std::vector<PixelPoint> out;
+  ReduceToColumns(xs, ys, mx, my, out);
+  EXPECT_EQ(out, (std::vector<PixelPoint>{{0, 5}, {0, 9}, {0, 1}, {0, 6}, {1, 2}, {1, 0}, {1, 8}, {1, 3}}));
+}
+
+// The reduced polyline paints exactly the pixels of the whole one, also
+// where a column's extremes are met from either side.
+TEST(ReduceToColumns, PaintsTheSamePixelsAsEverySegment) {
+  constexpr int n = 200'000;
+  std::vector<double> xs(n), ys(n);
+  for (int i = 0; i < n; ++i) {
+    xs[static_cast<std::size_t>(i)] = i;
+    ys[static_cast<std::size_t>(i)] = std::sin(i * 0.0007) * 100 + std::sin(i * 0.37) * 20;
+  }
+  const AxisMapping mx({0, n - 1}, 0, 299), my({-120, 120}, 199, 0);
+  std::vector<PixelPoint> reduced;
+  ReduceToColumns(xs, ys, mx, my, reduced);
+  EXPECT_LE(reduced.size(), 4u * 300);
+
+  const auto paint = [](const std::vector<PixelPoint>& points) {
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::black, 0));
+    DrawSegments(painter, points);
+    return image;
+  };
+  std::vector<PixelPoint> all;
+  for (int i = 0; i < n; ++i) {
+    all.push_back({static_cast<int>(std::lround(mx(xs[static_cast<std::size_t>(i)]))),
+                   static_cast<int>(std::lround(my(ys[static_cast<std::size_t>(i)])))});
+  }
+  const std::vector<PixelPoint>& few = reduced;
+  EXPECT_TRUE(paint(all) == paint(few));
+}
+
+TEST(AxisMapping, EndsLandOnTheGivenPixelsAndOneValueHalfway) {
+  const AxisMapping m({-20, 100}, 40, 280);
+  EXPECT_EQ(m(-20), 40);
+  EXPECT_EQ(m(100), 280);
+  EXPECT_EQ(m(40), 160);
+  EXPECT_EQ(AxisMapping({3, 3}, 0, 100)(3), 50);
+  // A span beyond the double range still maps.
+  const AxisMapping huge({-1.5e308, 1.5e308}, 0, 100);
+  EXPECT_EQ(huge(0), 50);
+  EXPECT_EQ(huge(1.5e308), 100);
+}
+
+}  // namespace

@@ -1,0 +1,349 @@
+#include "app/form1.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+#include "app/chart_widget.h"
+#include "app/program.h"
+#include "core/number_text.h"
+#include "core/series.h"
+
+namespace {
+
+QRgb Rgb(TColor color) { return qRgb((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
+
+int CountPixels(const QImage& image, const QRect& area, QRgb color) {
+  int count = 0;
+  const QRect inside = area & image.rect();
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+  }
+  return count;
+}
+
+// Blue text, whatever its antialiasing blends into its edges.
+int CountBluish(const QImage& image, const QRect& area) {
+  int count = 0;
+  const QRect inside = area & image.rect();
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      count += qBlue(p) > 150 && qRed(p) < 110 && qGreen(p) < 110;
+    }
+  }
+  return count;
+}
+
+QRect ToQRect(const PixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
+
+QImage Grab(TChartWidget* chart) { return chart->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// What the error box showed, read while it was open.
+struct SeenBox {
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  Qt::WindowModality modality = Qt::NonModal;
+};
+
+// Runs action; the first message box it opens is read and closed with OK.
+std::optional<SeenBox> WithMessageBox(const std::function<void()>& action) {
+  std::optional<SeenBox> seen;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    poll.stop();
+    seen = SeenBox{box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->windowModality()};
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+  });
+  poll.start();
+  action();
+  return seen;
+}
+
+class Form1Test : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    previous_ = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    SetDecimalSeparator('.');
+    form_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+  }
+  void TearDown() override { QDir::setCurrent(previous_); }
+
+  QString TablePath() const { return dir_.filePath(QStringLiteral("z.txt")); }
+  void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  TChart& Chart1() { return form_.Chart1->Chart(); }
+  TChart& Chart2() { return form_.Chart2->Chart(); }
+
+  QTemporaryDir dir_;
+  QString previous_;
+  TForm1 form_;
+};
+
+TEST_F(Form1Test, IsLaidOutAsStored) {
+  EXPECT_EQ(form_.windowTitle(), QStringLiteral("Form1"));
+  EXPECT_EQ(form_.frameGeometry().topLeft(), QPoint(197, 106));
+  EXPECT_EQ(form_.frameGeometry().size(), QSize(961, 472));
+  EXPECT_EQ(form_.font().family(), QStringLiteral("MS Sans Serif"));
+  EXPECT_EQ(form_.font().pixelSize(), 10);
+  struct Case {
+    QWidget* child;
+    const char* name;
+    QRect geometry;
+    const char* text;
+  } cases[] = {
+      {form_.Button1, "Button1", {20, 13, 124, 40}, "create"},
+      {form_.Button2, "Button2", {171, 13, 124, 40}, "save"},
+      {form_.Button3, "Button3", {306, 13, 124, 40}, "load"},
+      {form_.Chart1, "Chart1", {20, 65, 410, 293}, nullptr},
+      {form_.Chart2, "Chart2", {452, 65, 410, 293}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.child->objectName(), QString::fromLatin1(c.name));
+    EXPECT_EQ(c.child->geometry(), c.geometry);
+    if (c.text != nullptr) {
+      EXPECT_EQ(qobject_cast<QPushButton*>(c.child)->text(), QString::fromLatin1(c.text));
+    }
+  }
+  // Creation order is the tab order.
+  EXPECT_EQ(form_.Button1->nextInFocusChain(), form_.Button2);
+  EXPECT_EQ(form_.Button2->nextInFocusChain(), form_.Button3);
+}
+
+TEST_F(Form1Test, StartsWithTheDesignTimeSeriesAndEmptyAxes) {
+  struct Case {
+    const char* name;
+    TChartWidget* chart;
+  } cases[] = {{"Series1", form_.Chart1}, {"LineSeries1", form_.Chart2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TChart& chart = c.chart->Chart();
+    EXPECT_FALSE(chart.View3D);
+    EXPECT_EQ(chart.Title, "TChart");
+    EXPECT_EQ(chart.BackWall.Brush.Color, clWhite);
+    EXPECT_EQ(chart.BackWall.Brush.Style, bsClear);
+    ASSERT_EQ(chart.SeriesCount(), 1);
+    const TLineSeries& series = chart.Series(0);
+    EXPECT_EQ(series.Name, c.name);
+    EXPECT_EQ(series.Count(), 0);
+    EXPECT_EQ(series.SeriesColor, clRed);
+    EXPECT_FALSE(series.ShowInLegend);
+    EXPECT_FALSE(series.Marks.Visible);
+    EXPECT_EQ(series.Marks.ArrowLength, 8);
+    EXPECT_FALSE(series.Dark3D);
+    EXPECT_FALSE(series.Pointer.Visible);
+    EXPECT_EQ(series.Pointer.Style, psRectangle);
+    EXPECT_TRUE(series.Pointer.InflateMargins);
+    EXPECT_EQ(series.XValues.Name, "X");
+    EXPECT_EQ(series.XValues.Order(), loAscending);
+    EXPECT_EQ(series.YValues.Name, "Y");
+    EXPECT_EQ(series.YValues.Order(), loNone);
+
+    const ChartLayout& layout = c.chart->Layout();
+    EXPECT_TRUE(layout.labelledAxes);
+    EXPECT_EQ(layout.x.range.min, 0);
+    EXPECT_EQ(layout.x.range.max, 0);
+    EXPECT_EQ(layout.y.range.max, 0);
+    EXPECT_FALSE(layout.legend);
+    const QImage image = Grab(c.chart);
+    EXPECT_EQ(CountPixels(image, image.rect(), qRgb(255, 255, 255)), 0);  // no legend, no back wall
+    EXPECT_EQ(CountPixels(image, image.rect(), qRgb(255, 0, 0)), 0);
+    EXPECT_GT(CountBluish(image, ToQRect(layout.titleBox)), 10);
+  }
+}
+
+TEST_F(Form1Test, CreateSaveLoadThroughClicks) {
+  const std::uint64_t chart2Before = Chart2().Revision();
+  Click(form_.Button1);
+  ASSERT_EQ(Chart1().SeriesCount(), 3);
+  Click(form_.Button2);
+  EXPECT_EQ(Chart2().Revision(), chart2Before);  // "create" and "save" leave Chart2 alone
+
+  QFile table(TablePath());
+  ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+  const QByteArray bytes = table.readAll();
+  EXPECT_EQ(bytes.size(), 3139);
+  EXPECT_EQ(bytes.count("\r\n"), 101);
+  EXPECT_TRUE(bytes.startsWith("0 33.3333333333333 80 0 \r\n"));
+
+  const std::uint64_t chart1Before = Chart1().Revision();
+  Click(form_.Button3);
+  EXPECT_EQ(Chart1().Revision(), chart1Before);  // "load" leaves Chart1 alone
+  ASSERT_EQ(Chart2().SeriesCount(), 3);
+  EXPECT_EQ(Chart2().Series(0).Count(), 36);
+  EXPECT_EQ(Chart2().Series(1).Count(), 71);
+  EXPECT_EQ(Chart2().Series(2).Count(), 101);
+
+  const ChartLayout& layout = form_.Chart2->Layout();
+  EXPECT_EQ(layout.x.range.min, 0);
+  EXPECT_EQ(layout.x.range.max, 100);
+  EXPECT_EQ(layout.legendRows.size(), 3u);
+
+  const QImage image = Grab(form_.Chart2);
+  const QRect plot = ToQRect(layout.plot);
+  const QRect legend = ToQRect(layout.legendBox);
+  for (const TColor color : {clRed, clGreen, clYellow}) {
+    SCOPED_TRACE(color);
+    EXPECT_GT(CountPixels(image, plot, Rgb(color)), 100);
+    // Each legend row shows its colour; the box around them is white.
+    EXPECT_GT(CountPixels(image, legend, Rgb(color)), 5);
+  }
+  EXPECT_GT(CountPixels(image, legend, qRgb(255, 255, 255)), legend.width() * legend.height() / 2);
+}
+
+TEST_F(Form1Test, LoadWithoutATableShowsCannotOpenFileAndLeavesChart2Empty) {
+  const auto box = WithMessageBox([&] { Click(form_.Button3); });
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(TablePath()));
+  EXPECT_EQ(box->title, QStringLiteral("app_widget_tests"));
+  EXPECT_EQ(box->icon, QMessageBox::Critical);
+  EXPECT_EQ(box->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  EXPECT_EQ(box->modality, Qt::ApplicationModal);  // every other window is blocked
+  EXPECT_EQ(Chart2().SeriesCount(), 0);
+  EXPECT_EQ(Chart1().SeriesCount(), 1);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+  // The window goes on: "create" still works.
+  Click(form_.Button1);
+  EXPECT_EQ(Chart1().SeriesCount(), 3);
+  EXPECT_EQ(Chart2().SeriesCount(), 0);
+}
+
+TEST_F(Form1Test, EachFailureReachesTheBoxWithItsPeriodRule) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> prepare;
+    QPushButton* button;
+    QString text;
+    int chart2Series;
+  } cases[] = {
+      {"an empty table", [](const QString& path) { QFile f(path); f.open(QIODevice::WriteOnly); },
+       form_.Button3, QStringLiteral("List index out of bounds (0)"), 0},
+      {"a field that is no number",
+       [](const QString& path) {
+         QFile f(path);
+         f.open(QIODevice::WriteOnly);
+         f.write("1 2 \r\n3 x4 \r\n");
+       },
+       form_.Button3, QStringLiteral("'x4' is not a valid floating point value."), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare(TablePath());
+    const auto box = WithMessageBox([&] { Click(c.button); });
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->text, c.text);
+    EXPECT_EQ(Chart2().SeriesCount(), c.chart2Series);
+  }
+  // What the failing "load" had read before the bad field stays.
+  ASSERT_EQ(Chart2().SeriesCount(), 1);
+  EXPECT_EQ(Chart2().Series(0).Count(), 1);
+}
+
+TEST_F(Form1Test, AGiganticBadFieldGivesABoxOfBoundedText) {
+  {
+    QFile f(TablePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0 ");
+    f.write(QByteArray(50'000'000, '7') + "x");
+    f.write(" \r\n");
+  }
+  const auto box = WithMessageBox([&] { Click(form_.Button3); });
+  ASSERT_TRUE(box.has_value());
+  EXPECT_LT(box->text.size(), 2100);
+  EXPECT_TRUE(box->text.startsWith(QStringLiteral("'7777")));
+  EXPECT_TRUE(box->text.endsWith(QStringLiteral("77x' is not a valid floating point value.")));
+  ASSERT_EQ(Chart2().SeriesCount(), 1);
+  EXPECT_EQ(Chart2().Series(0).Count(), 0);
+}
+
+TEST_F(Form1Test, RepeatedCommandsKeepTheChartsApart) {
+  Click(form_.Button1);
+  Click(form_.Button2);
+  Click(form_.Button3);
+  const std::uint64_t chart2 = Chart2().Revision();
+  Click(form_.Button1);
+  Click(form_.Button2);
+  EXPECT_EQ(Chart2().Revision(), chart2);
+  const std::uint64_t chart1 = Chart1().Revision();
+  Click(form_.Button3);
+  Click(form_.Button3);
+  EXPECT_EQ(Chart1().Revision(), chart1);
+  EXPECT_EQ(Chart1().SeriesCount(), 3);
+  EXPECT_EQ(Chart2().SeriesCount(), 3);
+}
+
+TEST_F(Form1Test, ACommaLocaleWritesCommas) {
+  SetDecimalSeparator(',');
+  Click(form_.Button1);
+  Click(form_.Button2);
+  QFile table(TablePath());
+  ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(table.readAll().startsWith("0 33,3333333333333 80 0 \r\n1 27 72,2 0,069809625749134 \r\n"));
+  Click(form_.Button3);
+  ASSERT_EQ(Chart2().SeriesCount(), 3);
+  EXPECT_EQ(Chart2().Series(0).YValues[0], 33.3333333333333);
+}
+
+TEST_F(Form1Test, ALocaleChangeReadsTheSeparatorAgain) {
+  SetDecimalSeparator('x');
+  QEvent change(QEvent::LocaleChange);
+  QApplication::sendEvent(&form_, &change);
+  EXPECT_EQ(DecimalSeparator(), DecimalSeparatorOf(QLocale::system()));
+}
+
+TEST_F(Form1Test, ResizingMovesNothingAndShowsScrollBarsWhenTooSmall) {
+  auto* scroller = form_.findChild<QScrollArea*>();
+  ASSERT_NE(scroller, nullptr);
+  EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
+  form_.resize(400, 200);
+  QApplication::processEvents();
+  EXPECT_TRUE(scroller->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(scroller->verticalScrollBar()->isVisible());
+  EXPECT_EQ(form_.Button2->geometry(), QRect(171, 13, 124, 40));
+  form_.resize(1400, 900);
+  QApplication::processEvents();
+  EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(form_.Chart2->geometry(), QRect(452, 65, 410, 293));
+}
+
+TEST_F(Form1Test, ClosingAsksNothing) {
+  EXPECT_TRUE(form_.close());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(QFile::exists(TablePath()));
+}
+
+TEST(Form1Scaling, OtherResolutionsScaleTheFontAndTheChildrenButNotTheWindow) {
+  for (const int ppi : {120, 192}) {
+    SCOPED_TRACE(ppi);
+    TForm1 form(ppi, nullptr);
+    EXPECT_EQ(form.font().pixelSize(), ScaledFontPixels(ppi));
+    const int textHeight = QFontMetrics(form.font()).height();
+    ASSERT_NE(textHeight, 13);
+    const ChildBounds chart = ScaledChild({452, 65, 410, 293}, textHeight);
+    EXPECT_EQ(form.Chart2->geometry(), QRect(chart.left, chart.top, chart.width, chart.height));
+    EXPECT_GT(form.Chart2->width(), 410);
+    EXPECT_EQ(form.size(), QSize(961, 472));
+  }
+}
+
+}  // namespace

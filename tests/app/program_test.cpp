@@ -1,0 +1,139 @@
+#include "app/program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(ApplicationTitle, FileNameCutAtItsFirstDotRestInLowerCase) {
+  struct Case {
+    const char* path;
+    const char* title;
+  } cases[] = {
+      {"/opt/tools/PLOT.EXE", "Plot"},
+      {"twinplot", "twinplot"},
+      {"/usr/bin/TwinPlot", "Twinplot"},
+      {"/a.b/Prog.tar.gz", "Prog"},
+      {"ABC", "Abc"},
+      {"x", "x"},
+      {"/x/.hidden", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ApplicationTitle(c.path), c.title);
+  }
+}
+
+TEST(DecimalSeparatorOf, TheLocalesSymbolWhenItIsOneByte) {
+  struct Case {
+    const char* locale;
+    char separator;
+  } cases[] = {
+      {"C", '.'},
+      {"en_US", '.'},
+      {"de_DE", ','},
+      {"fr_FR", ','},
+      {"de_CH", '.'},
+      {"ar_EG", '.'},  // U+066B, two bytes in UTF-8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    EXPECT_EQ(DecimalSeparatorOf(QLocale(QString::fromLatin1(c.locale))), c.separator);
+  }
+}
+
+TEST(StartupWindowState, EachRequestToItsState) {
+  EXPECT_EQ(StartupWindowState(StartupShow::normal), Qt::WindowStates(Qt::WindowNoState));
+  EXPECT_EQ(StartupWindowState(StartupShow::maximized), Qt::WindowStates(Qt::WindowMaximized));
+  EXPECT_EQ(StartupWindowState(StartupShow::minimizedNoActivate), Qt::WindowStates(Qt::WindowMinimized));
+}
+
+TEST(MulDiv, RoundsHalvesAwayFromZero) {
+  EXPECT_EQ(MulDiv(10, 120, 96), 13);  // 12.5
+  EXPECT_EQ(MulDiv(10, 72, 96), 8);    // 7.5
+  EXPECT_EQ(MulDiv(10, 100, 96), 10);  // 10.42
+  EXPECT_EQ(MulDiv(-10, 120, 96), -13);
+  EXPECT_EQ(MulDiv(1000000000, 2, 3), 666666667);  // no overflow on the way
+}
+
+TEST(ScaledFontPixels, TenPixelsScaledByPixelsPerInchOver96) {
+  struct Case {
+    int ppi, pixels;
+  } cases[] = {{96, 10}, {120, 13}, {144, 15}, {192, 20}, {72, 8}, {48, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ppi);
+    EXPECT_EQ(ScaledFontPixels(c.ppi), c.pixels);
+  }
+}
+
+TEST(ScaledChild, EdgesScaledByTextHeightOver13) {
+  struct Case {
+    ChildBounds bounds;
+    int textHeight;
+    ChildBounds scaled;
+  } cases[] = {
+      {{171, 13, 124, 40}, 13, {171, 13, 124, 40}},
+      {{171, 13, 124, 40}, 26, {342, 26, 248, 80}},
+      // edges 171 and 295 become 210.46 and 363.08: the width follows the edges
+      {{171, 13, 124, 40}, 16, {210, 16, 153, 49}},
+      {{452, 65, 410, 293}, 16, {556, 80, 505, 361}},
+      {{20, 13, 124, 40}, 10, {15, 10, 96, 31}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.textHeight);
+    EXPECT_EQ(ScaledChild(c.bounds, c.textHeight), c.scaled);
+  }
+}
+
+TEST(ErrorBoxText, OnePeriodWhenTheLastCharacterIsAbovePeriod) {
+  struct Case {
+    const char* message;
+    const char* text;
+  } cases[] = {
+      {"", ""},
+      {"List index out of bounds (0)", "List index out of bounds (0)"},
+      {"Cannot open file \"/w/z.txt\". No such file or directory",
+       "Cannot open file \"/w/z.txt\". No such file or directory."},
+      {"'x' is not a valid floating point value", "'x' is not a valid floating point value."},
+      {"Stream write error", "Stream write error."},
+      {"ends in a period.", "ends in a period."},
+      {"ends in a minus -", "ends in a minus -"},   // 45
+      {"ends in a slash /", "ends in a slash /."},  // 47
+      {"ends in a blank ", "ends in a blank "},
+      {"ends in \xC3\xA9", "ends in \xC3\xA9."},  // a byte above 127
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(ErrorBoxText(c.message), c.text);
+  }
+}
+
+TEST(ErrorBoxDisplayText, ShortTextsAsTheyAre) {
+  EXPECT_EQ(ErrorBoxDisplayText("Stream write error."), QStringLiteral("Stream write error."));
+  EXPECT_EQ(ErrorBoxDisplayText("caf\xC3\xA9"), QStringLiteral("caf\u00E9"));
+  const std::string limit(2000, 'a');
+  EXPECT_EQ(ErrorBoxDisplayText(limit).size(), 2000);
+}
+
+TEST(ErrorBoxDisplayText, AGiganticTextKeepsItsEndsAndSaysWhatWasLeftOut) {
+  const std::string field(50'000'000, '7');
+  const std::string text = "'" + field + "x' is not a valid floating point value.";
+  const QString shown = ErrorBoxDisplayText(text);
+  EXPECT_LT(shown.size(), 2100);
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("'777")));
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("7x' is not a valid floating point value.")));
+  EXPECT_TRUE(shown.contains(QString::number(text.size() - 2000) + QStringLiteral(" bytes left out")));
+}
+
+TEST(ErrorBoxDisplayText, NeverCutsAUtf8Character) {
+  std::string text;
+  for (int i = 0; i < 1500; ++i) text += "\xC3\xA9";  // 3000 bytes of U+00E9
+  const QString shown = ErrorBoxDisplayText(text, 103);  // 51 bytes each side, mid-character
+  EXPECT_FALSE(shown.contains(QChar(0xFFFD)));
+  EXPECT_TRUE(shown.startsWith(QString(25, QChar(0xE9)) + QStringLiteral(" \u2026")));
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026 ") + QString(25, QChar(0xE9))));
+}
+
+}  // namespace
