@@ -7,6 +7,32 @@
 
 #include "core/number_text.h"
 
+namespace {
+
+// The smallest and largest of values (not empty), in independent lanes so
+// that the comparisons need not wait for each other: this loop is what the
+// first paint after loading millions of rows spends its time on.
+AxisRange MinMax(const double* values, std::size_t n) noexcept {
+  double lo[4] = {values[0], values[0], values[0], values[0]};
+  double hi[4] = {values[0], values[0], values[0], values[0]};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      const double v = values[i + k];
+      lo[k] = v < lo[k] ? v : lo[k];
+      hi[k] = v > hi[k] ? v : hi[k];
+    }
+  }
+  for (; i < n; ++i) {
+    lo[0] = values[i] < lo[0] ? values[i] : lo[0];
+    hi[0] = values[i] > hi[0] ? values[i] : hi[0];
+  }
+  return {std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3])),
+          std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]))};
+}
+
+}  // namespace
+
 PointRanges RangesOf(const TChart& chart) {
   PointRanges ranges;
   bool any = false;
@@ -16,11 +42,7 @@ PointRanges RangesOf(const TChart& chart) {
     const auto ys = series.YValues.Values();
     if (xs.empty()) continue;
     // The model keeps x ascending, so its ends are its extremes.
-    double ylo = ys[0], yhi = ys[0];
-    for (const double y : ys) {
-      ylo = y < ylo ? y : ylo;
-      yhi = y > yhi ? y : yhi;
-    }
+    const auto [ylo, yhi] = MinMax(ys.data(), ys.size());
     if (!any) {
       ranges = {{xs.front(), xs.back()}, {ylo, yhi}};
       any = true;
@@ -96,10 +118,12 @@ namespace {
 
 int Pixel(double position) noexcept {
   // Positions lie inside the plot for values inside the range; the clamp only
-  // keeps a far-off value from overflowing the conversion.
+  // keeps a far-off value from overflowing the conversion. Truncating the
+  // biased value rounds halves up without a call into the maths library.
   constexpr double limit = 1 << 30;
-  if (std::isnan(position)) return 0;
-  return static_cast<int>(std::lround(std::clamp(position, -limit, limit)));
+  if (!(position > -limit)) return position < 0 ? -(1 << 30) : 0;  // NaN to 0
+  if (position > limit) return 1 << 30;
+  return static_cast<int>(static_cast<long long>(position + 0.5 + limit) - static_cast<long long>(limit));
 }
 
 }  // namespace
@@ -112,38 +136,26 @@ void ReduceToColumns(std::span<const double> xs, std::span<const double> ys, con
   const auto emit = [&out](PixelPoint p) {
     if (out.empty() || !(out.back() == p)) out.push_back(p);
   };
-  // One run: the points of one column, in order. Its first, lowest, highest
-  // and last point, the extremes in the order they were met.
-  int column = Pixel(mx(xs[0]));
-  int first = Pixel(my(ys[0]));
-  int low = first, high = first, last = first;
-  std::size_t lowAt = 0, highAt = 0;
-  const auto flush = [&] {
-    emit({column, first});
-    if (lowAt <= highAt) {
-      emit({column, low});
-      emit({column, high});
-    } else {
-      emit({column, high});
-      emit({column, low});
-    }
-    emit({column, last});
-  };
-  for (std::size_t i = 1; i < n; ++i) {
-    const int c = Pixel(mx(xs[i]));
-    const int y = Pixel(my(ys[i]));
-    if (c == column) {
-      last = y;
-      if (y < low) low = y, lowAt = i;
-      if (y > high) high = y, highAt = i;
-      continue;
-    }
-    flush();
-    column = c;
-    first = low = high = last = y;
-    lowAt = highAt = i;
+  // x ascends and the mapping keeps its order, so the points of one pixel
+  // column are a run that a binary search finds. Within a run every segment
+  // is vertical: whatever their order, they cover the pixels from the lowest
+  // to the highest point, and the run's first and last point join it to its
+  // neighbours. So the run becomes first, lowest, highest, last.
+  const auto column = [&](double x) { return Pixel(mx(x)); };
+  std::size_t begin = 0;
+  while (begin < n) {
+    const int c = column(xs[begin]);
+    const auto after = std::partition_point(xs.begin() + static_cast<std::ptrdiff_t>(begin) + 1,
+                                            xs.begin() + static_cast<std::ptrdiff_t>(n),
+                                            [&](double x) { return column(x) <= c; });
+    const std::size_t end = static_cast<std::size_t>(after - xs.begin());
+    const auto [lo, hi] = MinMax(ys.data() + begin, end - begin);
+    emit({c, Pixel(my(ys[begin]))});
+    emit({c, Pixel(my(lo))});
+    emit({c, Pixel(my(hi))});
+    emit({c, Pixel(my(ys[end - 1]))});
+    begin = end;
   }
-  flush();
   // A series whose points all map to one pixel still draws that pixel.
   if (out.size() == 1) out.push_back(out.front());
 }

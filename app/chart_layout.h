@@ -57,10 +57,11 @@ class AxisMapping {
   double half_min_, origin_, scale_;
 };
 
-// The polyline through xs/ys (equal sizes) mapped to pixels, with each run of
-// points that fall into one pixel column reduced to its first, lowest,
-// highest and last point, which draws the same pixels as every segment. Fewer
-// than two points give no line.
+// The polyline through xs/ys (equal sizes, xs ascending) mapped to pixels,
+// with each run of points that fall into one pixel column reduced to its
+// first, lowest, highest and last point, which covers the same pixels as
+// every segment when each segment is drawn with both its ends. Fewer than two
+// points give no line.
 void ReduceToColumns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
                      const AxisMapping& my, std::vector<PixelPoint>& out);
 

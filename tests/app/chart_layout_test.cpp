@@ -341,14 +341,14 @@ TEST(ReduceToColumns, FewerThanTwoPointsGiveNoLine) {
   EXPECT_TRUE(out.empty());
 }
 
-TEST(ReduceToColumns, KeepsFirstLowHighAndLastOfEachColumnInTheirOrder) {
+TEST(ReduceToColumns, KeepsFirstLowestHighestAndLastOfEachColumn) {
   // Columns of four points each: 0..3 -> 0, 4..7 -> 1.
   const std::vector<double> xs{0, 0.1, 0.2, 0.3, 1, 1.1, 1.2, 1.3};
   const std::vector<double> ys{5, 9, 1, 6, 2, 0, 8, 3};
   const AxisMapping mx({0, 1.3}, 0, 1), my({0, 9}, 0, 9);
   std::vector<PixelPoint> out;
   ReduceToColumns(xs, ys, mx, my, out);
-  EXPECT_EQ(out, (std::vector<PixelPoint>{{0, 5}, {0, 9}, {0, 1}, {0, 6}, {1, 2}, {1, 0}, {1, 8}, {1, 3}}));
+  EXPECT_EQ(out, (std::vector<PixelPoint>{{0, 5}, {0, 1}, {0, 9}, {0, 6}, {1, 2}, {1, 0}, {1, 8}, {1, 3}}));
 }
 
 // The reduced polyline paints exactly the pixels of the whole one, also
