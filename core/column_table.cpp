@@ -1,6 +1,8 @@
 #include "core/column_table.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -61,13 +63,17 @@ namespace {
 // row. A line end at the very end adds no empty row.
 class RowCursor {
  public:
-  explicit RowCursor(std::string_view text) : text_(text) {}
+  explicit RowCursor(std::string_view text)
+      : text_(text), cr_(Find('\r', 0)), lf_(Find('\n', 0)) {}
 
   bool Next(std::string_view& row) noexcept {
     const std::size_t size = text_.size();
     if (pos_ >= size) return false;
-    std::size_t end = pos_;
-    while (end < size && text_[end] != '\r' && text_[end] != '\n') ++end;
+    // The next CR and LF are looked up only once passed, so every byte is
+    // searched once even where one kind never comes again.
+    if (cr_ < pos_) cr_ = Find('\r', pos_);
+    if (lf_ < pos_) lf_ = Find('\n', pos_);
+    const std::size_t end = std::min(cr_, lf_);
     row = text_.substr(pos_, end - pos_);
     pos_ = end;
     if (pos_ < size && text_[pos_] == '\r') ++pos_;
@@ -76,53 +82,104 @@ class RowCursor {
   }
 
  private:
+  std::size_t Find(char c, std::size_t from) const noexcept {
+    const void* at = std::memchr(text_.data() + from, c, text_.size() - from);
+    return at == nullptr ? text_.size() : static_cast<std::size_t>(static_cast<const char*>(at) - text_.data());
+  }
+
   std::string_view text_;
   std::size_t pos_ = 0;
+  std::size_t cr_, lf_;
 };
+
+// The first space in [p, end), or end: eight bytes at a time, since fields
+// are short but a hostile one may be very long.
+const char* FindSpace(const char* p, const char* const end) noexcept {
+  static_assert(std::endian::native == std::endian::little);
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    word ^= kOnes * ' ';  // a space becomes a zero byte
+    // The lowest byte flagged here is the first zero byte; flags above it may be false.
+    if (const std::uint64_t zero = (word - kOnes) & ~word & kHighs; zero != 0) {
+      return p + (std::countr_zero(zero) >> 3);
+    }
+    p += 8;
+  }
+  while (p != end && *p != ' ') ++p;
+  return p;
+}
 
 // The fields of a row, each followed by one space. A field without a space
 // behind it reads as empty and stays, so every later field is the same.
 class FieldCursor {
  public:
-  explicit FieldCursor(std::string_view row) : rest_(row) {}
+  explicit FieldCursor(std::string_view row)
+      : rest_(row.data()), end_(row.data() + row.size()), space_(FindSpace(rest_, end_)) {}
 
-  bool AtHash() const noexcept { return !rest_.empty() && rest_.front() == '#'; }
+  bool AtHash() const noexcept { return rest_ != end_ && *rest_ == '#'; }
   // No space is left: whatever remains is the same for every later field.
-  bool Stuck() const noexcept { return space_ == std::string_view::npos; }
+  bool Stuck() const noexcept { return space_ == end_; }
 
   std::string_view Take() noexcept {
-    if (space_ == std::string_view::npos) return {};
-    const std::string_view field = rest_.substr(0, space_);
-    rest_.remove_prefix(space_ + 1);
-    space_ = rest_.find(' ');
+    if (space_ == end_) return {};
+    const std::string_view field(rest_, static_cast<std::size_t>(space_ - rest_));
+    rest_ = space_ + 1;
+    space_ = FindSpace(rest_, end_);
     return field;
   }
 
  private:
-  std::string_view rest_;
-  std::size_t space_ = rest_.find(' ');
+  const char* rest_;
+  const char* end_;
+  const char* space_;
 };
 
-// For each column, the rows that can give it a point: room to reserve, so the
-// points' storage is allocated once and at its final size.
+// Adds to counts[j] the points that row can give column j: room to reserve,
+// so that the points' storage is allocated once and at its final size.
+void CountRowPoints(std::string_view row, std::vector<std::size_t>& counts) {
+  FieldCursor fields(row);
+  fields.Take();
+  for (std::size_t& count : counts) {
+    const bool hash = fields.AtHash();
+    if (!hash) ++count;
+    if (fields.Stuck()) break;  // the rest of the row is the same for every later column
+    fields.Take();
+  }
+}
+
+// For each column, how many points it can get from text. A row without "#"
+// gives every column a point or stops the reading, so such rows are only
+// counted; rows with "#" are looked at field by field. Every point takes at
+// least two bytes of text, so a count beyond that means the reading stops
+// early, and the rows are then counted field by field to keep the room
+// reserved within the points the text can give.
 std::vector<std::size_t> CountPoints(std::string_view text, std::size_t columns) {
   std::vector<std::size_t> counts(columns);
+  if (columns == 0) return counts;
+  std::size_t plainRows = 0;
   RowCursor rows(text);
   std::string_view row;
   while (rows.Next(row)) {
-    FieldCursor fields(row);
-    if (fields.Stuck()) break;  // an empty x: the reading ends at this row
-    fields.Take();
-    for (std::size_t j = 0; j < columns; ++j) {
-      const bool hash = fields.AtHash();
-      if (fields.Stuck()) {
-        if (!hash) ++counts[j];
-        break;
-      }
-      if (!hash) ++counts[j];
-      fields.Take();
+    if (std::memchr(row.data(), '#', row.size()) == nullptr) {
+      ++plainRows;
+    } else {
+      CountRowPoints(row, counts);
     }
   }
+  const std::size_t limit = text.size() / 2;
+  bool fits = plainRows == 0 || columns <= limit / plainRows;
+  std::size_t total = fits ? plainRows * columns : 0;
+  for (std::size_t& count : counts) {
+    total += count;
+    count += plainRows;
+  }
+  if (fits && total <= limit) return counts;
+
+  std::fill(counts.begin(), counts.end(), 0);
+  RowCursor again(text);
+  while (again.Next(row)) CountRowPoints(row, counts);
   return counts;
 }
 
@@ -181,6 +238,11 @@ void ReadTable(std::string_view table, TChart& chart) {
       }
     } while (rows.Next(row));
   } catch (...) {
+    // The room was counted for a reading to the end; keep only what was read.
+    for (Column& column : columns) {
+      column.xs.shrink_to_fit();
+      column.ys.shrink_to_fit();
+    }
     handOver();
     throw;
   }

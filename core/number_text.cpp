@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -129,6 +130,41 @@ namespace {
 
 constexpr bool IsDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
 
+// Eight digits at a time, as one little-endian 64-bit word: all eight are
+// digits when no byte leaves 0x30..0x39 after adding 6 or as it is.
+bool EightDigits(const char* p, std::uint64_t& word) noexcept {
+  std::memcpy(&word, p, sizeof word);
+  return (((word & 0xF0F0F0F0F0F0F0F0) | (((word + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
+          0x3333333333333333);
+}
+
+// The value of eight digits in a word, first digit in the lowest byte: pairs,
+// then quadruples, then the whole are combined by multiplications.
+std::uint64_t EightDigitValue(std::uint64_t word) noexcept {
+  word -= 0x3030303030303030;
+  word = word * 10 + (word >> 8);                         // byte pairs: 10 * d[2k] + d[2k+1]
+  constexpr std::uint64_t kMask = 0x000000FF000000FF;
+  constexpr std::uint64_t kHigh = 100 + (1000000ULL << 32);  // pairs 0 and 2 into place
+  constexpr std::uint64_t kLow = 1 + (10000ULL << 32);       // pairs 1 and 3 into place
+  return (((word & kMask) * kHigh) + (((word >> 16) & kMask) * kLow)) >> 32;
+}
+
+// Takes the digits from p on into m (which wraps past 19 digits) and
+// returns where they end.
+[[gnu::always_inline]] inline const char* TakeDigits(const char* p, const char* const end,
+                                                   std::uint64_t& m) noexcept {
+  static_assert(std::endian::native == std::endian::little);
+  std::uint64_t value = m;
+  std::uint64_t word;
+  while (end - p >= 8 && EightDigits(p, word)) {
+    value = value * 100000000 + EightDigitValue(word);
+    p += 8;
+  }
+  while (p != end && IsDigit(*p)) value = value * 10 + static_cast<unsigned>(*p++ - '0');
+  m = value;
+  return p;
+}
+
 // The digits of M without its leading zeros: what is left of the integer
 // part, then the fraction part, read as one sequence.
 struct Significand {
@@ -187,6 +223,16 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// std::from_chars on a number in its grammar, known to lie below 10^309.
+ReadResult FromChars(const char* begin, const char* end, long long exponent10) noexcept {
+  double value = 0;
+  if (std::from_chars(begin, end, value).ec == std::errc::result_out_of_range) {
+    if (exponent10 > 0) return {0, ReadStatus::overflow};
+    return {0};  // below half the smallest subnormal
+  }
+  return {value};
+}
+
 // Correct rounding to a double never needs more than 767 significant digits
 // and whether any non-zero digit follows them; 800 leaves room.
 constexpr std::size_t kKeptDigits = 800;
@@ -195,18 +241,6 @@ constexpr std::size_t kKeptDigits = 800;
 // -400 <= exponent10 <= 308 is the decimal exponent of the leading digit.
 ReadResult NearestDouble(const Significand& digits, long long exponent10) noexcept {
   const std::size_t size = digits.size();
-  const long long scale = exponent10 - static_cast<long long>(size) + 1;
-
-  // One exact operand and one exact power of ten: a single rounding.
-  if (size <= 16 && scale >= -22 && scale <= 22) {
-    std::uint64_t m = 0;
-    for (std::size_t i = 0; i < size; ++i) m = m * 10 + static_cast<unsigned>(digits[i] - '0');
-    if (m <= (std::uint64_t{1} << 53)) {
-      const double v = static_cast<double>(m);
-      return {scale >= 0 ? v * kExactPowersOfTen[scale] : v / kExactPowersOfTen[-scale]};
-    }
-  }
-
   char text[kKeptDigits + 2 + 24];
   std::size_t kept = std::min(size, kKeptDigits);
   for (std::size_t i = 0; i < kept; ++i) text[i] = digits[i];
@@ -218,64 +252,70 @@ ReadResult NearestDouble(const Significand& digits, long long exponent10) noexce
   char* p = text + kept;
   *p++ = 'e';
   p = std::to_chars(p, text + sizeof text, exponent10 - static_cast<long long>(kept) + 1).ptr;
-
-  double value = 0;
-  const auto [end, error] = std::from_chars(text, p, value);
-  if (error == std::errc::result_out_of_range) {
-    if (exponent10 > 0) return {0, ReadStatus::overflow};
-    return {0};  // below half the smallest subnormal
-  }
-  return {value};
+  return FromChars(text, p, exponent10);
 }
 
 }  // namespace
 
 ReadResult ReadNumber(std::string_view text, char separator) noexcept {
-  const std::size_t size = text.size();
-  std::size_t i = 0;
-  while (i < size && text[i] == ' ') ++i;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && *p == ' ') ++p;
 
   bool negative = false;
-  if (i < size && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
 
-  const std::size_t integerBegin = i;
-  while (i < size && IsDigit(text[i])) ++i;
-  std::string_view integer = text.substr(integerBegin, i - integerBegin);
+  // M as it comes; it wraps past 19 digits and is used only below that.
+  std::uint64_t m = 0;
+  const char* const integerBegin = p;
+  p = TakeDigits(p, end, m);
+  const std::string_view integer(integerBegin, static_cast<std::size_t>(p - integerBegin));
 
   std::string_view fraction;
   bool separatorSeen = false;
-  if (i < size && text[i] == separator) {
+  if (p != end && *p == separator) {
     separatorSeen = true;
-    const std::size_t fractionBegin = ++i;
-    while (i < size && IsDigit(text[i])) ++i;
-    fraction = text.substr(fractionBegin, i - fractionBegin);
+    const char* const fractionBegin = ++p;
+    p = TakeDigits(p, end, m);
+    fraction = std::string_view(fractionBegin, static_cast<std::size_t>(p - fractionBegin));
   }
   if (integer.empty() && !separatorSeen) return {0, ReadStatus::no_digits};
 
   int exponent = 0;
-  if (i < size && (text[i] == 'E' || text[i] == 'e')) {
-    ++i;
+  if (p != end && (*p == 'E' || *p == 'e')) {
+    ++p;
     bool exponentNegative = false;
-    if (i < size && (text[i] == '+' || text[i] == '-')) exponentNegative = text[i++] == '-';
+    if (p != end && (*p == '+' || *p == '-')) exponentNegative = *p++ == '-';
     // The digit that brings the exponent to 500 or more is its last.
-    while (i < size && IsDigit(text[i])) {
+    while (p != end && IsDigit(*p)) {
       if (exponent >= 500) return {0, ReadStatus::exponent_too_long};
-      exponent = exponent * 10 + (text[i++] - '0');
+      exponent = exponent * 10 + (*p++ - '0');
     }
     if (exponentNegative) exponent = -exponent;
   }
+  const char* const numberEnd = p;
 
-  while (i < size && text[i] == ' ') ++i;
-  if (i != size) return {0, ReadStatus::trailing_character};
+  while (p != end && *p == ' ') ++p;
+  if (p != end) return {0, ReadStatus::trailing_character};
 
-  // value = M * 10^(exponent - fraction digits); M's leading zeros say nothing.
+  // value = M * 10^(exponent - fraction digits)
   const long long scale = exponent - static_cast<long long>(fraction.size());
+  const double sign = negative ? -1.0 : 1.0;
+  if (integer.size() + fraction.size() <= 19) {
+    if (m == 0) return {sign * 0.0};
+    // One exact operand and one exact power of ten: a single rounding.
+    if (m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+      const double v = static_cast<double>(m);
+      return {sign * (scale >= 0 ? v * kExactPowersOfTen[scale] : v / kExactPowersOfTen[-scale])};
+    }
+  }
+
+  // M's leading zeros say nothing.
   Significand digits{integer.substr(std::min(integer.find_first_not_of('0'), integer.size())),
                      fraction};
   if (digits.head.empty()) {
     digits.tail = fraction.substr(std::min(fraction.find_first_not_of('0'), fraction.size()));
   }
-  const double sign = negative ? -1.0 : 1.0;
   if (digits.size() == 0) return {sign * 0.0};
 
   // M alone, and then the value, must lie within the extended range.
@@ -290,7 +330,19 @@ ReadResult ReadNumber(std::string_view text, char separator) noexcept {
   if (exponent10 > 308) return {0, ReadStatus::overflow};
   if (exponent10 < -400) return {sign * 0.0};  // below 10^-399: rounds to zero
 
-  ReadResult result = NearestDouble(digits, exponent10);
+  // The number as it stands, when from_chars can read it so.
+  const char* const number = integerBegin;
+  const auto length = static_cast<std::size_t>(numberEnd - integerBegin);
+  ReadResult result;
+  if (separator == '.') {
+    result = FromChars(number, number + length, exponent10);
+  } else if (char copy[64]; length <= sizeof copy) {
+    std::copy(number, number + length, copy);
+    if (separatorSeen) copy[integer.size()] = '.';
+    result = FromChars(copy, copy + length, exponent10);
+  } else {
+    result = NearestDouble(digits, exponent10);
+  }
   result.value *= sign;
   return result;
 }

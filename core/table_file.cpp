@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/column_table.h"
 #include "core/errors.h"
@@ -139,7 +142,15 @@ void ReplaceFile(const std::string& file, const std::string& bytes) {
   }
 }
 
-std::string ReadWholeFile(const std::string& file) {
+// The file's bytes, read in one piece; not zero-filled first, since every
+// byte is overwritten by the read.
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::string_view View() const noexcept { return {data.get(), size}; }
+};
+
+FileBytes ReadWholeFile(const std::string& file) {
   // Non-blocking, so a FIFO under the table's name cannot hang the window.
   const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) CannotOpen(file, errno);
@@ -155,17 +166,21 @@ std::string ReadWholeFile(const std::string& file) {
   if (!S_ISREG(status.st_mode)) CannotOpen(file, EINVAL);
 
   // One byte more than the file holds, so its end is seen without growing.
-  std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
-  std::size_t size = 0;
+  std::size_t capacity = static_cast<std::size_t>(status.st_size) + 1;
+  FileBytes bytes{std::make_unique_for_overwrite<char[]>(capacity)};
   for (;;) {
-    if (size == bytes.size()) bytes.resize(bytes.size() * 2);  // the file grew meanwhile
-    const ssize_t got = read(fd, bytes.data() + size, bytes.size() - size);
+    if (bytes.size == capacity) {  // the file grew meanwhile
+      capacity *= 2;
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+      std::memcpy(larger.get(), bytes.data.get(), bytes.size);
+      bytes.data = std::move(larger);
+    }
+    const ssize_t got = read(fd, bytes.data.get() + bytes.size, capacity - bytes.size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) CannotOpen(file, errno);
     if (got == 0) break;
-    size += static_cast<std::size_t>(got);
+    bytes.size += static_cast<std::size_t>(got);
   }
-  bytes.resize(size);
   return bytes;
 }
 
@@ -177,5 +192,5 @@ void SaveTable(const TChart& chart, const std::string& file) {
 
 void LoadTable(TChart& chart, const std::string& file) {
   chart.DestroyAllSeries();
-  ReadTable(ReadWholeFile(file), chart);
+  ReadTable(ReadWholeFile(file).View(), chart);
 }

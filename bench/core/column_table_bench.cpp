@@ -1,0 +1,206 @@
+// "save" and "load" of a table of a million rows and three columns, beside a
+// bare loop over the same numbers: formatting them into one buffer, or
+// splitting one buffer and parsing them. The load also reports its peak
+// memory against the file's size plus twice the points' own storage.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/column_table.h"
+#include "core/series.h"
+
+// Every allocation of the process is counted, so the load's peak is the
+// real one, vectors, file buffer and all.
+namespace {
+std::atomic<std::size_t> g_live{0}, g_peak{0};
+
+void* Allocate(std::size_t size) {
+  // The size rides in front of the block, so a delete without a size can
+  // take it back off the count.
+  auto* block = static_cast<std::size_t*>(std::malloc(size + 16));
+  if (block == nullptr) throw std::bad_alloc();
+  *block = size;
+  const std::size_t live = g_live.fetch_add(size, std::memory_order_relaxed) + size;
+  std::size_t peak = g_peak.load(std::memory_order_relaxed);
+  while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+  }
+  return block + 2;
+}
+
+void Release(void* p) noexcept {
+  if (p == nullptr) return;
+  auto* block = static_cast<std::size_t*>(p) - 2;
+  g_live.fetch_sub(*block, std::memory_order_relaxed);
+  std::free(block);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+
+namespace {
+
+constexpr int kRows = 1'000'000;
+constexpr int kColumns = 3;
+
+// x = 0, 1, 2, ...; y spread over magnitudes a chart shows, negative too.
+const TChart& Curves() {
+  static const TChart* const chart = [] {
+    auto* made = new TChart;
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> y(-1000, 1000);
+    for (int j = 0; j < kColumns; ++j) {
+      std::vector<double> xs, ys;
+      for (int i = 0; i < kRows; ++i) {
+        xs.push_back(i);
+        ys.push_back(y(random));
+      }
+      made->AddSeries(std::make_unique<TLineSeries>()).AddXYs(std::move(xs), std::move(ys));
+    }
+    return made;
+  }();
+  return *chart;
+}
+
+const std::string& Directory() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/twinplot-bench-XXXXXX";
+    return std::string(mkdtemp(pattern));
+  }();
+  return dir;
+}
+
+// The ascending table, and the same rows in reverse order.
+const std::string& AscendingFile() {
+  static const std::string file = [] {
+    const std::string path = Directory() + "/ascending.txt";
+    std::ofstream(path, std::ios::binary) << WriteTable(Curves());
+    return path;
+  }();
+  return file;
+}
+
+const std::string& DescendingFile() {
+  static const std::string file = [] {
+    const std::string table = WriteTable(Curves());
+    std::vector<std::string_view> rows;
+    for (std::size_t begin = 0; begin < table.size();) {
+      const std::size_t end = table.find('\n', begin) + 1;
+      rows.emplace_back(table.data() + begin, end - begin);
+      begin = end;
+    }
+    std::string reversed;
+    reversed.reserve(table.size());
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) reversed.append(*it);
+    const std::string path = Directory() + "/descending.txt";
+    std::ofstream(path, std::ios::binary) << reversed;
+    return path;
+  }();
+  return file;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void BM_WriteTable(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(WriteTable(Curves()));
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_WriteTable)->Unit(benchmark::kMillisecond);
+
+void BM_SaveTable(benchmark::State& state) {
+  const std::string file = Directory() + "/saved.txt";
+  for (auto _ : state) SaveTable(Curves(), file);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_SaveTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Baseline_FormatIntoOneBuffer(benchmark::State& state) {
+  const TChart& chart = Curves();
+  for (auto _ : state) {
+    std::string buffer(static_cast<std::size_t>(kRows) * (kColumns + 1) * 24, '\0');
+    char* p = buffer.data();
+    const auto put = [&p](double v) {
+      p = std::to_chars(p, p + 24, v, std::chars_format::general, 15).ptr;
+      *p++ = ' ';
+    };
+    for (std::size_t r = 0; r < kRows; ++r) {
+      put(chart.Series(0).XValues[r]);
+      for (int j = 0; j < kColumns; ++j) put(chart.Series(j).YValues[r]);
+      *p++ = '\r';
+      *p++ = '\n';
+    }
+    buffer.resize(static_cast<std::size_t>(p - buffer.data()));
+    benchmark::DoNotOptimize(buffer);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_Baseline_FormatIntoOneBuffer)->Unit(benchmark::kMillisecond);
+
+void Load(benchmark::State& state, const std::string& file) {
+  const std::size_t fileSize = std::filesystem::file_size(file);
+  std::size_t peak = 0;
+  for (auto _ : state) {
+    TChart chart;
+    const std::size_t before = g_live.load();
+    g_peak.store(before);
+    LoadTable(chart, file);
+    peak = std::max(peak, g_peak.load() - before);
+    benchmark::DoNotOptimize(chart.Series(0).Count());
+  }
+  const double points = 2.0 * sizeof(double) * kRows * kColumns;
+  state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+  state.counters["budget_MB"] = (static_cast<double>(fileSize) + 2 * points) / 1e6;
+  state.counters["peak_per_budget"] = static_cast<double>(peak) / (static_cast<double>(fileSize) + 2 * points);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_LoadTable_Ascending(benchmark::State& state) { Load(state, AscendingFile()); }
+BENCHMARK(BM_LoadTable_Ascending)->Unit(benchmark::kMillisecond);
+
+void BM_LoadTable_Descending(benchmark::State& state) { Load(state, DescendingFile()); }
+BENCHMARK(BM_LoadTable_Descending)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_SplitAndParseOneBuffer(benchmark::State& state) {
+  const std::string table = ReadFile(AscendingFile());
+  for (auto _ : state) {
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(kRows) * (kColumns + 1));
+    const char* p = table.data();
+    const char* const end = p + table.size();
+    while (p < end) {
+      const char* const rowEnd = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+      while (p < rowEnd) {
+        const char* const space = static_cast<const char*>(std::memchr(p, ' ', static_cast<std::size_t>(rowEnd - p)));
+        double v;
+        std::from_chars(p, space, v);
+        values.push_back(v);
+        p = space + 1;
+      }
+      p = rowEnd + 2;
+    }
+    benchmark::DoNotOptimize(values.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_Baseline_SplitAndParseOneBuffer)->Unit(benchmark::kMillisecond);
+
+}  // namespace
