@@ -49,7 +49,18 @@ void DrawSegments(QPainter& painter, const std::vector<PixelPoint>& points) {
 
 void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layout, const QPalette& palette) {
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.fillRect(0, 0, layout.width, layout.height, ToQColor(chart.Color, palette));
+  const QColor panel = ToQColor(chart.Color, palette);
+  painter.fillRect(0, 0, layout.width, layout.height, panel);
+  // A raised one-pixel bevel sets the chart's panel off from the form.
+  if (layout.width > 1 && layout.height > 1) {
+    // Halfway to white, so that white stays the legend's alone.
+    painter.setPen(QPen(QColor((panel.red() + 255) / 2, (panel.green() + 255) / 2, (panel.blue() + 255) / 2), 0));
+    painter.drawLine(0, 0, layout.width - 1, 0);
+    painter.drawLine(0, 0, 0, layout.height - 1);
+    painter.setPen(QPen(panel.darker(160), 0));
+    painter.drawLine(layout.width - 1, 0, layout.width - 1, layout.height - 1);
+    painter.drawLine(0, layout.height - 1, layout.width - 1, layout.height - 1);
+  }
   const QRect plot = ToQRect(layout.plot);
   if (chart.BackWall.Brush.Style != bsClear && plot.isValid()) {
     painter.fillRect(plot, ToQColor(chart.BackWall.Brush.Color, palette));

@@ -177,8 +177,6 @@ bool TForm1::event(QEvent* event) {
     case QEvent::Show:
       if (!shown_) {
         shown_ = true;
-        // The frame's size is known only once the window manager has framed
-        // the window.
         QTimer::singleShot(0, this, &TForm1::FitOuterFrame);
       }
       break;
@@ -188,9 +186,15 @@ bool TForm1::event(QEvent* event) {
 }
 
 void TForm1::FitOuterFrame() {
+  // The frame's size is known only once a window manager has framed the
+  // window, which it does in its own time; without one there is no frame and
+  // the window's outer size is its size. So look a few times, then stop.
   const QSize frame = frameGeometry().size() - geometry().size();
-  if (frame.width() == 0 && frame.height() == 0) return;
-  if (isMaximized() || isMinimized()) return;
+  if (frame.width() == 0 && frame.height() == 0) {
+    if (++frameChecks_ < 20) QTimer::singleShot(50, this, &TForm1::FitOuterFrame);
+    return;
+  }
+  if (windowState() != Qt::WindowNoState) return;
   resize(kFormSize - frame);
   move(kFormPosition);
 }

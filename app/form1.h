@@ -39,4 +39,5 @@ class TForm1 : public QWidget {
 
   QScrollArea* scroller_ = nullptr;
   bool shown_ = false;
+  int frameChecks_ = 0;
 };

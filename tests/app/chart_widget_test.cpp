@@ -100,11 +100,12 @@ TEST_F(ChartWidgetTest, WithoutSeriesFourAxesAndNoLabels) {
                          QPoint(plot.left(), plot.center().y()), QPoint(plot.right(), plot.center().y())}) {
     EXPECT_EQ(image.pixel(p) & 0xFFFFFF, 0u) << p.x() << "," << p.y();
   }
-  // Inside the frame and below it only the panel's colour.
+  // Inside the frame and below it, within the panel's bevel, only the
+  // panel's colour.
   const QRgb panel = image.pixel(plot.center());
   EXPECT_EQ(CountPixels(image, plot.adjusted(1, 1, -1, -1), panel), (plot.width() - 2) * (plot.height() - 2));
-  EXPECT_EQ(CountPixels(image, QRect(0, plot.bottom() + 1, image.width(), image.height()), panel),
-            image.width() * (image.height() - plot.bottom() - 1));
+  const QRect below(1, plot.bottom() + 1, image.width() - 2, image.height() - plot.bottom() - 2);
+  EXPECT_EQ(CountPixels(image, below, panel), below.width() * below.height());
 }
 
 TEST_F(ChartWidgetTest, TheLayoutFollowsEveryChangeOfTheChart) {

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Makes the README's picture of the window after "create", "save", "load":
+# builds the program if needed, runs it under Xvfb in a fresh directory,
+# clicks the three buttons and grabs the window into docs/window.png.
+#   screenshot.sh [PROGRAM [IMAGE]]
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+
+if [ "${1:-}" != --in-x ]; then
+  program="${1:-$here/build/release/app/twinplot}"
+  image="${2:-$here/docs/window.png}"
+  if [ $# -eq 0 ]; then
+    cmake -S "$here" --preset release >/dev/null
+    cmake --build "$here/build/release" --target twinplot -j "$(nproc)"
+  fi
+  program="$(realpath "$program")"
+  mkdir -p "$(dirname "$image")"
+  image="$(realpath "$image")"
+  exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --in-x "$program" "$image"
+fi
+
+program="$2" image="$3"
+# shellcheck source=x11-lib.sh
+source "$here/scripts/x11-lib.sh"
+dir="$(mktemp -d)"
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$dir"' EXIT
+(cd "$dir" && exec env LC_ALL=C.UTF-8 "$program") &
+pid=$!
+window=$(wait_for_window)
+click_button 1
+click_button 2
+wait_for_size "$dir/z.txt" 3139
+click_button 3
+import -window "$window" "$image"
+echo "wrote $image"
