@@ -3,13 +3,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <cmath>
-#include <exception>
 #include <memory>
 
 #include "app/chart_widget.h"
@@ -47,14 +45,6 @@ void AddDesignTimeSeries(TChart& chart, const char* name) {
   series->Pointer.InflateMargins = true;
   chart.AddSeries(std::move(series));
 }
-
-// Restores the cursor however the command ends.
-struct BusyCursor {
-  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 
@@ -136,28 +126,11 @@ void TForm1::Button2Click() { SaveTable(Chart1->Chart()); }
 void TForm1::Button3Click() { LoadTable(Chart2->Chart()); }
 
 void TForm1::Run(void (TForm1::*command)()) {
-  std::string message;
-  bool failed = false;
-  {
-    BusyCursor busy;
-    try {
-      (this->*command)();
-    } catch (const std::exception& error) {
-      // Out of memory included: no error ends the program.
-      failed = true;
-      try {
-        message = ErrorBoxText(error.what());
-      } catch (const std::bad_alloc&) {
-        message.clear();
-      }
-    }
-  }
+  // Marked before the command, painted after it: the charts show the state
+  // in which it ended, also behind an error box.
   Chart1->update();
   Chart2->update();
-  if (!failed) return;
-  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorBoxDisplayText(message), QMessageBox::Ok, this);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
+  RunCommand(this, [this, command] { (this->*command)(); });
 }
 
 void TForm1::changeEvent(QEvent* event) {

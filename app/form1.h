@@ -32,8 +32,7 @@ class TForm1 : public QWidget {
   bool event(QEvent* event) override;
 
  private:
-  // Runs one command with a busy cursor; its error, whatever it is, ends in
-  // the error box and the window carries on.
+  // Runs one command through RunCommand, the binding that reports errors.
   void Run(void (TForm1::*command)());
   void FitOuterFrame();
 

@@ -1,8 +1,11 @@
 #include "app/program.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <charconv>
+#include <exception>
+#include <new>
 
 #include "core/number_text.h"
 
@@ -53,6 +56,38 @@ ChildBounds ScaledChild(ChildBounds bounds, int textHeight) noexcept {
   const int right = MulDiv(bounds.left + bounds.width, textHeight, kDesignTextHeight);
   const int bottom = MulDiv(bounds.top + bounds.height, textHeight, kDesignTextHeight);
   return {left, top, right - left, bottom - top};
+}
+
+namespace {
+
+// Restores the cursor however the command ends.
+struct BusyCursor {
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
+
+void RunCommand(QWidget* owner, const std::function<void()>& command) {
+  std::string text;
+  {
+    BusyCursor busy;
+    try {
+      command();
+      return;
+    } catch (const std::exception& error) {
+      try {
+        text = ErrorBoxText(error.what());
+      } catch (const std::bad_alloc&) {
+        // No room even for the message: the box still tells that it failed.
+      }
+    }
+  }
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorBoxDisplayText(text), QMessageBox::Ok, owner);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
 }
 
 std::string ErrorBoxText(std::string_view message) {

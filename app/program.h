@@ -4,10 +4,13 @@
 #pragma once
 
 #include <QLocale>
+#include <functional>
 #include <QString>
 #include <Qt>
 #include <string>
 #include <string_view>
+
+class QWidget;
 
 // The executable's file name without its folder, cut at its first ".", every
 // character after the first in lower case: "/opt/PLOT.EXE" gives "Plot".
@@ -42,6 +45,12 @@ struct ChildBounds {
 };
 // A child's bounds with its four edges scaled by textHeight / 13.
 ChildBounds ScaledChild(ChildBounds bounds, int textHeight) noexcept;
+
+// Runs command with the busy cursor. Any std::exception it raises, out of
+// memory included, ends in a modal box over owner with the stop icon, one OK
+// button, the application title as caption and ErrorBoxText of the message;
+// then the program goes on. This is the one place where errors are caught.
+void RunCommand(QWidget* owner, const std::function<void()>& command);
 
 // The error box's text: message with one "." appended when it is not empty
 // and its last character's code is above that of ".".

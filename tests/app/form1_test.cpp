@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "app/chart_widget.h"
+#include "tests/app/message_box.h"
 #include "app/program.h"
 #include "core/number_text.h"
 #include "core/series.h"
@@ -49,31 +50,6 @@ int CountBluish(const QImage& image, const QRect& area) {
 QRect ToQRect(const PixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
 
 QImage Grab(TChartWidget* chart) { return chart->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-// What the error box showed, read while it was open.
-struct SeenBox {
-  QString title, text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QMessageBox::StandardButtons buttons;
-  Qt::WindowModality modality = Qt::NonModal;
-};
-
-// Runs action; the first message box it opens is read and closed with OK.
-std::optional<SeenBox> WithMessageBox(const std::function<void()>& action) {
-  std::optional<SeenBox> seen;
-  QTimer poll;
-  poll.setInterval(5);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    poll.stop();
-    seen = SeenBox{box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->windowModality()};
-    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-  });
-  poll.start();
-  action();
-  return seen;
-}
 
 class Form1Test : public testing::Test {
  protected:
