@@ -204,6 +204,8 @@ void ReadTable(std::string_view table, TChart& chart) {
           : static_cast<std::size_t>(std::count(row.begin() + static_cast<std::ptrdiff_t>(first) + 1,
                                                 row.end(), ' '));
 
+  if (columnCount > kMaxColumns) throw EOutOfMemory("Out of memory");
+
   std::vector<Column> columns(columnCount);
   const std::vector<std::size_t> counts = CountPoints(table, columnCount);
   for (std::size_t j = 0; j < columnCount; ++j) {

@@ -3,6 +3,7 @@
 // every row by CR LF. The "save" and "load" commands.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,10 +15,16 @@ inline const std::string TableFileName = "z.txt";
 // The bytes of the table of chart: rows follow the series with the most
 // points. Throws EListError when chart has no series.
 std::string WriteTable(const TChart& chart);
+// The most columns a table may have: each costs a series whether or not it
+// gets points, and a few hundred bytes of file would otherwise claim
+// gigabytes. Far beyond what a chart can show apart.
+inline constexpr std::size_t kMaxColumns = 1'000'000;
+
 // Adds one series per column of table to chart (its existing series stay).
 // Reads up to the first NUL byte. Throws EStringListError when there is no
-// row, EConvertError or EOverflow for a field that is no number; the series
-// and points read before the failing field stay in chart.
+// row, EOutOfMemory beyond kMaxColumns (nothing added), EConvertError or
+// EOverflow for a field that is no number; the series and points read before
+// the failing field stay in chart.
 void ReadTable(std::string_view table, TChart& chart);
 
 // "save": writes the table of chart to file, replacing it as a whole so a

@@ -23,6 +23,7 @@ class EFOpenError : public Exception { using Exception::Exception; };       // t
 class EWriteError : public Exception { using Exception::Exception; };       // short write
 class EConvertError : public Exception { using Exception::Exception; };     // text is no number
 class EOverflow : public Exception { using Exception::Exception; };         // beyond the double range
+class EOutOfMemory : public Exception { using Exception::Exception; };      // "Out of memory"
 
 // "List index out of bounds (<index>)".
 std::string ListIndexMessage(long long index);

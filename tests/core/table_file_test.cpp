@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -156,6 +157,96 @@ TEST_F(TableFile, AnEmptyTableSavesZeroBytesThatLoadAsAnIndexError) {
   TChart chart;
   EXPECT_EQ(ErrorOf<EStringListError>([&] { LoadTable(chart); }), "List index out of bounds (0)");
   EXPECT_EQ(chart.SeriesCount(), 0);
+}
+
+// Runs call in a child process that is not root (CI runs as root, whom no
+// permission stops) and returns the message of the error it raised.
+template <typename Error, typename Call>
+std::string ErrorAsAnotherUser(Call call) {
+  int channel[2];
+  if (pipe(channel) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::string message = "could not leave root";
+    if (getuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0)) message = ErrorOf<Error>(call);
+    (void)!write(channel[1], message.data(), message.size());
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(got));
+  close(channel[0]);
+  waitpid(child, nullptr, 0);
+  return message;
+}
+
+TEST_F(TableFile, PermissionsThatStopTheUser) {
+  const std::string path = (dir_ / "z.txt").string();
+  fs::permissions(dir_, fs::perms(0555));
+  EXPECT_EQ(ErrorAsAnotherUser<EFCreateError>([&] { SaveTable(curves_); }),
+            "Cannot create file \"" + path + "\". Permission denied");
+
+  fs::permissions(dir_, fs::perms(0777));
+  Write("z.txt", "1 2 \r\n");
+  fs::permissions("z.txt", fs::perms(0444));
+  EXPECT_EQ(ErrorAsAnotherUser<EFCreateError>([&] { SaveTable(curves_); }),
+            "Cannot create file \"" + path + "\". Permission denied");
+  EXPECT_EQ(Read("z.txt"), "1 2 \r\n");
+
+  fs::permissions("z.txt", fs::perms(0));
+  EXPECT_EQ(ErrorAsAnotherUser<EFOpenError>([&] {
+              TChart chart;
+              LoadTable(chart);
+            }),
+            "Cannot open file \"" + path + "\". Permission denied");
+  fs::permissions(dir_, fs::perms(0700));
+}
+
+TEST_F(TableFile, AReaderSeesOneWholeTableWhileAnotherProcessSaves) {
+  // Two tables told apart by their shape: 50 rows of one column of 1, or 100
+  // rows of two columns of 2.
+  TChart small, large;
+  TLineSeries& one = small.AddSeries(std::make_unique<TLineSeries>());
+  for (int i = 0; i < 50; ++i) one.AddXY(i, 1);
+  for (int j = 0; j < 2; ++j) {
+    TLineSeries& two = large.AddSeries(std::make_unique<TLineSeries>());
+    for (int i = 0; i < 100; ++i) two.AddXY(i, 2);
+  }
+  SaveTable(small);
+
+  constexpr int kRounds = 200;
+  const pid_t saver = fork();
+  if (saver == 0) {
+    for (int round = 0; round < kRounds; ++round) SaveTable(round % 2 ? small : large);
+    _exit(0);
+  }
+  int loads = 0, mixed = 0;
+  std::string firstProblem;
+  for (int status = 0; waitpid(saver, &status, WNOHANG) == 0 || loads < 20; ++loads) {
+    TChart chart;
+    try {
+      LoadTable(chart);
+    } catch (const Exception& e) {
+      ++mixed;
+      if (firstProblem.empty()) firstProblem = e.what();
+      continue;
+    }
+    const int columns = chart.SeriesCount();
+    bool whole = columns == 1 || columns == 2;
+    for (int j = 0; whole && j < columns; ++j) {
+      const TLineSeries& s = chart.Series(j);
+      whole = s.Count() == (columns == 1 ? 50 : 100);
+      for (int i = 0; whole && i < s.Count(); ++i) whole = s.YValues.Value(i) == columns;
+    }
+    if (!whole) {
+      ++mixed;
+      if (firstProblem.empty()) firstProblem = std::to_string(columns) + " columns";
+    }
+  }
+  EXPECT_EQ(mixed, 0) << firstProblem << " in " << loads << " loads";
+  EXPECT_GE(loads, 20);
 }
 
 }  // namespace
