@@ -169,7 +169,7 @@ std::vector<LegendRow> LegendRows(const TChart& chart, int maxRows, char separat
     rows.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
       rows.push_back({LabelText(series.YValues[static_cast<std::size_t>(i)], separator) + ' ',
-                      series.SeriesColor});
+                      series.SeriesColor, {}, {}});
     }
     return rows;
   }
@@ -179,7 +179,7 @@ std::vector<LegendRow> LegendRows(const TChart& chart, int maxRows, char separat
     char index[16];
     const auto end = std::to_chars(index, index + sizeof index, s).ptr;
     std::string text = series.Name.empty() ? "Series " + std::string(index, end) : series.Name;
-    rows.push_back({std::move(text), series.SeriesColor});
+    rows.push_back({std::move(text), series.SeriesColor, {}, {}});
   }
   return rows;
 }
@@ -242,10 +242,17 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
     const int boxWidth = 2 * kLegendPadding + kSymbolWidth + kLegendGap + textWidth;
     const int boxRight = width - 1 - kMargin - ChartLayout::kShadow;
     layout.legend = true;
-    layout.legendRowHeight = rowHeight;
-    layout.legendSymbolWidth = kSymbolWidth;
     layout.legendBox = {boxRight - boxWidth + 1, legendTop, boxRight,
                         legendTop + 2 * kLegendPadding + static_cast<int>(layout.legendRows.size()) * rowHeight - 1};
+    int rowTop = legendTop + kLegendPadding;
+    const int symbolLeft = layout.legendBox.left + kLegendPadding;
+    const int textLeft = symbolLeft + kSymbolWidth + kLegendGap;
+    for (LegendRow& row : layout.legendRows) {
+      const int middle = rowTop + rowHeight / 2;
+      row.symbol = {symbolLeft, middle, symbolLeft + kSymbolWidth - 1, middle};
+      row.textBox = {textLeft, rowTop, boxRight - kLegendPadding, rowTop + rowHeight - 1};
+      rowTop += rowHeight;
+    }
     right = layout.legendBox.left - 1 - kMargin;
   }
 

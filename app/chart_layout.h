@@ -68,6 +68,8 @@ void ReduceToColumns(std::span<const double> xs, std::span<const double> ys, con
 struct LegendRow {
   std::string text;
   TColor color = clBlack;
+  PixelRect symbol;   // a short line in color across its middle
+  PixelRect textBox;  // the text, left-aligned and centred vertically
 };
 // At most maxRows legend rows: for two or more series one per series shown in
 // the legend, its name or "Series <index>"; for exactly one series one per
@@ -106,8 +108,6 @@ struct ChartLayout {
   AxisLayout x, y;
   bool legend = false;
   PixelRect legendBox;  // its shadow lies kShadow pixels right and below
-  int legendRowHeight = 0;
-  int legendSymbolWidth = 0;
   std::vector<LegendRow> legendRows;
   std::vector<SeriesLine> lines;  // in series order: later ones are drawn on top
   static constexpr int kShadow = 2;

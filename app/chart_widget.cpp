@@ -100,18 +100,11 @@ void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layou
     painter.fillRect(box, QColor(255, 255, 255));
     painter.setPen(QPen(black, 0));
     painter.drawRect(box.adjusted(0, 0, -1, -1));
-    const int padding = (box.height() - static_cast<int>(layout.legendRows.size()) * layout.legendRowHeight) / 2;
-    int top = box.top() + padding;
     for (const LegendRow& row : layout.legendRows) {
-      const int middle = top + layout.legendRowHeight / 2;
-      const int symbolLeft = box.left() + padding;
       painter.setPen(QPen(ToQColor(row.color, palette), 0));
-      painter.drawLine(symbolLeft, middle, symbolLeft + layout.legendSymbolWidth - 1, middle);
+      painter.drawLine(row.symbol.left, row.symbol.top, row.symbol.right, row.symbol.top);
       painter.setPen(black);
-      const QRect text(symbolLeft + layout.legendSymbolWidth + 4, top,
-                       box.right() - padding - (symbolLeft + layout.legendSymbolWidth + 4) + 1, layout.legendRowHeight);
-      painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, ToQString(row.text));
-      top += layout.legendRowHeight;
+      painter.drawText(ToQRect(row.textBox), Qt::AlignLeft | Qt::AlignVCenter, ToQString(row.text));
     }
   }
 

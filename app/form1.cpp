@@ -27,8 +27,8 @@ int ScreenPixelsPerInch() {
   return screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : kDesignPixelsPerInch;
 }
 
-// The settings both charts and both design-time series share.
-void AddDesignTimeSeries(TChart& chart, const char* name) {
+// The settings both charts share, and their design-time series.
+void SetUpChart(TChart& chart, const char* name) {
   chart.View3D = false;
   chart.Title = "TChart";
   chart.BackWall.Brush.Color = clWhite;
@@ -110,8 +110,8 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
 
   // The design-time series Series1 and LineSeries1; the first "create" and
   // the first "load" destroy them.
-  AddDesignTimeSeries(Chart1->Chart(), "Series1");
-  AddDesignTimeSeries(Chart2->Chart(), "LineSeries1");
+  SetUpChart(Chart1->Chart(), "Series1");
+  SetUpChart(Chart2->Chart(), "LineSeries1");
 
   connect(Button1, &QPushButton::clicked, this, [this] { Run(&TForm1::Button1Click); });
   connect(Button2, &QPushButton::clicked, this, [this] { Run(&TForm1::Button2Click); });

@@ -84,6 +84,13 @@ for area in "$chart1" "$chart2"; do
 done
 close_and_wait
 
+# On a screen of 144 pixels per inch the children grow with the font, the
+# window keeps its size.
+run_once "$work/dpi" LC_ALL=C.UTF-8 QT_FONT_DPI=144
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH,$HEIGHT" = "961,472" ] || fail "at 144 pixels per inch the window is ${WIDTH}x$HEIGHT"
+close_and_wait
+
 # With a "," locale the table is written with ",".
 run_once "$work/comma" LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8
 click_button 1

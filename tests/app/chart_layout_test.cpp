@@ -260,6 +260,18 @@ TEST(LayoutChart, SampleCurvesTouchThePlotEdgesAndLabelMultiplesOfTheStep) {
   EXPECT_LT(plot.right, layout.legendBox.left);
   EXPECT_EQ(layout.legendBox.right + ChartLayout::kShadow, 410 - 1 - 6);
   EXPECT_EQ(Texts(layout.legendRows), (std::vector<std::string>{"Series 0", "Series 1", "Series 2"}));
+  // Rows stacked one below the other inside the box, each symbol before its text.
+  const PixelRect& box = layout.legendBox;
+  for (std::size_t i = 0; i < layout.legendRows.size(); ++i) {
+    const LegendRow& row = layout.legendRows[i];
+    EXPECT_TRUE(row.symbol.left > box.left && row.symbol.right < row.textBox.left);
+    EXPECT_TRUE(row.textBox.top > box.top && row.textBox.bottom < box.bottom && row.textBox.right < box.right);
+    EXPECT_GE(row.textBox.Width(), 6 * static_cast<int>(row.text.size()));
+    EXPECT_TRUE(row.symbol.top >= row.textBox.top && row.symbol.top <= row.textBox.bottom);
+    if (i > 0) {
+      EXPECT_EQ(row.textBox.top, layout.legendRows[i - 1].textBox.bottom + 1);
+    }
+  }
 }
 
 TEST(LayoutChart, TheLegendNarrowsThePlot) {
