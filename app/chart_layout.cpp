@@ -220,7 +220,12 @@ std::vector<AxisLabel> LabelsAt(AxisRange range, double step, const AxisMapping&
   constexpr double slack = 1e-9;
   const double firstK = std::ceil(range.min / step - slack);
   const double lastK = std::floor(range.max / step + slack);
-  for (double k = firstK; k <= lastK; ++k) add(std::clamp(k * step, range.min, range.max));
+  // range / step is at most the labels that fit, so count is small; the
+  // bound only guards multiples so large that counting them in doubles
+  // would not advance.
+  const double count = lastK - firstK;
+  if (!(count >= 0 && count <= 100000)) return labels;
+  for (int i = 0; i <= static_cast<int>(count); ++i) add(std::clamp((firstK + i) * step, range.min, range.max));
   return labels;
 }
 

@@ -338,6 +338,17 @@ TEST(LayoutChart, AnySizeGivesASaneLayout) {
   }
 }
 
+TEST(LayoutChart, ATinyRangeAtAHugeValueStillGetsItsLabels) {
+  TChart chart;
+  AddSeries(chart, {{1e10, 1e10}, {1e10 + 1e-5, 1e10 + 1e-5}});
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  for (const AxisLayout* axis : {&layout.x, &layout.y}) {
+    ASSERT_FALSE(axis->labels.empty());
+    EXPECT_LE(axis->labels.size(), 50u);
+    EXPECT_EQ(axis->labels.front().text, "10,000,000,000");
+  }
+}
+
 TEST(ReduceToColumns, PointsInColumnsOfTheirOwnStayAsTheyAre) {
   const std::vector<double> xs{0, 1, 2, 3, 4}, ys{0, 4, 1, 3, 2};
   const AxisMapping mx({0, 4}, 10, 50), my({0, 4}, 40, 0);
