@@ -256,7 +256,9 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   if (!layout.legendRows.empty()) {
     int textWidth = 0;
     for (const LegendRow& row : layout.legendRows) textWidth = std::max(textWidth, metrics.width(row.text));
-    const int boxWidth = 2 * kLegendPadding + kSymbolWidth + kLegendGap + textWidth;
+    // A row far wider than the chart is cut short rather than crowding out
+    // the plot: the box takes at most half the width.
+    const int boxWidth = std::min(2 * kLegendPadding + kSymbolWidth + kLegendGap + textWidth, width / 2);
     const int boxRight = width - 1 - kMargin - ChartLayout::kShadow;
     layout.legend = true;
     layout.legendBox = {boxRight - boxWidth + 1, legendTop, boxRight,
@@ -316,7 +318,6 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
     label.box = {label.pixel - w / 2, textTop, label.pixel - w / 2 + w - 1, textTop + h - 1};
   }
 
-  layout.lines.reserve(static_cast<std::size_t>(chart.SeriesCount()));
   for (int s = 0; s < chart.SeriesCount(); ++s) {
     const TLineSeries& series = chart.Series(s);
     SeriesLine line{series.SeriesColor, {}};

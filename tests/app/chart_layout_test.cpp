@@ -315,6 +315,16 @@ TEST(LayoutChart, LegendRowsThatDoNotFitAreLeftOut) {
   }
 }
 
+TEST(LayoutChart, AVeryWideLegendRowTakesAtMostHalfTheChart) {
+  TChart chart;
+  AddSeries(chart, {{0, 0}, {1, 1}}).Name = std::string(100, 'n');
+  AddSeries(chart, {{0, 1}, {1, 0}});
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  ASSERT_TRUE(layout.legend);
+  EXPECT_EQ(layout.legendBox.Width(), 205);
+  EXPECT_GT(layout.plot.Width(), 100);
+}
+
 TEST(LayoutChart, SeriesWithFewerThanTwoPointsDrawNothing) {
   TChart chart;
   AddSeries(chart, {{1, 1}});
