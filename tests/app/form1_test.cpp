@@ -251,6 +251,22 @@ TEST_F(Form1Test, AGiganticBadFieldGivesABoxOfBoundedText) {
   EXPECT_EQ(Chart2().Series(0).Count(), 0);
 }
 
+TEST_F(Form1Test, AOneColumnTableListsItsYValuesInTheLegend) {
+  {
+    QFile f(TablePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("2 7.5 \r\n1 1234.25 \n3 -2 \r\n");
+  }
+  Click(form_.Button3);
+  ASSERT_EQ(Chart2().SeriesCount(), 1);
+  std::vector<std::string> rows;
+  for (const LegendRow& row : form_.Chart2->Layout().legendRows) rows.push_back(row.text);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1,234.25 ", "7.5 ", "-2 "}));
+  const QImage image = Grab(form_.Chart2);
+  const QRect plot = ToQRect(form_.Chart2->Layout().plot);
+  EXPECT_GT(CountPixels(image, plot, qRgb(255, 0, 0)), 100);  // the first column is red
+}
+
 TEST_F(Form1Test, RepeatedCommandsKeepTheChartsApart) {
   Click(form_.Button1);
   Click(form_.Button2);
