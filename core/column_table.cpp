@@ -149,26 +149,106 @@ void CountRowPoints(std::string_view row, std::vector<std::size_t>& counts) {
   }
 }
 
-// For each column, how many points it can get from text. A row without "#"
-// gives every column a point or stops the reading, so such rows are only
+// The rows of a text held in memory, up to its first NUL byte.
+class MemoryRows {
+ public:
+  explicit MemoryRows(std::string_view text)
+      : text_(text.substr(0, std::min(text.find('\0'), text.size()))) {}
+
+  // Calls each(row) for every row from the first on, until each returns false.
+  template <typename Each>
+  void ForEach(Each&& each) const {
+    RowCursor rows(text_);
+    std::string_view row;
+    while (rows.Next(row) && each(row)) {
+    }
+  }
+  std::size_t Size() const noexcept { return text_.size(); }
+
+ private:
+  std::string_view text_;
+};
+
+// The rows of a text read piece by piece into one buffer that is used again,
+// so a large table is never held whole. A piece is cut after its last row
+// known to be complete; a row longer than the buffer makes it grow.
+class ChunkedRows {
+ public:
+  explicit ChunkedRows(const TableChunkReader& read) : read_(read), buffer_(1 << 20) {}
+
+  template <typename Each>
+  void ForEach(Each&& each) {
+    std::uint64_t offset = 0;
+    std::size_t held = 0;
+    bool end = false;
+    size_ = 0;
+    for (;;) {
+      if (held == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+      const std::size_t got = read_(offset, buffer_.data() + held, buffer_.size() - held);
+      offset += got;
+      if (got == 0) end = true;
+      if (const void* nul = std::memchr(buffer_.data() + held, '\0', got); nul != nullptr) {
+        held = static_cast<std::size_t>(static_cast<const char*>(nul) - buffer_.data());
+        end = true;  // the text ends at its first NUL
+      } else {
+        held += got;
+      }
+      const std::size_t complete = end ? held : CompleteRows(held);
+      RowCursor rows(std::string_view(buffer_.data(), complete));
+      std::string_view row;
+      while (rows.Next(row)) {
+        if (!each(row)) return;
+      }
+      size_ += complete;
+      if (end) return;
+      std::memmove(buffer_.data(), buffer_.data() + complete, held - complete);
+      held -= complete;
+    }
+  }
+  // The bytes of text the last ForEach went through.
+  std::size_t Size() const noexcept { return size_; }
+
+ private:
+  // Where the held bytes can be cut so that the rows before the cut are those
+  // of the whole text: after the last LF, or else after the last CR that is
+  // not the last byte held (the LF that may follow it is not here yet).
+  std::size_t CompleteRows(std::size_t held) const noexcept {
+    const char* const data = buffer_.data();
+    if (const void* lf = memrchr(data, '\n', held); lf != nullptr) {
+      return static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+    }
+    if (held < 2) return 0;
+    if (const void* cr = memrchr(data, '\r', held - 1); cr != nullptr) {
+      return static_cast<std::size_t>(static_cast<const char*>(cr) - data) + 1;
+    }
+    return 0;
+  }
+
+  const TableChunkReader& read_;
+  std::vector<char> buffer_;
+  std::size_t size_ = 0;
+};
+
+// For each column, how many points it can get from the rows. A row without
+// "#" gives every column a point or stops the reading, so such rows are only
 // counted; rows with "#" are looked at field by field. Every point takes at
 // least two bytes of text, so a count beyond that means the reading stops
 // early, and the rows are then counted field by field to keep the room
-// reserved within the points the text can give.
-std::vector<std::size_t> CountPoints(std::string_view text, std::size_t columns) {
+// within the points the text can give.
+template <typename Rows>
+std::vector<std::size_t> CountPoints(Rows& rows, std::size_t columns) {
   std::vector<std::size_t> counts(columns);
   if (columns == 0) return counts;
   std::size_t plainRows = 0;
-  RowCursor rows(text);
-  std::string_view row;
-  while (rows.Next(row)) {
+  rows.ForEach([&](std::string_view row) {
     if (std::memchr(row.data(), '#', row.size()) == nullptr) {
       ++plainRows;
     } else {
       CountRowPoints(row, counts);
     }
-  }
-  const std::size_t limit = text.size() / 2;
+    return true;
+  });
+  const std::size_t limit = rows.Size() / 2;
   bool fits = plainRows == 0 || columns <= limit / plainRows;
   std::size_t total = fits ? plainRows * columns : 0;
   for (std::size_t& count : counts) {
@@ -178,42 +258,59 @@ std::vector<std::size_t> CountPoints(std::string_view text, std::size_t columns)
   if (fits && total <= limit) return counts;
 
   std::fill(counts.begin(), counts.end(), 0);
-  RowCursor again(text);
-  while (again.Next(row)) CountRowPoints(row, counts);
+  rows.ForEach([&](std::string_view row) {
+    CountRowPoints(row, counts);
+    return true;
+  });
   return counts;
 }
 
+// A column's points in arrival order. The room grows by doubling up to the
+// count the text can give, so a reading that stops early has claimed little,
+// and one that reads to the end holds no room beyond its points.
 struct Column {
-  TLineSeries* series;
+  TLineSeries* series = nullptr;
+  std::size_t most = 0;
   std::vector<double> xs, ys;
+
+  void Add(double x, double y) {
+    if (xs.size() == xs.capacity()) {
+      const std::size_t room = std::min(most, std::max<std::size_t>(2 * xs.capacity(), 64));
+      xs.reserve(room);
+      ys.reserve(room);
+    }
+    xs.push_back(x);
+    ys.push_back(y);
+  }
 };
 
-}  // namespace
-
-void ReadTable(std::string_view table, TChart& chart) {
-  table = table.substr(0, std::min(table.find('\0'), table.size()));
-  RowCursor rows(table);
-  std::string_view row;
-  if (!rows.Next(row)) throw EStringListError(ListIndexMessage(0));
+template <typename Rows>
+void ReadRows(Rows& rows, TChart& chart) {
+  std::string first;
+  bool any = false;
+  rows.ForEach([&](std::string_view row) {
+    first = row;
+    any = true;
+    return false;
+  });
+  if (!any) throw EStringListError(ListIndexMessage(0));
 
   // One column for every space of row 0 behind its first.
-  const std::size_t first = row.find(' ');
+  const std::size_t space = first.find(' ');
   const std::size_t columnCount =
-      first == std::string_view::npos
+      space == std::string::npos
           ? 0
-          : static_cast<std::size_t>(std::count(row.begin() + static_cast<std::ptrdiff_t>(first) + 1,
-                                                row.end(), ' '));
-
+          : static_cast<std::size_t>(std::count(first.begin() + static_cast<std::ptrdiff_t>(space) + 1,
+                                                first.end(), ' '));
   if (columnCount > kMaxColumns) throw EOutOfMemory("Out of memory");
 
   std::vector<Column> columns(columnCount);
-  const std::vector<std::size_t> counts = CountPoints(table, columnCount);
+  const std::vector<std::size_t> counts = CountPoints(rows, columnCount);
   for (std::size_t j = 0; j < columnCount; ++j) {
     TLineSeries& series = chart.AddSeries(std::make_unique<TLineSeries>());
     series.Clear();
     columns[j].series = &series;
-    columns[j].xs.reserve(counts[j]);
-    columns[j].ys.reserve(counts[j]);
+    columns[j].most = counts[j];
   }
 
   // The points are gathered in arrival order and handed to their series in
@@ -225,7 +322,7 @@ void ReadTable(std::string_view table, TChart& chart) {
     }
   };
   try {
-    do {
+    rows.ForEach([&](std::string_view row) {
       FieldCursor fields(row);
       const double x = TextToNumber(fields.Take());
       for (Column& column : columns) {
@@ -234,13 +331,12 @@ void ReadTable(std::string_view table, TChart& chart) {
           fields.Take();
           continue;
         }
-        const double y = TextToNumber(fields.Take());
-        column.xs.push_back(x);
-        column.ys.push_back(y);
+        column.Add(x, TextToNumber(fields.Take()));
       }
-    } while (rows.Next(row));
+      return true;
+    });
   } catch (...) {
-    // The room was counted for a reading to the end; keep only what was read.
+    // The room was grown for a reading to the end; keep only what was read.
     for (Column& column : columns) {
       column.xs.shrink_to_fit();
       column.ys.shrink_to_fit();
@@ -249,4 +345,16 @@ void ReadTable(std::string_view table, TChart& chart) {
     throw;
   }
   handOver();
+}
+
+}  // namespace
+
+void ReadTable(std::string_view table, TChart& chart) {
+  MemoryRows rows(table);
+  ReadRows(rows, chart);
+}
+
+void ReadTable(const TableChunkReader& read, TChart& chart) {
+  ChunkedRows rows(read);
+  ReadRows(rows, chart);
 }

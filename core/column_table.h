@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,13 @@ inline constexpr std::size_t kMaxColumns = 1'000'000;
 // EOverflow for a field that is no number; the series and points read before
 // the failing field stay in chart.
 void ReadTable(std::string_view table, TChart& chart);
+
+// The same for a text read piece by piece: read(offset, into, room) puts up
+// to room bytes from offset on into into and returns how many, 0 at the end;
+// its errors pass through. The text is read from its start for row 0, again
+// to count the room its columns need, and again to read them.
+using TableChunkReader = std::function<std::size_t(std::uint64_t offset, char* into, std::size_t room)>;
+void ReadTable(const TableChunkReader& read, TChart& chart);
 
 // "save": writes the table of chart to file, replacing it as a whole so a
 // failure leaves the old file as it was. Throws EListError, EFCreateError or

@@ -7,10 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <memory>
+#include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "core/column_table.h"
 #include "core/errors.h"
@@ -142,47 +140,39 @@ void ReplaceFile(const std::string& file, const std::string& bytes) {
   }
 }
 
-// The file's bytes, read in one piece; not zero-filled first, since every
-// byte is overwritten by the read.
-struct FileBytes {
-  std::unique_ptr<char[]> data;
-  std::size_t size = 0;
-  std::string_view View() const noexcept { return {data.get(), size}; }
-};
-
-FileBytes ReadWholeFile(const std::string& file) {
-  // Non-blocking, so a FIFO under the table's name cannot hang the window.
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) CannotOpen(file, errno);
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-
-  struct stat status {};
-  if (fstat(fd, &status) != 0) CannotOpen(file, errno);
-  if (S_ISDIR(status.st_mode)) CannotOpen(file, EISDIR);
-  // A device or pipe has no end to read to.
-  if (!S_ISREG(status.st_mode)) CannotOpen(file, EINVAL);
-
-  // One byte more than the file holds, so its end is seen without growing.
-  std::size_t capacity = static_cast<std::size_t>(status.st_size) + 1;
-  FileBytes bytes{std::make_unique_for_overwrite<char[]>(capacity)};
-  for (;;) {
-    if (bytes.size == capacity) {  // the file grew meanwhile
-      capacity *= 2;
-      auto larger = std::make_unique_for_overwrite<char[]>(capacity);
-      std::memcpy(larger.get(), bytes.data.get(), bytes.size);
-      bytes.data = std::move(larger);
-    }
-    const ssize_t got = read(fd, bytes.data.get() + bytes.size, capacity - bytes.size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) CannotOpen(file, errno);
-    if (got == 0) break;
-    bytes.size += static_cast<std::size_t>(got);
+// The table file, open for reading, refused where reading would never end.
+class TableFile {
+ public:
+  explicit TableFile(const std::string& file) : file_(file) {
+    // Non-blocking, so a FIFO under the table's name cannot hang the window.
+    fd_ = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) CannotOpen(file, errno);
+    struct stat status {};
+    if (fstat(fd_, &status) != 0) Fail(errno);
+    if (S_ISDIR(status.st_mode)) Fail(EISDIR);
+    if (!S_ISREG(status.st_mode)) Fail(EINVAL);  // a device or pipe has no end to read to
   }
-  return bytes;
-}
+  TableFile(const TableFile&) = delete;
+  TableFile& operator=(const TableFile&) = delete;
+  ~TableFile() { close(fd_); }
+
+  std::size_t Read(std::uint64_t offset, char* into, std::size_t room) const {
+    for (;;) {
+      const ssize_t got = pread(fd_, into, room, static_cast<off_t>(offset));
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) CannotOpen(file_, errno);
+    }
+  }
+
+ private:
+  [[noreturn]] void Fail(int errorCode) {
+    close(fd_);
+    CannotOpen(file_, errorCode);
+  }
+
+  const std::string& file_;
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -192,5 +182,7 @@ void SaveTable(const TChart& chart, const std::string& file) {
 
 void LoadTable(TChart& chart, const std::string& file) {
   chart.DestroyAllSeries();
-  ReadTable(ReadWholeFile(file).View(), chart);
+  const TableFile table(file);
+  ReadTable([&table](std::uint64_t offset, char* into, std::size_t room) { return table.Read(offset, into, room); },
+            chart);
 }

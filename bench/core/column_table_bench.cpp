@@ -16,6 +16,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/column_table.h"
@@ -155,22 +156,34 @@ void BM_Baseline_FormatIntoOneBuffer(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_FormatIntoOneBuffer)->Unit(benchmark::kMillisecond);
 
+// Loads file and reports the peak of all allocations against the budget of
+// the file's size plus twice the points' own storage (16 bytes a point), and
+// against the file's size plus twice what the loaded chart keeps, series
+// objects included.
 void Load(benchmark::State& state, const std::string& file) {
   const std::size_t fileSize = std::filesystem::file_size(file);
-  std::size_t peak = 0;
+  std::size_t peak = 0, kept = 0, points = 0;
   for (auto _ : state) {
     TChart chart;
     const std::size_t before = g_live.load();
     g_peak.store(before);
-    LoadTable(chart, file);
+    try {
+      LoadTable(chart, file);
+    } catch (const std::exception&) {
+      // Tables that stop at a bad field are measured as far as they get.
+    }
     peak = std::max(peak, g_peak.load() - before);
-    benchmark::DoNotOptimize(chart.Series(0).Count());
+    kept = g_live.load() - before;
+    points = 0;
+    for (int j = 0; j < chart.SeriesCount(); ++j) points += static_cast<std::size_t>(chart.Series(j).Count());
   }
-  const double points = 2.0 * sizeof(double) * kRows * kColumns;
-  state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
-  state.counters["budget_MB"] = (static_cast<double>(fileSize) + 2 * points) / 1e6;
-  state.counters["peak_per_budget"] = static_cast<double>(peak) / (static_cast<double>(fileSize) + 2 * points);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  const auto mb = [](double bytes) { return bytes / 1e6; };
+  const double pointBytes = 16.0 * static_cast<double>(points);
+  state.counters["file_MB"] = mb(static_cast<double>(fileSize));
+  state.counters["peak_MB"] = mb(static_cast<double>(peak));
+  state.counters["peak_per_points_budget"] = static_cast<double>(peak) / (static_cast<double>(fileSize) + 2 * pointBytes);
+  state.counters["peak_per_chart_budget"] =
+      static_cast<double>(peak) / (static_cast<double>(fileSize) + 2 * static_cast<double>(kept));
 }
 
 void BM_LoadTable_Ascending(benchmark::State& state) { Load(state, AscendingFile()); }
@@ -178,6 +191,56 @@ BENCHMARK(BM_LoadTable_Ascending)->Unit(benchmark::kMillisecond);
 
 void BM_LoadTable_Descending(benchmark::State& state) { Load(state, DescendingFile()); }
 BENCHMARK(BM_LoadTable_Descending)->Unit(benchmark::kMillisecond);
+
+// Tables no "save" writes, each made once into a file of its own.
+const std::string& MadeFile(const std::string& name, std::string (*make)()) {
+  static std::vector<std::pair<std::string, std::string>> made;
+  for (const auto& [n, path] : made) {
+    if (n == name) return path;
+  }
+  const std::string path = Directory() + "/" + name + ".txt";
+  std::ofstream(path, std::ios::binary) << make();
+  made.emplace_back(name, path);
+  return made.back().second;
+}
+
+std::string WideTable() {  // row 0 and one more, 100,000 columns each
+  std::string row = "0 ";
+  for (int j = 0; j < 100000; ++j) row += "1.5 ";
+  row += "\r\n";
+  return row + row;
+}
+
+std::string MostlyHashTable() {  // a million rows, two of three columns without points
+  std::string table;
+  for (int i = 0; i < kRows; ++i) table.append(std::to_string(i)).append(" # 12.5 # \r\n");
+  return table;
+}
+
+std::string StopsAtRowOneTable() {  // a million rows, the second one bad
+  std::string table = "0 1 2 3 \r\n1 x 2 3 \r\n";
+  for (int i = 2; i < kRows; ++i) table.append(std::to_string(i)).append(" 1 2 3 \r\n");
+  return table;
+}
+
+std::string LargeTable() {  // about 200 MB of valid rows
+  std::string table;
+  const std::string row = " 123.456789012345 -0.000123456789012345 98765432109876.5 \r\n";
+  for (int i = 0; i < 4'000'000; ++i) table.append(std::to_string(i)).append(row);
+  return table;
+}
+
+void BM_LoadTable_Wide(benchmark::State& state) { Load(state, MadeFile("wide", WideTable)); }
+BENCHMARK(BM_LoadTable_Wide)->Unit(benchmark::kMillisecond);
+
+void BM_LoadTable_MostlyHash(benchmark::State& state) { Load(state, MadeFile("hash", MostlyHashTable)); }
+BENCHMARK(BM_LoadTable_MostlyHash)->Unit(benchmark::kMillisecond);
+
+void BM_LoadTable_StopsAtRowOne(benchmark::State& state) { Load(state, MadeFile("stops", StopsAtRowOneTable)); }
+BENCHMARK(BM_LoadTable_StopsAtRowOne)->Unit(benchmark::kMillisecond);
+
+void BM_LoadTable_200MB(benchmark::State& state) { Load(state, MadeFile("large", LargeTable)); }
+BENCHMARK(BM_LoadTable_200MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Baseline_SplitAndParseOneBuffer(benchmark::State& state) {
   const std::string table = ReadFile(AscendingFile());

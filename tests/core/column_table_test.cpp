@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -240,6 +242,61 @@ TEST(ReadTable, TheSeparatorMustMatchTheWriter) {
   }
   TChart chart;
   EXPECT_EQ(ErrorOf<EConvertError>(commaTable, chart), "'33,3333333333333' is not a valid floating point value");
+}
+
+// What a reading ends in: every series' points, and the error if one stopped it.
+std::pair<std::vector<Points>, std::string> Outcome(const std::function<void(TChart&)>& read) {
+  TChart chart;
+  std::string error;
+  try {
+    read(chart);
+  } catch (const Exception& e) {
+    error = e.what();
+  }
+  return {ChartPoints(chart), error};
+}
+
+TEST(ReadTable, PieceByPieceReadsAsTheWholeText) {
+  using namespace std::string_literals;
+  const std::string sample = SampleTable();
+  const std::string tables[] = {
+      sample,
+      Replace(sample, "\r\n", "\n"),
+      Replace(sample, "\r\n", "\r"),
+      Replace(sample, "\r\n", "\n\r").substr(0, 700),
+      "1 2 \r\r\n3 4 \n\r5 6 \r"s,
+      "1 2 \r\n3 4 \r\n\0005 x \r\n"s,
+      "\0001 2 \r\n"s,
+      ""s,
+      "1 2 \r\n3 " + std::string(5000, '5') + " \r\n4 x \r\n",
+      "5 1 \r3 2 \r9 9"s,
+  };
+  for (std::size_t t = 0; t < std::size(tables); ++t) {
+    const std::string& table = tables[t];
+    const auto whole = Outcome([&](TChart& chart) { ReadTable(table, chart); });
+    for (const std::size_t piece : {1, 2, 3, 7, 64, 4096}) {
+      SCOPED_TRACE("table " + std::to_string(t) + ", pieces of " + std::to_string(piece));
+      const TableChunkReader read = [&](std::uint64_t offset, char* into, std::size_t room) {
+        if (offset >= table.size()) return std::size_t{0};
+        const std::size_t n = std::min({piece, room, table.size() - static_cast<std::size_t>(offset)});
+        std::memcpy(into, table.data() + offset, n);
+        return n;
+      };
+      EXPECT_EQ(Outcome([&](TChart& chart) { ReadTable(read, chart); }), whole);
+    }
+  }
+}
+
+TEST(ReadTable, AReadErrorPassesThrough) {
+  const TableChunkReader failing = [](std::uint64_t offset, char* into, std::size_t) -> std::size_t {
+    if (offset == 0) {
+      std::memcpy(into, "1 2 \r\n", 6);
+      return 6;
+    }
+    throw EFOpenError("read failed");
+  };
+  TChart chart;
+  EXPECT_THROW(ReadTable(failing, chart), EFOpenError);
 }
 
 }  // namespace

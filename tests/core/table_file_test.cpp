@@ -149,6 +149,20 @@ TEST_F(TableFile, SaveWithoutSeriesWritesNoFile) {
   EXPECT_FALSE(fs::exists("z.txt"));
 }
 
+TEST_F(TableFile, RowsLongerThanAReadLoadWhole) {
+  // Rows of several megabytes, beyond any one piece read from the file.
+  std::string ignored;
+  for (int i = 0; i < 1'500'000; ++i) ignored += "# ";
+  const std::string wide(3'000'000, '4');
+  Write("z.txt", "1 2 \r\n2 3 " + ignored + "\r\n3 " + wide + "x \r\n");
+  TChart chart;
+  const std::string message = ErrorOf<EConvertError>([&] { LoadTable(chart); });
+  EXPECT_TRUE(message == "'" + wide + "x' is not a valid floating point value") << message.substr(0, 80);
+  ASSERT_EQ(chart.SeriesCount(), 1);
+  EXPECT_EQ(chart.Series(0).Count(), 2);
+  EXPECT_EQ(chart.Series(0).YValues.Value(1), 3);
+}
+
 TEST_F(TableFile, AnEmptyTableSavesZeroBytesThatLoadAsAnIndexError) {
   TChart designTime;
   designTime.AddSeries(std::make_unique<TLineSeries>());
