@@ -83,6 +83,7 @@ class RowCursor {
 
  private:
   std::size_t Find(char c, std::size_t from) const noexcept {
+    if (from >= text_.size()) return text_.size();  // an empty view may have no data at all
     const void* at = std::memchr(text_.data() + from, c, text_.size() - from);
     return at == nullptr ? text_.size() : static_cast<std::size_t>(static_cast<const char*>(at) - text_.data());
   }
@@ -136,8 +137,8 @@ class FieldCursor {
   const char* space_;
 };
 
-// Adds to counts[j] the points that row can give column j: room to reserve,
-// so that the points' storage is allocated once and at its final size.
+// Adds to counts[j] the points that row can give column j, at most: the
+// room a column may grow to, so that it ends holding no room beyond its points.
 void CountRowPoints(std::string_view row, std::vector<std::size_t>& counts) {
   FieldCursor fields(row);
   fields.Take();
