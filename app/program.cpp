@@ -96,20 +96,49 @@ std::string ErrorBoxText(std::string_view message) {
   return text;
 }
 
-QString ErrorBoxDisplayText(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  const std::size_t keep = limit / 2;
-  // Cut on UTF-8 character boundaries: never just before a continuation byte.
-  const auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
-  std::size_t headEnd = keep;
-  while (headEnd > 0 && continuation(headEnd)) --headEnd;
-  std::size_t tailBegin = text.size() - keep;
-  while (tailBegin < text.size() && continuation(tailBegin)) ++tailBegin;
-  char count[24];
-  const auto end = std::to_chars(count, count + sizeof count, tailBegin - headEnd).ptr;
-  const std::string_view head = text.substr(0, headEnd), tail = text.substr(tailBegin);
-  return QString::fromUtf8(head.data(), static_cast<qsizetype>(head.size())) +
-         QStringLiteral(" \u2026[") + QString::fromLatin1(count, end - count) +
-         QStringLiteral(" bytes left out]\u2026 ") +
-         QString::fromUtf8(tail.data(), static_cast<qsizetype>(tail.size()));
+namespace {
+
+bool Continuation(std::string_view text, std::size_t i) {
+  return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+}
+
+// The first bytes of text up to about count, not cutting a character.
+std::string_view Head(std::string_view text, std::size_t count) {
+  while (count > 0 && Continuation(text, count)) --count;
+  return text.substr(0, count);
+}
+
+// The last bytes of text, about count, not cutting a character.
+std::string_view Tail(std::string_view text, std::size_t count) {
+  std::size_t begin = text.size() - count;
+  while (begin < text.size() && Continuation(text, begin)) ++begin;
+  return text.substr(begin);
+}
+
+}  // namespace
+
+QString ErrorBoxDisplayText(std::string_view text, std::size_t limit, std::size_t longestRun) {
+  constexpr std::size_t keep = 40;
+  std::string shown;
+  shown.reserve(std::min(text.size(), limit + 64));
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t blank = text.find(' ', i);
+    const std::size_t end = blank == std::string_view::npos ? text.size() : blank;
+    const std::string_view run = text.substr(i, end - i);
+    if (run.size() > longestRun) {
+      const std::string_view head = Head(run, keep), tail = Tail(run, keep);
+      char count[24];
+      const auto digits = std::to_chars(count, count + sizeof count, run.size() - head.size() - tail.size()).ptr;
+      shown.append(head).append(" \u2026[").append(count, digits).append(" bytes left out]\u2026 ").append(tail);
+    } else {
+      shown.append(run);
+    }
+    if (end < text.size()) shown += ' ';
+    i = end + 1;
+  }
+  if (shown.size() > limit) {
+    const std::string_view all(shown);
+    shown = std::string(Head(all, limit / 2)) + " [\u2026] " + std::string(Tail(all, limit / 2));
+  }
+  return QString::fromStdString(shown);
 }

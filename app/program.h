@@ -55,7 +55,10 @@ void RunCommand(QWidget* owner, const std::function<void()>& command);
 // The error box's text: message with one "." appended when it is not empty
 // and its last character's code is above that of ".".
 std::string ErrorBoxText(std::string_view message);
-// text as the box shows it: a text longer than limit characters keeps its
-// beginning and its end around a note of how much was left out, so that a
-// gigantic message cannot stall the box's text layout.
-QString ErrorBoxDisplayText(std::string_view text, std::size_t limit = 2000);
+// text as the box shows it. A run of more than longestRun bytes without a
+// blank (a bad field echoed in the message, say) keeps its first and last 40
+// bytes around a note of how many were left out; what is still longer than
+// limit bytes keeps its beginning and end around "[...]". So a gigantic
+// message can neither stall the box's text layout nor make it wider than the
+// screen. Never cuts a UTF-8 character.
+QString ErrorBoxDisplayText(std::string_view text, std::size_t limit = 2000, std::size_t longestRun = 100);

@@ -188,7 +188,8 @@ TEST_F(Form1Test, CreateSaveLoadThroughClicks) {
 TEST_F(Form1Test, LoadWithoutATableShowsCannotOpenFileAndLeavesChart2Empty) {
   const auto box = WithMessageBox([&] { Click(form_.Button3); });
   ASSERT_TRUE(box.has_value());
-  EXPECT_EQ(box->text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(TablePath()));
+  const QString message = QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(TablePath());
+  EXPECT_EQ(box->text, ErrorBoxDisplayText(message.toStdString()));  // itself, unless the path is very long
   EXPECT_EQ(box->title, QStringLiteral("app_widget_tests"));
   EXPECT_EQ(box->icon, QMessageBox::Critical);
   EXPECT_EQ(box->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -244,7 +245,7 @@ TEST_F(Form1Test, AGiganticBadFieldGivesABoxOfBoundedText) {
   }
   const auto box = WithMessageBox([&] { Click(form_.Button3); });
   ASSERT_TRUE(box.has_value());
-  EXPECT_LT(box->text.size(), 2100);
+  EXPECT_LT(box->text.size(), 200);
   EXPECT_TRUE(box->text.startsWith(QStringLiteral("'7777")));
   EXPECT_TRUE(box->text.endsWith(QStringLiteral("77x' is not a valid floating point value.")));
   ASSERT_EQ(Chart2().SeriesCount(), 1);

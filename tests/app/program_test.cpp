@@ -112,28 +112,44 @@ TEST(ErrorBoxText, OnePeriodWhenTheLastCharacterIsAbovePeriod) {
 
 TEST(ErrorBoxDisplayText, ShortTextsAsTheyAre) {
   EXPECT_EQ(ErrorBoxDisplayText("Stream write error."), QStringLiteral("Stream write error."));
-  EXPECT_EQ(ErrorBoxDisplayText("caf\xC3\xA9"), QStringLiteral("caf\u00E9"));
-  const std::string limit(2000, 'a');
-  EXPECT_EQ(ErrorBoxDisplayText(limit).size(), 2000);
+  EXPECT_EQ(ErrorBoxDisplayText("caf\xC3\xA9  two blanks "), QStringLiteral("caf\u00E9  two blanks "));
+  // A run of exactly 100 bytes stays whole.
+  std::string message(1, '\'');
+  message.append(98, 'a').append("' is not a valid floating point value.");
+  EXPECT_EQ(ErrorBoxDisplayText(message), QString::fromStdString(message));
 }
 
-TEST(ErrorBoxDisplayText, AGiganticTextKeepsItsEndsAndSaysWhatWasLeftOut) {
-  const std::string field(50'000'000, '7');
-  const std::string text = "'" + field + "x' is not a valid floating point value.";
+TEST(ErrorBoxDisplayText, ALongRunKeepsItsEndsAndSaysHowMuchWasLeftOut) {
+  std::string run(1, '\'');
+  run.append(50'000'000, '7').append("x'");
+  std::string message = run;
+  message.append(" is not a valid floating point value.");
+  const QString shown = ErrorBoxDisplayText(message);
+  EXPECT_EQ(shown, QStringLiteral("'%1 \u2026[%2 bytes left out]\u2026 %3x' is not a valid floating point value.")
+                       .arg(QString(39, QLatin1Char('7')))
+                       .arg(run.size() - 80)
+                       .arg(QString(38, QLatin1Char('7'))));
+}
+
+TEST(ErrorBoxDisplayText, ManyShortRunsAreCutToTheLimit) {
+  std::string text;
+  for (int i = 0; i < 1'000'000; ++i) text += "ab ";
+  text += "end";
   const QString shown = ErrorBoxDisplayText(text);
-  EXPECT_LT(shown.size(), 2100);
-  EXPECT_TRUE(shown.startsWith(QStringLiteral("'777")));
-  EXPECT_TRUE(shown.endsWith(QStringLiteral("7x' is not a valid floating point value.")));
-  EXPECT_TRUE(shown.contains(QString::number(text.size() - 2000) + QStringLiteral(" bytes left out")));
+  EXPECT_LE(shown.size(), 2010);
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("ab ab ")));
+  EXPECT_TRUE(shown.contains(QStringLiteral(" [\u2026] ")));
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("ab ab end")));
 }
 
 TEST(ErrorBoxDisplayText, NeverCutsAUtf8Character) {
-  std::string text;
-  for (int i = 0; i < 1500; ++i) text += "\xC3\xA9";  // 3000 bytes of U+00E9
-  const QString shown = ErrorBoxDisplayText(text, 103);  // 51 bytes each side, mid-character
+  std::string text = "x";
+  for (int i = 0; i < 1500; ++i) text += "\xC3\xA9";  // 3000 bytes of U+00E9 after one byte
+  const QString shown = ErrorBoxDisplayText(text);
   EXPECT_FALSE(shown.contains(QChar(0xFFFD)));
-  EXPECT_TRUE(shown.startsWith(QString(25, QChar(0xE9)) + QStringLiteral(" \u2026")));
-  EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026 ") + QString(25, QChar(0xE9))));
+  // 40 bytes from the start end inside a character: 19 of them stay.
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("x") + QString(19, QChar(0xE9)) + QStringLiteral(" \u2026[")));
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("]\u2026 ") + QString(20, QChar(0xE9))));
 }
 
 }  // namespace
