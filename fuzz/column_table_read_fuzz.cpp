@@ -1,0 +1,142 @@
+// ReadTable on any file contents, under either decimal separator, into a
+// fresh chart: it returns or raises EStringListError, EConvertError or
+// EOverflow, and either way leaves every series with as many y values as x
+// values, x ascending and every value finite. The series, their points and
+// the error must also be those of the reading done here the plain way: row
+// by row, field by field, the points of each column then put in order by a
+// stable sort on x.
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/column_table.h"
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/series.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+using Points = std::vector<std::pair<double, double>>;
+
+// The points of every series and the error that ended the reading, as its
+// class name and message; an empty error when the reading went through.
+struct Outcome {
+  std::vector<Points> series;
+  std::string error;
+};
+
+template <typename Read>
+std::string ErrorOf(Read read) {
+  try {
+    read();
+    return {};
+  } catch (const EStringListError& error) {
+    return "EStringListError " + error.Message();
+  } catch (const EConvertError& error) {
+    return "EConvertError " + error.Message();
+  } catch (const EOverflow& error) {
+    return "EOverflow " + error.Message();
+  } catch (...) {
+    FUZZ_FAIL("a table raised an error other than EStringListError, EConvertError, EOverflow");
+  }
+}
+
+// The rows end at CR, LF or NUL; then one CR and one LF are skipped; the
+// first NUL ends the text. Row 0's spaces behind its first give the columns.
+// In each row the text before the first space is a field and is removed
+// with its space; without a space left the field is empty and nothing is
+// removed. A field beginning with "#" gives its column no point.
+Outcome PlainRead(std::string_view text) {
+  std::vector<std::string_view> rows;
+  for (std::size_t at = 0; at < text.size() && text[at] != '\0';) {
+    const std::size_t end = std::min(text.find_first_of(std::string_view("\r\n\0", 3), at), text.size());
+    rows.push_back(text.substr(at, end - at));
+    at = end;
+    if (at < text.size() && text[at] == '\r') ++at;
+    if (at < text.size() && text[at] == '\n') ++at;
+  }
+
+  Outcome outcome;
+  outcome.error = ErrorOf([&] {
+    if (rows.empty()) throw EStringListError("List index out of bounds (0)");
+    const std::size_t first = rows[0].find(' ');
+    if (first != std::string_view::npos) {
+      const std::string_view rest = rows[0].substr(first + 1);
+      outcome.series.resize(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ' ')));
+    }
+    for (std::string_view rest : rows) {
+      const auto take = [&rest] {
+        const std::size_t space = rest.find(' ');
+        if (space == std::string_view::npos) return std::string_view();
+        const std::string_view field = rest.substr(0, space);
+        rest.remove_prefix(space + 1);
+        return field;
+      };
+      const double x = TextToNumber(take());
+      for (Points& points : outcome.series) {
+        if (rest.starts_with('#')) {
+          // With no space left every later column sees the same "#".
+          if (rest.find(' ') == std::string_view::npos) break;
+          take();
+          continue;
+        }
+        const double y = TextToNumber(take());
+        points.emplace_back(x, y);
+      }
+    }
+  });
+  for (Points& points : outcome.series) {
+    std::stable_sort(points.begin(), points.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  return outcome;
+}
+
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+void CheckUnder(std::string_view text, char separator) {
+  SetDecimalSeparator(separator);
+  TChart chart;
+  Outcome read;
+  read.error = ErrorOf([&] { ReadTable(text, chart); });
+  for (int j = 0; j < chart.SeriesCount(); ++j) {
+    const TLineSeries& series = chart.Series(j);
+    const auto xs = series.XValues.Values();
+    const auto ys = series.YValues.Values();
+    FUZZ_CHECK(xs.size() == ys.size());
+    FUZZ_CHECK(std::is_sorted(xs.begin(), xs.end()));
+    FUZZ_CHECK(std::all_of(xs.begin(), xs.end(), [](double v) { return std::isfinite(v); }));
+    FUZZ_CHECK(std::all_of(ys.begin(), ys.end(), [](double v) { return std::isfinite(v); }));
+    Points& points = read.series.emplace_back();
+    for (std::size_t i = 0; i < xs.size(); ++i) points.emplace_back(xs[i], ys[i]);
+  }
+
+  const Outcome plain = PlainRead(text);
+  FUZZ_CHECK(read.error == plain.error);
+  FUZZ_CHECK(read.series.size() == plain.series.size());
+  for (std::size_t j = 0; j < read.series.size(); ++j) {
+    FUZZ_CHECK(read.series[j].size() == plain.series[j].size());
+    for (std::size_t i = 0; i < read.series[j].size(); ++i) {
+      FUZZ_CHECK(SameBits(read.series[j][i].first, plain.series[j][i].first));
+      FUZZ_CHECK(SameBits(read.series[j][i].second, plain.series[j][i].second));
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  CheckUnder(text, '.');
+  CheckUnder(text, ',');
+  SetDecimalSeparator('.');
+  return 0;
+}
