@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (the fuzz preset: clang with the address and
+# undefined-behaviour sanitizers) and fuzzes all of them at once for a
+# bounded time, each on a scratch copy of its corpus and regression inputs,
+# so the repository gains no files. A crash, a sanitizer report, a failed
+# check, a leak, one input running longer than FUZZ_TIMEOUT seconds or the
+# process growing beyond FUZZ_RSS_MB fails the run: the input that did it is
+# kept and printed in base64, to be saved under fuzz/regressions/<target>/.
+#
+#   FUZZ_SECONDS  fuzzing time per target (default 60)
+#   FUZZ_TIMEOUT  seconds one input may take (default 10)
+#   FUZZ_RSS_MB   memory limit per target (default 1024)
+#   FUZZ_TARGETS  the targets to run (default: all three)
+#   FUZZ_FLAGS    further libFuzzer flags, such as -use_value_profile=1
+#   FUZZ_WORK     folder for the scratch corpora and logs (default: a new
+#                 temporary one, removed when every target passed)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${FUZZ_SECONDS:-60}
+input_timeout=${FUZZ_TIMEOUT:-10}
+rss_mb=${FUZZ_RSS_MB:-1024}
+read -r -a targets <<<"${FUZZ_TARGETS:-number_text_read_fuzz number_text_round_trip_fuzz column_table_read_fuzz}"
+read -r -a flags <<<"${FUZZ_FLAGS:-}"
+for n in "$seconds" "$input_timeout" "$rss_mb"; do
+  # libFuzzer reads 0 as "no limit".
+  [[ "$n" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: limits must be whole numbers above 0, not '$n'" >&2; exit 2; }
+done
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
+
+if [ -n "${FUZZ_WORK:-}" ]; then
+  work=$FUZZ_WORK
+  mkdir -p "$work"
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/twinplot-fuzz.XXXXXX")
+fi
+
+# The round trip reads eight bytes; texts and tables get room for a
+# 5,000-digit number.
+max_len() { [ "$1" = number_text_round_trip_fuzz ] && echo 8 || echo 8192; }
+
+declare -A pids
+for target in "${targets[@]}"; do
+  [ -d "fuzz/corpus/$target" ] || { echo "fuzz.sh: no target $target" >&2; exit 2; }
+  dir=$work/$target
+  mkdir -p "$dir/corpus" "$dir/found"
+  find "fuzz/corpus/$target" "fuzz/regressions/$target" -type f ! -name '.*' -exec cp {} "$dir/corpus/" \;
+  echo "== fuzzing $target for ${seconds}s"
+  "build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout="$input_timeout" \
+    -rss_limit_mb="$rss_mb" -max_len="$(max_len "$target")" -print_final_stats=1 \
+    -artifact_prefix="$dir/found/" "${flags[@]}" "$dir/corpus" >"$dir/log" 2>&1 &
+  pids[$target]=$!
+done
+
+failed=()
+for target in "${targets[@]}"; do
+  dir=$work/$target
+  if wait "${pids[$target]}"; then
+    echo "$target: passed, $(grep -m1 '^Done ' "$dir/log" || echo 'no summary')"
+  else
+    failed+=("$target")
+    echo "$target: FAILED (log: $dir/log)"
+    grep -E 'check failed|ERROR: |SUMMARY: ' "$dir/log" | head -n 20 || true
+    for found in "$dir"/found/*; do
+      [ -f "$found" ] || continue
+      echo "input $found ($(stat -c %s "$found") bytes), base64:"
+      base64 "$found" | head -c 8192
+      echo
+    done
+  fi
+done
+
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "fuzz.sh: ${#failed[@]} target(s) failed: ${failed[*]}; their inputs stay in $work" >&2
+  exit 1
+fi
+[ -n "${FUZZ_WORK:-}" ] || rm -rf "$work"
