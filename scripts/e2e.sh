@@ -25,6 +25,8 @@ program="$2" closer="$3" work="$4"
 # shellcheck source=x11-lib.sh
 source "$here/x11-lib.sh"
 fail() { echo "FAILED: $*" >&2; exit 1; }
+pid=""
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true' EXIT
 
 # count_colour IMAGE WxH+X+Y HEX: pixels of exactly that colour in the area.
 count_colour() {
@@ -59,6 +61,25 @@ run_once "$work/dot" LC_ALL=C.UTF-8
 [ "$(xdotool getwindowname "$window")" = "Form1" ] || fail "caption is '$(xdotool getwindowname "$window")'"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$X,$Y,$WIDTH,$HEIGHT" = "197,106,961,472" ] || fail "window at $X,$Y size ${WIDTH}x$HEIGHT"
+# The icon resource reached the window, and the class names the program.
+xprop -id "$window" _NET_WM_ICON | grep -q 'CARDINAL' || fail "the window has no icon"
+xprop -id "$window" WM_CLASS | grep -q '"twinplot"' || fail "$(xprop -id "$window" WM_CLASS)"
+
+# "load" before any "save": the error box, captioned with the application
+# title; closing it leaves the window working.
+click_button 3
+box=""
+for _ in $(seq 50); do
+  box=$(xdotool search --onlyvisible --name '^twinplot$' 2>/dev/null | head -n 1 || true)
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+[ -n "$box" ] || fail "no error box captioned twinplot after load without z.txt"
+"$closer" "$box"
+sleep 0.5
+[ -z "$(xdotool search --onlyvisible --name '^twinplot$' 2>/dev/null || true)" ] || fail "the error box stayed open"
+[ ! -e "$work/dot/z.txt" ] || fail "load created z.txt"
+
 click_button 1
 click_button 2
 wait_for_size "$work/dot/z.txt" 3139 || fail "z.txt after save"

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   clang libclang-rt-14-dev                    # libFuzzer and its sanitizers
   xvfb xauth xdotool x11-apps imagemagick     # the end-to-end test in a real X window
-  libx11-dev                                  # its helper that closes the window as a desktop does
+  x11-utils libx11-dev                        # xprop, and the helper that closes a window as a desktop does
   fonts-dejavu-core                           # a font for the window offscreen
 )
 
