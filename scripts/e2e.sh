@@ -120,3 +120,32 @@ wait_for_size "$work/comma/z.txt" 3139 || fail "z.txt after save under de_DE"
 [ "$(head -n 2 "$work/comma/z.txt" | tr -d '\r')" = $'0 33,3333333333333 80 0 \n1 27 72,2 0,069809625749134 ' ] ||
   fail "comma rows: $(head -n 2 "$work/comma/z.txt")"
 close_and_wait
+
+# Under a window manager the frame is outside the window: the outer frame
+# stands at 197,106 and measures 961 x 472.
+openbox >/dev/null 2>&1 &
+wm=$!
+sleep 1
+run_once "$work/framed" LC_ALL=C.UTF-8
+extents=""
+for _ in $(seq 50); do
+  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+  [ -n "$extents" ] && break
+  sleep 0.1
+done
+[ -n "$extents" ] || fail "the window manager framed no window"
+IFS=, read -r fl fr ft fb <<<"$extents"
+outer=""
+for _ in $(seq 30); do
+  info=$(xwininfo -id "$window")
+  cx=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  cy=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  cw=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  ch=$(sed -n 's/^ *Height: *//p' <<<"$info")
+  outer="$((cx - fl)),$((cy - ft)),$((cw + fl + fr)),$((ch + ft + fb))"
+  [ "$outer" = "197,106,961,472" ] && break
+  sleep 0.1
+done
+[ "$outer" = "197,106,961,472" ] || fail "outer frame at $outer with frame extents $extents"
+close_and_wait
+kill "$wm" 2>/dev/null || true

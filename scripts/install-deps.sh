@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev                    # libFuzzer and its sanitizers
   xvfb xauth xdotool x11-apps imagemagick     # the end-to-end test in a real X window
   x11-utils libx11-dev                        # xprop, and the helper that closes a window as a desktop does
+  openbox                                     # a window manager, to check the window's outer frame
   fonts-dejavu-core                           # a font for the window offscreen
 )
 
