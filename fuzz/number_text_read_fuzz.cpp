@@ -2,7 +2,8 @@
 // finite double or raises EConvertError naming the text or EOverflow, and
 // ReadNumber, the reader beneath it, gives the same verdict. The verdict is
 // also held against the grammar written out a second time here, apart from
-// the reader, and against the magnitude that the text's digits imply.
+// the reader, and the value against exact integer arithmetic: the nearest
+// double, halfway cases to even.
 
 #include <bit>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "fuzz/big_number.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
@@ -23,11 +25,11 @@ constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // What the grammar makes of a text: whether it is a number at all and, if
-// so, value = sign * M * 10^scale, with M's digit count less leading zeros.
+// so, value = sign * M * 10^scale.
 struct Shape {
   bool number = false;
   bool negative = false;
-  long long digits = 0;  // 0 when M is zero
+  std::string digits;  // M without leading zeros: empty when M is zero
   long long scale = 0;
 };
 
@@ -41,7 +43,7 @@ Shape ShapeOf(std::string_view t, char separator) {
   long long fractionDigits = 0;
   const auto takeDigits = [&] {
     for (; i < t.size() && IsDigit(t[i]); ++i) {
-      if (shape.digits > 0 || t[i] != '0') ++shape.digits;
+      if (!shape.digits.empty() || t[i] != '0') shape.digits += t[i];
       if (inFraction) ++fractionDigits;
     }
   };
@@ -78,34 +80,61 @@ Shape ShapeOf(std::string_view t, char separator) {
   return shape;
 }
 
-// The decimal exponent of the value's leading digit decides the outcome,
-// except next to the two limits, where the digits decide: the largest
-// double lies in [1E308, 1E309), the largest 64-bit-significand value in
-// [1E4932, 1E4933). Those two decades are left to the unit tests.
-void CheckMagnitude(const Shape& shape, const ReadResult& read) {
-  if (shape.digits == 0) {
+// Where the 64-bit-significand format overflows, rounding to nearest: half
+// a unit above its largest value (2^64 - 1) * 2^16320.
+const BigNumber& ExtendedLimit() {
+  static const BigNumber limit = [] {
+    BigNumber w(UINT64_MAX);
+    w.MultiplyAdd(2, 1);  // 2^65 - 1, to be scaled by 2^16319
+    return w;
+  }();
+  return limit;
+}
+
+// Checks that the reader's result is the nearest double to M * 10^scale,
+// with halfway cases going to the even one.
+void CheckNearest(const BigNumber& m, long long scale, double value) {
+  const auto compare = [&](std::uint64_t w, long long f) {
+    return CompareDecimalWithBinary(m, scale, BigNumber(w), f);
+  };
+  if (value == 0) {
+    FUZZ_CHECK(compare(1, -1075) <= 0);  // at most half the smallest subnormal
+    return;
+  }
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased = static_cast<long long>(bits >> 52);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  // value = w * 2^f; the midpoints to its neighbours lie half a unit away,
+  // and the one below a quarter unit away at a power of two (not subnormal).
+  const std::uint64_t w = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+  const long long f = biased == 0 ? -1074 : biased - 1075;
+  const bool even = (w & 1) == 0;
+  const int above = compare(2 * w + 1, f - 1);
+  const int below = fraction == 0 && biased > 1 ? compare(4 * w - 1, f - 2) : compare(2 * w - 1, f - 1);
+  FUZZ_CHECK(above < 0 || (above == 0 && even));
+  FUZZ_CHECK(below > 0 || (below == 0 && even));
+}
+
+// The verdict on a number of the grammar, decided exactly: M and the value
+// within the 64-bit-significand range, the value below 2^1024 - 2^970 where
+// a double's rounding reaches infinity, and then the nearest double.
+void CheckValue(const Shape& shape, const ReadResult& read) {
+  if (shape.digits.empty()) {
     FUZZ_CHECK(read.status == ReadStatus::ok && read.value == 0);
     return;
   }
-  const long long integerExponent = shape.digits - 1;
-  const long long valueExponent = integerExponent + shape.scale;
-  if (integerExponent > 4932 || valueExponent > 4932) {
+  const BigNumber m = BigNumber::FromDigits(shape.digits);
+  if (CompareDecimalWithBinary(m, 0, ExtendedLimit(), 16319) >= 0 ||
+      CompareDecimalWithBinary(m, shape.scale, ExtendedLimit(), 16319) >= 0) {
     FUZZ_CHECK(read.status == ReadStatus::beyond_extended);
     return;
   }
-  if (integerExponent == 4932 || valueExponent == 4932) return;
-  if (valueExponent >= 309) {
+  if (CompareDecimalWithBinary(m, shape.scale, BigNumber((std::uint64_t{1} << 54) - 1), 970) >= 0) {
     FUZZ_CHECK(read.status == ReadStatus::overflow);
-  } else if (valueExponent <= 307) {
-    FUZZ_CHECK(read.status == ReadStatus::ok);
-    const double magnitude = std::fabs(read.value);
-    if (valueExponent >= -307) {
-      const double decade = std::pow(10.0, static_cast<double>(valueExponent));
-      FUZZ_CHECK(magnitude >= decade * (1 - 1e-15) && magnitude <= decade * 10 * (1 + 1e-15));
-    } else {
-      FUZZ_CHECK(magnitude <= 1e-307 * (1 + 1e-15));  // subnormal, or zero
-    }
+    return;
   }
+  FUZZ_CHECK(read.status == ReadStatus::ok);
+  CheckNearest(m, shape.scale, std::fabs(read.value));
 }
 
 void CheckUnder(std::string_view text, char separator) {
@@ -115,7 +144,7 @@ void CheckUnder(std::string_view text, char separator) {
 
   const Shape shape = ShapeOf(text, separator);
   FUZZ_CHECK(shape.number == readsAsNumber);
-  if (shape.number) CheckMagnitude(shape, read);
+  if (shape.number) CheckValue(shape, read);
   if (read.status == ReadStatus::ok) {
     FUZZ_CHECK(std::isfinite(read.value));
     FUZZ_CHECK(std::signbit(read.value) == shape.negative);
