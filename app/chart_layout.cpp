@@ -140,19 +140,12 @@ int Pixel(double position) noexcept {
 
 }  // namespace
 
-void ReduceToColumns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
-                     const AxisMapping& my, std::vector<PixelPoint>& out) {
+void ColumnRuns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
+                std::vector<ColumnRun>& out) {
   out.clear();
   const std::size_t n = std::min(xs.size(), ys.size());
-  if (n < 2) return;
-  const auto emit = [&out](PixelPoint p) {
-    if (out.empty() || !(out.back() == p)) out.push_back(p);
-  };
   // x ascends and the mapping keeps its order, so the points of one pixel
-  // column are a run that a binary search finds. Within a run every segment
-  // is vertical: whatever their order, they cover the pixels from the lowest
-  // to the highest point, and the run's first and last point join it to its
-  // neighbours. So the run becomes first, lowest, highest, last.
+  // column are a run that a binary search finds.
   const auto column = [&](double x) { return Pixel(mx(x)); };
   std::size_t begin = 0;
   while (begin < n) {
@@ -161,15 +154,37 @@ void ReduceToColumns(std::span<const double> xs, std::span<const double> ys, con
                                             xs.begin() + static_cast<std::ptrdiff_t>(n),
                                             [&](double x) { return column(x) <= c; });
     const std::size_t end = static_cast<std::size_t>(after - xs.begin());
-    const auto [lo, hi] = MinMax(ys.data() + begin, end - begin);
-    emit({c, Pixel(my(ys[begin]))});
-    emit({c, Pixel(my(lo))});
-    emit({c, Pixel(my(hi))});
-    emit({c, Pixel(my(ys[end - 1]))});
+    const auto [low, high] = MinMax(ys.data() + begin, end - begin);
+    out.push_back({c, ys[begin], low, high, ys[end - 1]});
     begin = end;
+  }
+}
+
+void RunsToPixels(std::span<const ColumnRun> runs, const AxisMapping& my, std::vector<PixelPoint>& out) {
+  out.clear();
+  const auto emit = [&out](PixelPoint p) {
+    if (out.empty() || !(out.back() == p)) out.push_back(p);
+  };
+  // Within a run every segment is vertical: whatever their order, they cover
+  // the pixels from the lowest to the highest point, and the run's first and
+  // last point join it to its neighbours.
+  for (const ColumnRun& run : runs) {
+    emit({run.column, Pixel(my(run.first))});
+    emit({run.column, Pixel(my(run.low))});
+    emit({run.column, Pixel(my(run.high))});
+    emit({run.column, Pixel(my(run.last))});
   }
   // A series whose points all map to one pixel still draws that pixel.
   if (out.size() == 1) out.push_back(out.front());
+}
+
+void ReduceToColumns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
+                     const AxisMapping& my, std::vector<PixelPoint>& out) {
+  out.clear();
+  if (std::min(xs.size(), ys.size()) < 2) return;
+  std::vector<ColumnRun> runs;
+  ColumnRuns(xs, ys, mx, runs);
+  RunsToPixels(runs, my, out);
 }
 
 std::vector<LegendRow> LegendRows(const TChart& chart, int maxRows, char separator) {
@@ -204,6 +219,23 @@ constexpr int kMargin = 6;
 constexpr int kLegendPadding = 3;
 constexpr int kLegendGap = 4;
 constexpr int kSymbolWidth = 14;
+
+// About the y range of chart from a few hundred points of each series, its
+// ends included: only a guess, which the columns of the points confirm.
+AxisRange SampledYRange(const TChart& chart) {
+  AxisRange y;
+  bool any = false;
+  for (int s = 0; s < chart.SeriesCount(); ++s) {
+    const auto ys = chart.Series(s).YValues.Values();
+    if (ys.empty()) continue;
+    const std::size_t stride = std::max<std::size_t>(1, ys.size() / 256);
+    if (!any) y = {ys[0], ys[0]};
+    any = true;
+    for (std::size_t i = 0; i < ys.size(); i += stride) y = {std::min(y.min, ys[i]), std::max(y.max, ys[i])};
+    y = {std::min(y.min, ys.back()), std::max(y.max, ys.back())};
+  }
+  return y;
+}
 
 std::vector<AxisLabel> LabelsAt(AxisRange range, double step, const AxisMapping& map, char separator) {
   std::vector<AxisLabel> labels;
@@ -281,31 +313,73 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
     return layout;
   }
 
-  const PointRanges ranges = RangesOf(chart);
-  layout.x.range = ranges.x;
-  layout.y.range = ranges.y;
+  // Bottom axis: the labels are as wide as the wider text of the range's
+  // ends; half of the last one may stand out to the right of the plot. The
+  // model keeps x ascending, so the x range is the series' ends.
+  AxisRange x;
+  bool anyPoint = false;
+  for (int s = 0; s < chart.SeriesCount(); ++s) {
+    const auto xs = chart.Series(s).XValues.Values();
+    if (xs.empty()) continue;
+    x = anyPoint ? AxisRange{std::min(x.min, xs.front()), std::max(x.max, xs.back())}
+                 : AxisRange{xs.front(), xs.back()};
+    anyPoint = true;
+  }
+  layout.x.range = x;
+  const int endWidth = std::max(metrics.width(LabelText(x.min, separator)), metrics.width(LabelText(x.max, separator)));
+  right -= endWidth / 2;
 
   // Left axis: its labels are one line high; their widest text sets the left
-  // edge of the plot.
+  // edge of the plot, and with it the columns of the points. So that a long
+  // series is read once, not once for the y range and again for the columns,
+  // the edge is first taken from a sample of the y values, the columns read
+  // with it give the exact y range, and only an edge that this range moves
+  // costs a second reading.
   const int bottom = height - 1 - kMargin - h - ChartLayout::kTick;
-  layout.y.step = LabelStep(ranges.y.max - ranges.y.min, bottom - top, h);
-  const AxisMapping my(ranges.y, bottom, top);
-  layout.y.labels = LabelsAt(ranges.y, layout.y.step, my, separator);
-  int labelWidth = 0;
-  for (const AxisLabel& label : layout.y.labels) labelWidth = std::max(labelWidth, metrics.width(label.text));
-  const int left = kMargin + labelWidth + ChartLayout::kTick + 1;
-
-  // Bottom axis: the labels are as wide as the wider text of the range's
-  // ends; half of the last one may stand out to the right of the plot.
-  const int endWidth = std::max(metrics.width(LabelText(ranges.x.min, separator)),
-                                metrics.width(LabelText(ranges.x.max, separator)));
-  right -= endWidth / 2;
+  const auto leftEdgeFor = [&](AxisRange y) {
+    layout.y.range = y;
+    layout.y.step = LabelStep(y.max - y.min, bottom - top, h);
+    layout.y.labels = LabelsAt(y, layout.y.step, AxisMapping(y, bottom, top), separator);
+    int labelWidth = 0;
+    for (const AxisLabel& label : layout.y.labels) labelWidth = std::max(labelWidth, metrics.width(label.text));
+    return kMargin + labelWidth + ChartLayout::kTick + 1;
+  };
+  int left = leftEdgeFor(SampledYRange(chart));
+  if (right <= left || bottom <= top) {
+    left = leftEdgeFor(RangesOf(chart).y);
+    layout.plot = {left, top, right, bottom};
+    return layout;
+  }
+  // The runs of every series, one after the other.
+  std::vector<ColumnRun> runs, seriesRuns;
+  std::vector<std::size_t> runStarts;
+  const auto readColumns = [&](int leftEdge) {
+    const AxisMapping columns(x, leftEdge, right);
+    runs.clear();
+    runStarts.assign(1, 0);
+    for (int s = 0; s < chart.SeriesCount(); ++s) {
+      const TLineSeries& series = chart.Series(s);
+      ColumnRuns(series.XValues.Values(), series.YValues.Values(), columns, seriesRuns);
+      runs.insert(runs.end(), seriesRuns.begin(), seriesRuns.end());
+      runStarts.push_back(runs.size());
+    }
+  };
+  readColumns(left);
+  AxisRange y;
+  if (!runs.empty()) {
+    y = {runs[0].low, runs[0].high};
+    for (const ColumnRun& run : runs) y = {std::min(y.min, run.low), std::max(y.max, run.high)};
+  }
+  if (const int exactLeft = leftEdgeFor(y); exactLeft != left) {
+    left = exactLeft;
+    if (right > left) readColumns(left);
+  }
   layout.plot = {left, top, right, bottom};
-  if (right <= left || bottom <= top) return layout;
+  if (right <= left) return layout;
+  const AxisMapping mx(x, left, right), my(y, bottom, top);
 
-  layout.x.step = LabelStep(ranges.x.max - ranges.x.min, right - left, endWidth);
-  const AxisMapping mx(ranges.x, left, right);
-  layout.x.labels = LabelsAt(ranges.x, layout.x.step, mx, separator);
+  layout.x.step = LabelStep(x.max - x.min, right - left, endWidth);
+  layout.x.labels = LabelsAt(x, layout.x.step, mx, separator);
 
   for (AxisLabel& label : layout.y.labels) {
     const int w = metrics.width(label.text);
@@ -320,9 +394,12 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
 
   for (int s = 0; s < chart.SeriesCount(); ++s) {
     const TLineSeries& series = chart.Series(s);
+    if (series.Count() < 2) continue;  // one point or none draws nothing
     SeriesLine line{series.SeriesColor, {}};
-    ReduceToColumns(series.XValues.Values(), series.YValues.Values(), mx, my, line.points);
-    if (!line.points.empty()) layout.lines.push_back(std::move(line));
+    const std::span<const ColumnRun> own(runs.data() + runStarts[static_cast<std::size_t>(s)],
+                                         runStarts[static_cast<std::size_t>(s) + 1] - runStarts[static_cast<std::size_t>(s)]);
+    RunsToPixels(own, my, line.points);
+    layout.lines.push_back(std::move(line));
   }
   return layout;
 }

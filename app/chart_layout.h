@@ -57,6 +57,20 @@ class AxisMapping {
   double half_min_, origin_, scale_;
 };
 
+// The points of one pixel column, in data units: its first, lowest, highest
+// and last y.
+struct ColumnRun {
+  int column = 0;
+  double first = 0, low = 0, high = 0, last = 0;
+};
+// The runs of xs/ys (equal sizes, xs ascending) in the pixel columns of mx,
+// in order: one pass over ys, a binary search over xs per column.
+void ColumnRuns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
+                std::vector<ColumnRun>& out);
+// The runs as a polyline in pixels through my: each run's first, lowest,
+// highest and last point, without repeating a point.
+void RunsToPixels(std::span<const ColumnRun> runs, const AxisMapping& my, std::vector<PixelPoint>& out);
+
 // The polyline through xs/ys (equal sizes, xs ascending) mapped to pixels,
 // with each run of points that fall into one pixel column reduced to its
 // first, lowest, highest and last point, which covers the same pixels as

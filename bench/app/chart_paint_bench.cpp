@@ -60,29 +60,21 @@ void LayoutAndPaint(benchmark::State& state, void (*fill)(TChart&)) {
   }
 }
 
-// The two passes over the points that the first paint after a change makes.
-void Ranges(benchmark::State& state) {
+// The one reading of the points that the first paint after a change makes.
+void ReadColumns(benchmark::State& state) {
   TChart chart;
   FillMillions(chart);
-  for (auto _ : state) benchmark::DoNotOptimize(RangesOf(chart));
-}
-
-void Reduce(benchmark::State& state) {
-  TChart chart;
-  FillMillions(chart);
-  const PointRanges ranges = RangesOf(chart);
-  const AxisMapping mx(ranges.x, 40, 380), my(ranges.y, 260, 20);
-  std::vector<PixelPoint> out;
+  const AxisMapping columns({0, 999'999}, 40, 380);
+  std::vector<ColumnRun> runs;
   for (auto _ : state) {
     for (int s = 0; s < chart.SeriesCount(); ++s) {
-      ReduceToColumns(chart.Series(s).XValues.Values(), chart.Series(s).YValues.Values(), mx, my, out);
-      benchmark::DoNotOptimize(out.data());
+      ColumnRuns(chart.Series(s).XValues.Values(), chart.Series(s).YValues.Values(), columns, runs);
+      benchmark::DoNotOptimize(runs.data());
     }
   }
 }
 
-BENCHMARK(Ranges)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Reduce)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadColumns)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PaintWidget, after_create, FillSampleCurves)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PaintWidget, three_million_points, FillMillions)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(LayoutAndPaint, after_create, FillSampleCurves)->Unit(benchmark::kMicrosecond);

@@ -274,6 +274,33 @@ TEST(LayoutChart, SampleCurvesTouchThePlotEdgesAndLabelMultiplesOfTheStep) {
   }
 }
 
+// The left edge is first guessed from a sample of the points; an extreme the
+// sample misses must still set the range, the labels and the columns.
+TEST(LayoutChart, AnExtremeBetweenTheSampledPointsStillCounts) {
+  TChart chart;
+  std::vector<double> xs(10'000), ys(10'000);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    xs[i] = static_cast<double>(i);
+    ys[i] = static_cast<double>(i % 10);
+  }
+  ys[5001] = 1'000'000;  // 10000 / 256 = 39 apart: 5001 is not sampled
+  TLineSeries& series = chart.AddSeries(std::make_unique<TLineSeries>());
+  series.AddXYs(xs, ys);
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  EXPECT_EQ(layout.y.range.max, 1'000'000);
+  EXPECT_EQ(layout.y.labels.back().text, "1,000,000");
+  EXPECT_EQ(layout.plot.left, 6 + 9 * 6 + ChartLayout::kTick + 1);
+  // The columns are those of the final plot.
+  const AxisMapping mx(layout.x.range, layout.plot.left, layout.plot.right);
+  const AxisMapping my(layout.y.range, layout.plot.bottom, layout.plot.top);
+  std::vector<PixelPoint> expected;
+  ReduceToColumns(xs, ys, mx, my, expected);
+  ASSERT_EQ(layout.lines.size(), 1u);
+  EXPECT_EQ(layout.lines[0].points, expected);
+  EXPECT_EQ(layout.lines[0].points.front().x, layout.plot.left);
+  EXPECT_EQ(layout.lines[0].points.back().x, layout.plot.right);
+}
+
 TEST(LayoutChart, TheLegendNarrowsThePlot) {
   TChart listed, unlisted;
   AddSeries(listed, {{0, 0}, {1, 1}});
