@@ -58,8 +58,11 @@ void StableOrderByX(std::vector<double>& xs, std::vector<double>& ys) {
     for (std::size_t begin = 0; begin < xs.size();) {
       std::size_t end = begin + 1;
       while (end < xs.size() && xs[end] == xs[begin]) ++end;
-      std::reverse(ys.begin() + static_cast<std::ptrdiff_t>(begin),
-                   ys.begin() + static_cast<std::ptrdiff_t>(end));
+      // Both lists: x that compare equal may still differ, as 0 and -0 do.
+      for (auto* values : {&xs, &ys}) {
+        std::reverse(values->begin() + static_cast<std::ptrdiff_t>(begin),
+                     values->begin() + static_cast<std::ptrdiff_t>(end));
+      }
       begin = end;
     }
     return;

@@ -73,6 +73,7 @@ TEST(AddXYs, EndsAsAddingOneByOneWould) {
       {"random with ties", {}, shuffled},
       {"into points already there", {{5, 0}, {5, 1}, {8, 2}}, {{5, 9}, {1, 8}, {8, 7}, {6, 6}}},
       {"NaN among them", {{2, 0}}, {{3, 1}, {nan, 2}, {1, 3}, {2, 4}}},
+      {"descending through 0 and -0, which compare equal", {}, {{1, 0}, {0.0, 1}, {-0.0, 2}, {-1, 3}}},
       {"nothing", {{1, 1}}, {}},
   };
   for (const auto& c : cases) {
@@ -95,6 +96,7 @@ TEST(AddXYs, EndsAsAddingOneByOneWould) {
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
       EXPECT_TRUE(got[i].second == expected[i].second &&
+                  std::signbit(got[i].first) == std::signbit(expected[i].first) &&
                   (got[i].first == expected[i].first ||
                    (std::isnan(got[i].first) && std::isnan(expected[i].first))))
           << "point " << i;
