@@ -90,19 +90,30 @@ table="$work/dot/z.txt"
 [ "$(sed -n 24p "$table")" = $'23 56.3333333333333 1.8 1.5629245139571 \r' ] || fail "row 23: $(sed -n 24p "$table")"
 [ "$(tail -n 1 "$table")" = $'100 # # 3.93923101204883 \r' ] || fail "row 100: $(tail -n 1 "$table")"
 
+# Both charts show red, green and yellow curves and a white legend box (the
+# plot has no back wall, so white is the legend's alone). A busy machine may
+# take a moment to repaint, so look again a few times.
 shot="$work/shot.png"
-import -window root "$shot"
 chart1="410x293+$((form_left + 20))+$((form_top + 65))"
 chart2="410x293+$((form_left + 452))+$((form_top + 65))"
-for area in "$chart1" "$chart2"; do
-  for colour in FF0000 008000 FFFF00; do
-    n=$(count_colour "$shot" "$area" "$colour")
-    [ "$n" -ge 100 ] || fail "only $n pixels of #$colour in the chart at $area"
+check_charts() {
+  local area colour n
+  for area in "$chart1" "$chart2"; do
+    for colour in FF0000 008000 FFFF00; do
+      n=$(count_colour "$shot" "$area" "$colour")
+      [ "$n" -ge 100 ] || { problem="only $n pixels of #$colour in the chart at $area"; return 1; }
+    done
+    n=$(count_colour "$shot" "$area" FFFFFF)
+    [ "$n" -ge 1000 ] || { problem="only $n white legend pixels in the chart at $area"; return 1; }
   done
-  # The legend's white box, and the curves' plot without a back wall.
-  n=$(count_colour "$shot" "$area" FFFFFF)
-  [ "$n" -ge 1000 ] || fail "only $n white legend pixels in the chart at $area"
+}
+problem=""
+for _ in $(seq 10); do
+  import -window root "$shot"
+  check_charts && break
+  sleep 0.5
 done
+check_charts || fail "$problem"
 close_and_wait
 
 # On a screen of 144 pixels per inch the children grow with the font, the

@@ -31,5 +31,6 @@ click_button 1
 click_button 2
 wait_for_size "$dir/z.txt" 3139
 click_button 3
+sleep 0.5  # the repaint after "load"
 import -window "$window" "$image"
 echo "wrote $image"
