@@ -3,7 +3,8 @@
 // form (no trailing zero after the separator, no separator without a digit
 // behind it, at most 15 significant digits, "E" exactly outside 0.0001 to
 // 1E15), and TextToNumber reads it back to a value that agrees with it to
-// the digits written: written again, it gives the same text. Zero reads
+// the digits written: written again, it gives the same text. The digits are
+// checked against the two-stage rounding in exact integer arithmetic. Zero reads
 // back, INF, -INF and NAN do not read, and only a text beyond the largest
 // double raises EOverflow.
 
@@ -20,6 +21,7 @@
 
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "fuzz/big_number.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
@@ -82,6 +84,33 @@ Written TakeApart(std::string_view text, char separator) {
   return written;
 }
 
+// The digits are the two-stage rounding of x. With T the 15 digits as an
+// integer and N = exponent + 1, the 18-digit D of the first stage, the
+// nearest integer to |x| * 10^(18 - N) with halves to even, must lie in
+// [1000 T - 500, 1000 T + 499] for the second stage to give T; that is
+// 1000 T - 500.5 <= |x| * 10^(18 - N) < 1000 T + 499.5. A T of 10^14 may
+// also come from a D of 999999999999999500 or more one decade lower.
+void CheckDigits(const Written& written, double x) {
+  std::string padded = written.digits;
+  padded.resize(15, '0');
+  std::uint64_t t = 0;
+  std::from_chars(padded.data(), padded.data() + padded.size(), t);
+
+  // 2|x| = w * 2^f exactly.
+  const auto bits = std::bit_cast<std::uint64_t>(std::fabs(x));
+  const auto biased = static_cast<long long>(bits >> 52);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const BigNumber w(biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52));
+  const long long f = (biased == 0 ? -1074 : biased - 1075) + 1;
+
+  const long long n = written.exponent + 1;
+  const int low = written.digits == "1"
+                      ? CompareDecimalWithBinary(BigNumber(2000000000000000000 - 1001), n - 19, w, f)
+                      : CompareDecimalWithBinary(BigNumber(2000 * t - 1001), n - 18, w, f);
+  FUZZ_CHECK(low <= 0);
+  FUZZ_CHECK(CompareDecimalWithBinary(BigNumber(2000 * t + 999), n - 18, w, f) > 0);
+}
+
 // The digits of 2^1024 - 2^970, half a unit above the largest double, where
 // rounding to a double reaches infinity; the long double holds it exactly.
 const std::string& OverflowDigits() {
@@ -139,6 +168,7 @@ void CheckUnder(double x, char separator) {
 
   const Written written = TakeApart(text, separator);
   FUZZ_CHECK(written.negative == (x < 0));
+  CheckDigits(written, x);
   const bool beyond = BeyondLargestDouble(written);
   try {
     const double back = TextToNumber(text);
