@@ -164,7 +164,7 @@ void TForm1::FitOuterFrame() {
   // the window's outer size is its size. So look a few times, then stop.
   const QSize frame = frameGeometry().size() - geometry().size();
   if (frame.width() == 0 && frame.height() == 0) {
-    if (++frameChecks_ < 20) QTimer::singleShot(50, this, &TForm1::FitOuterFrame);
+    if (++frameChecks_ < 60) QTimer::singleShot(50, this, &TForm1::FitOuterFrame);
     return;
   }
   if (windowState() != Qt::WindowNoState) return;

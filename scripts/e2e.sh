@@ -136,7 +136,10 @@ close_and_wait
 # stands at 197,106 and measures 961 x 472.
 openbox >/dev/null 2>&1 &
 wm=$!
-sleep 1
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
 run_once "$work/framed" LC_ALL=C.UTF-8
 extents=""
 for _ in $(seq 50); do
