@@ -47,10 +47,12 @@ for target in "${targets[@]}"; do
   dir=$work/$target
   mkdir -p "$dir/corpus" "$dir/found"
   find "fuzz/corpus/$target" "fuzz/regressions/$target" -type f ! -name '.*' -exec cp {} "$dir/corpus/" \;
+  dict=()
+  [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
   echo "== fuzzing $target for ${seconds}s"
   "build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout="$input_timeout" \
     -rss_limit_mb="$rss_mb" -max_len="$(max_len "$target")" -print_final_stats=1 \
-    -artifact_prefix="$dir/found/" "${flags[@]}" "$dir/corpus" >"$dir/log" 2>&1 &
+    -artifact_prefix="$dir/found/" "${dict[@]}" "${flags[@]}" "$dir/corpus" >"$dir/log" 2>&1 &
   pids[$target]=$!
 done
 
