@@ -77,34 +77,26 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   auto* client = new QWidget;
   client->setAutoFillBackground(false);
 
-  const auto place = [&](QWidget* child, ChildBounds bounds) {
+  // Created in the tab order; the client's extent is that of its children.
+  QRect extent;
+  const auto place = [&](QWidget* child, const char* name, ChildBounds bounds) {
     const ChildBounds at = ScaledChild(bounds, textHeight);
+    child->setObjectName(QString::fromLatin1(name));
     child->setGeometry(at.left, at.top, at.width, at.height);
+    extent |= child->geometry();
   };
-  const auto button = [&](const char* text, ChildBounds bounds) {
+  const auto button = [&](const char* name, const char* text, ChildBounds bounds) {
     auto* b = new QPushButton(QString::fromLatin1(text), client);
-    place(b, bounds);
+    place(b, name, bounds);
     return b;
   };
-  Button1 = button("create", {20, 13, 124, 40});
-  Button2 = button("save", {171, 13, 124, 40});
-  Button3 = button("load", {306, 13, 124, 40});
+  Button1 = button("Button1", "create", {20, 13, 124, 40});
+  Button2 = button("Button2", "save", {171, 13, 124, 40});
+  Button3 = button("Button3", "load", {306, 13, 124, 40});
   Chart1 = new TChartWidget(client);
-  place(Chart1, {20, 65, 410, 293});
+  place(Chart1, "Chart1", {20, 65, 410, 293});
   Chart2 = new TChartWidget(client);
-  place(Chart2, {452, 65, 410, 293});
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button2->setObjectName(QStringLiteral("Button2"));
-  Button3->setObjectName(QStringLiteral("Button3"));
-  Chart1->setObjectName(QStringLiteral("Chart1"));
-  Chart2->setObjectName(QStringLiteral("Chart2"));
-
-  QRect extent;
-  for (const QWidget* child : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
-                               static_cast<QWidget*>(Button3), static_cast<QWidget*>(Chart1),
-                               static_cast<QWidget*>(Chart2)}) {
-    extent |= child->geometry();
-  }
+  place(Chart2, "Chart2", {452, 65, 410, 293});
   client->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
   scroller_->setWidget(client);
 
