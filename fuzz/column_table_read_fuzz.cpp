@@ -4,13 +4,15 @@
 // values, x ascending and every value finite. The series, their points and
 // the error must also be those of the reading done here the plain way: row
 // by row, field by field, the points of each column then put in order by a
-// stable sort on x.
+// stable sort on x. And what was read saves as a table that loads back and
+// saves again byte for byte.
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -102,6 +104,49 @@ Outcome PlainRead(std::string_view text) {
 
 bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
+// A chart saves as one row per point of its longest series, each of 1 + N
+// fields followed by a space and ended by CR LF. Loaded, that table saves
+// the same bytes again, since every value's text reads back to a value
+// with that text; except a text beyond the largest double (the text of the
+// largest doubles rounds up past it), which raises EOverflow.
+void CheckSavedAgain(const TChart& chart) {
+  if (chart.SeriesCount() == 0) return;
+  int key = 0;
+  for (int j = 1; j < chart.SeriesCount(); ++j) {
+    if (chart.Series(j).Count() > chart.Series(key).Count()) key = j;
+  }
+  const int rows = chart.Series(key).Count();
+  const auto beyond = [](std::span<const double> values) {
+    return std::any_of(values.begin(), values.end(), [](double v) {
+      return ReadNumber(NumberToText(v), DecimalSeparator()).status == ReadStatus::overflow;
+    });
+  };
+  bool beyondLargest = beyond(chart.Series(key).XValues.Values());
+  for (int j = 0; j < chart.SeriesCount(); ++j) beyondLargest |= beyond(chart.Series(j).YValues.Values());
+
+  const std::string saved = WriteTable(chart);
+  std::size_t rowCount = 0;
+  for (std::size_t at = 0; at < saved.size(); ++rowCount) {
+    const std::size_t end = saved.find("\r\n", at);
+    FUZZ_CHECK(end != std::string::npos);
+    const std::string_view row = std::string_view(saved).substr(at, end - at);
+    FUZZ_CHECK(row.ends_with(' '));
+    FUZZ_CHECK(std::count(row.begin(), row.end(), ' ') == chart.SeriesCount() + 1);
+    at = end + 2;
+  }
+  FUZZ_CHECK(rowCount == static_cast<std::size_t>(rows));
+
+  TChart loaded;
+  const std::string error = ErrorOf([&] { ReadTable(saved, loaded); });
+  if (rows == 0) {
+    FUZZ_CHECK(error == "EStringListError List index out of bounds (0)");
+  } else if (!error.empty()) {
+    FUZZ_CHECK(beyondLargest && error == "EOverflow Floating point overflow");
+  } else {
+    FUZZ_CHECK(WriteTable(loaded) == saved);
+  }
+}
+
 void CheckUnder(std::string_view text, char separator) {
   SetDecimalSeparator(separator);
   TChart chart;
@@ -118,6 +163,8 @@ void CheckUnder(std::string_view text, char separator) {
     Points& points = read.series.emplace_back();
     for (std::size_t i = 0; i < xs.size(); ++i) points.emplace_back(xs[i], ys[i]);
   }
+
+  CheckSavedAgain(chart);
 
   const Outcome plain = PlainRead(text);
   FUZZ_CHECK(read.error == plain.error);
