@@ -74,14 +74,18 @@ void RunCommand(QWidget* owner, const std::function<void()>& command) {
   std::string text;
   {
     BusyCursor busy;
+    // Short enough to need no allocation, for when there is no memory left.
+    constexpr const char* kOutOfMemory = "Out of memory.";
     try {
       command();
       return;
+    } catch (const std::bad_alloc&) {
+      text = kOutOfMemory;  // the same words as a table too wide to load
     } catch (const std::exception& error) {
       try {
         text = ErrorBoxText(error.what());
       } catch (const std::bad_alloc&) {
-        // No room even for the message: the box still tells that it failed.
+        text = kOutOfMemory;
       }
     }
   }

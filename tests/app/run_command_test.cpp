@@ -21,7 +21,8 @@ TEST(RunCommand, EveryStdExceptionEndsInTheStopBox) {
        QStringLiteral("'x' is not a valid floating point value.")},
       {"index error", [] { throw EListError("List index out of bounds (3)"); },
        QStringLiteral("List index out of bounds (3)")},
-      {"out of memory", [] { throw std::bad_alloc(); }, QStringLiteral("std::bad_alloc.")},
+      {"out of memory", [] { throw std::bad_alloc(); }, QStringLiteral("Out of memory.")},
+      {"a table too wide", [] { throw EOutOfMemory("Out of memory"); }, QStringLiteral("Out of memory.")},
       {"empty message", [] { throw std::runtime_error(""); }, QString()},
   };
   QWidget owner;
