@@ -1,6 +1,6 @@
 // ReadTable on any file contents, under either decimal separator, into a
 // fresh chart: it returns or raises EStringListError, EConvertError or
-// EOverflow, and either way leaves every series with as many y values as x
+// EOverflow (or EOutOfMemory for more than kMaxColumns columns), and either way leaves every series with as many y values as x
 // values, x ascending and every value finite. The series, their points and
 // the error must also be those of the reading done here the plain way: row
 // by row, field by field, the points of each column then put in order by a
@@ -46,13 +46,16 @@ std::string ErrorOf(Read read) {
     return "EConvertError " + error.Message();
   } catch (const EOverflow& error) {
     return "EOverflow " + error.Message();
+  } catch (const EOutOfMemory& error) {
+    return "EOutOfMemory " + error.Message();
   } catch (...) {
-    FUZZ_FAIL("a table raised an error other than EStringListError, EConvertError, EOverflow");
+    FUZZ_FAIL("a table raised an error other than EStringListError, EConvertError, EOverflow, EOutOfMemory");
   }
 }
 
 // The rows end at CR, LF or NUL; then one CR and one LF are skipped; the
-// first NUL ends the text. Row 0's spaces behind its first give the columns.
+// first NUL ends the text. Row 0's spaces behind its first give the columns,
+// more than kMaxColumns of them refused before any series is made.
 // In each row the text before the first space is a field and is removed
 // with its space; without a space left the field is empty and nothing is
 // removed. A field beginning with "#" gives its column no point.
@@ -72,7 +75,9 @@ Outcome PlainRead(std::string_view text) {
     const std::size_t first = rows[0].find(' ');
     if (first != std::string_view::npos) {
       const std::string_view rest = rows[0].substr(first + 1);
-      outcome.series.resize(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ' ')));
+      const auto columns = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ' '));
+      if (columns > kMaxColumns) throw EOutOfMemory("Out of memory");  // before any series
+      outcome.series.resize(columns);
     }
     for (std::string_view rest : rows) {
       const auto take = [&rest] {
