@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the optimised build
-# (benchmarks compiled, warnings as errors), then the sanitizer build.
+# (benchmarks compiled, warnings as errors), then the sanitizer build, then
+# every fuzz target under the sanitizers for a bounded time (FUZZ_SECONDS,
+# 60 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,3 +15,6 @@ for preset in ci ci-asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== fuzz"
+bash scripts/fuzz.sh
