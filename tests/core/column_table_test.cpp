@@ -10,19 +10,12 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "tests/core/points.h"
 #include "core/number_text.h"
 #include "core/sample_curves.h"
 #include "core/series.h"
 
 namespace {
-
-using Points = std::vector<std::pair<double, double>>;
-
-Points PointsOf(const TLineSeries& series) {
-  Points points;
-  for (int i = 0; i < series.Count(); ++i) points.emplace_back(series.XValues.Value(i), series.YValues.Value(i));
-  return points;
-}
 
 std::vector<Points> ChartPoints(const TChart& chart) {
   std::vector<Points> all;

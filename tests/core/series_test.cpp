@@ -9,16 +9,9 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "tests/core/points.h"
 
 namespace {
-
-using Points = std::vector<std::pair<double, double>>;
-
-Points PointsOf(const TLineSeries& series) {
-  Points points;
-  for (int i = 0; i < series.Count(); ++i) points.emplace_back(series.XValues.Value(i), series.YValues.Value(i));
-  return points;
-}
 
 TLineSeries& NewSeries(TChart& chart) { return chart.AddSeries(std::make_unique<TLineSeries>()); }
 
