@@ -1,6 +1,7 @@
 #include "core/number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <charconv>
@@ -8,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "core/errors.h"
 
@@ -180,28 +180,32 @@ struct Significand {
 // decimal digits, 1.18973149535723176505...E4932. Its digits, made once.
 constexpr int kExtendedLimitExponent = 4932;
 
-const std::string& ExtendedLimitDigits() {
-  static const std::string digits = [] {
+constexpr std::size_t kExtendedLimitDigits = kExtendedLimitExponent + 1;
+
+// Made on first use, without allocating: the reader promises not to.
+const std::array<char, kExtendedLimitDigits>& ExtendedLimitDigits() noexcept {
+  static const std::array<char, kExtendedLimitDigits> digits = [] {
     // Little-endian limbs of nine decimal digits; 2^65 - 1 = 36893488147419103231.
-    std::vector<std::uint32_t> limbs = {419103231, 893488147, 36};
+    std::array<std::uint32_t, kExtendedLimitDigits / 9 + 2> limbs{419103231, 893488147, 36};
+    std::size_t used = 3;
     for (int shift = 16319; shift > 0;) {
       const int step = std::min(shift, 32);  // limb < 10^9 < 2^30, so limb * 2^32 fits 64 bits
       std::uint64_t carry = 0;
-      for (auto& limb : limbs) {
-        const std::uint64_t v = (std::uint64_t{limb} << step) + carry;
-        limb = static_cast<std::uint32_t>(v % 1000000000);
+      for (std::size_t i = 0; i < used; ++i) {
+        const std::uint64_t v = (std::uint64_t{limbs[i]} << step) + carry;
+        limbs[i] = static_cast<std::uint32_t>(v % 1000000000);
         carry = v / 1000000000;
       }
-      while (carry != 0) {
-        limbs.push_back(static_cast<std::uint32_t>(carry % 1000000000));
-        carry /= 1000000000;
-      }
+      for (; carry != 0; carry /= 1000000000) limbs[used++] = static_cast<std::uint32_t>(carry % 1000000000);
       shift -= step;
     }
-    std::string text = std::to_string(limbs.back());
-    for (auto it = limbs.rbegin() + 1; it != limbs.rend(); ++it) {
-      const std::string part = std::to_string(*it);
-      text.append(9 - part.size(), '0').append(part);
+    // 4933 = 1 + 9 * 548: the top limb holds the one leading digit.
+    std::array<char, kExtendedLimitDigits> text{};
+    std::to_chars(text.data(), text.data() + 1, limbs[used - 1]);
+    for (std::size_t i = 0; i + 1 < used; ++i) {
+      char* const at = text.data() + 1 + 9 * (used - 2 - i);
+      std::uint32_t limb = limbs[i];
+      for (int d = 8; d >= 0; --d, limb /= 10) at[d] = static_cast<char>('0' + limb % 10);
     }
     return text;
   }();
@@ -210,12 +214,13 @@ const std::string& ExtendedLimitDigits() {
 
 // Whether digits followed by zeros, read as an integer of 4933 digits, lies
 // below the overflow limit. digits has at most 4933 of them.
-bool BelowExtendedLimit(const Significand& digits) {
-  const std::string& limit = ExtendedLimitDigits();
+bool BelowExtendedLimit(const Significand& digits) noexcept {
+  const auto& limit = ExtendedLimitDigits();
   for (std::size_t i = 0; i < digits.size(); ++i) {
     if (digits[i] != limit[i]) return digits[i] < limit[i];
   }
-  return limit.find_first_not_of('0', digits.size()) != std::string::npos;
+  return std::any_of(limit.begin() + static_cast<std::ptrdiff_t>(digits.size()), limit.end(),
+                     [](char c) { return c != '0'; });
 }
 
 // Powers of ten that a double holds exactly.
