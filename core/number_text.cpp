@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "core/errors.h"
@@ -228,6 +230,66 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// 10^k rounded to nearest (halves to even) in the 64-bit-significand
+// format, for every k a double's exponent can need from a significand of up
+// to 19 digits. Made once from exact integers, without allocating.
+constexpr int kLargestPower = 344;
+
+const std::array<long double, kLargestPower + 1>& PowersOfTen() noexcept {
+  static_assert(std::numeric_limits<long double>::digits == 64);
+  static const std::array<long double, kLargestPower + 1> powers = [] {
+    std::array<long double, kLargestPower + 1> table{};
+    std::array<std::uint32_t, 40> big{1};  // 10^k in little-endian 32-bit limbs; 10^344 < 2^1143
+    std::size_t used = 1;
+    const auto bit = [&](int i) { return (big[static_cast<std::size_t>(i / 32)] >> (i % 32)) & 1u; };
+    for (int k = 0; k <= kLargestPower; ++k) {
+      const int length = 32 * static_cast<int>(used) - std::countl_zero(big[used - 1]);
+      const int shift = std::max(length - 64, 0);
+      std::uint64_t top = 0;
+      for (int i = length - 1; i >= shift; --i) top = top << 1 | bit(i);
+      int exponent = shift;
+      if (shift > 0 && bit(shift - 1) != 0) {
+        bool sticky = false;
+        for (int i = shift - 2; i >= 0 && !sticky; --i) sticky = bit(i) != 0;
+        if (sticky || (top & 1) != 0) {
+          if (++top == 0) {  // all ones rounded up to the next power of two
+            top = std::uint64_t{1} << 63;
+            ++exponent;
+          }
+        }
+      }
+      table[static_cast<std::size_t>(k)] = std::ldexp(static_cast<long double>(top), exponent);
+      std::uint64_t carry = 0;
+      for (std::size_t i = 0; i < used; ++i) {
+        const std::uint64_t v = std::uint64_t{big[i]} * 10 + carry;
+        big[i] = static_cast<std::uint32_t>(v);
+        carry = v >> 32;
+      }
+      if (carry != 0) big[used++] = static_cast<std::uint32_t>(carry);
+    }
+    return table;
+  }();
+  return powers;
+}
+
+// m * 10^scale as the nearest double, formed with a 64-bit significand: the
+// rounded power and the rounded product or quotient together stay within two
+// units of the last of its 64 bits, so the double it rounds to is the
+// nearest one unless it lies that close to halfway between two doubles, or
+// is subnormal, where the rounding falls elsewhere. Those are left to the
+// exact reading (nothing is returned), as are powers beyond the table.
+std::optional<double> ExtendedProduct(std::uint64_t m, long long scale) noexcept {
+  if (scale < -kLargestPower || scale > kLargestPower) return std::nullopt;
+  const long double power = PowersOfTen()[static_cast<std::size_t>(scale < 0 ? -scale : scale)];
+  const long double x = scale >= 0 ? static_cast<long double>(m) * power : static_cast<long double>(m) / power;
+  if (x < 0x1p-1022L) return std::nullopt;
+  std::uint64_t significand;  // the low eight bytes of the format
+  std::memcpy(&significand, &x, sizeof significand);
+  const std::uint64_t below = significand & 0x7FF;  // the 11 bits a double drops; 0x400 is halfway
+  if (below >= 0x400 - 3 && below <= 0x400 + 3) return std::nullopt;
+  return static_cast<double>(x);  // infinite from 2^1024 - 2^970 on
+}
+
 // std::from_chars on a number in its grammar, known to lie below 10^309.
 ReadResult FromChars(const char* begin, const char* end, long long exponent10) noexcept {
   double value = 0;
@@ -334,6 +396,13 @@ ReadResult ReadNumber(std::string_view text, char separator) noexcept {
   }
   if (exponent10 > 308) return {0, ReadStatus::overflow};
   if (exponent10 < -400) return {sign * 0.0};  // below 10^-399: rounds to zero
+
+  if (integer.size() + fraction.size() <= 19) {
+    if (const auto value = ExtendedProduct(m, scale)) {
+      if (std::isinf(*value)) return {0, ReadStatus::overflow};
+      return {sign * *value};
+    }
+  }
 
   // The number as it stands, when from_chars can read it so.
   const char* const number = integerBegin;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -250,6 +251,32 @@ TEST(ReadNumber, LongDigitStrings) {
   EXPECT_EQ(ReadNumber(half, '.').value, 1.0);
   EXPECT_EQ(ReadNumber(half + std::string(900, '0'), '.').value, 1.0);
   EXPECT_EQ(ReadNumber(half + std::string(900, '0') + "1", '.').value, Above(1.0));
+}
+
+TEST(ReadNumber, GivesTheNearestDoubleOnRandomTexts) {
+  // Up to 19 significant digits with exponents over the whole double range,
+  // including the texts the table holds; std::from_chars rounds correctly.
+  std::mt19937_64 random(1222);
+  for (int i = 0; i < 200000; ++i) {
+    char buffer[48];
+    char* end = std::to_chars(buffer, buffer + 24, random() % 10000000000000000000ULL >> (random() % 64)).ptr;
+    if (random() % 2) {  // a separator somewhere among the digits
+      char* const at = buffer + random() % static_cast<std::size_t>(end - buffer);
+      std::memmove(at + 1, at, static_cast<std::size_t>(end - at));
+      *at = '.';
+      ++end;
+    }
+    *end++ = 'E';
+    end = std::to_chars(end, buffer + sizeof buffer, static_cast<int>(random() % 680) - 340).ptr;
+    const std::string text(buffer, end);
+    double expected = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), expected).ec == std::errc::result_out_of_range) {
+      continue;
+    }
+    const ReadResult got = ReadNumber(text, '.');
+    ASSERT_EQ(got.status, ReadStatus::ok) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got.value), std::bit_cast<std::uint64_t>(expected)) << text;
+  }
 }
 
 TEST(ReadNumber, SubnormalsAndUnderflow) {
