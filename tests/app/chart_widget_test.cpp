@@ -8,17 +8,9 @@
 
 #include "core/number_text.h"
 #include "core/sample_curves.h"
+#include "tests/app/pixels.h"
 
 namespace {
-
-int CountPixels(const QImage& image, const QRect& area, QRgb color) {
-  int count = 0;
-  const QRect inside = area & image.rect();
-  for (int y = inside.top(); y <= inside.bottom(); ++y) {
-    for (int x = inside.left(); x <= inside.right(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
-  }
-  return count;
-}
 
 QRect ToQRect(const PixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
 

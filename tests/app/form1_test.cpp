@@ -20,19 +20,11 @@
 #include "app/program.h"
 #include "core/number_text.h"
 #include "core/series.h"
+#include "tests/app/pixels.h"
 
 namespace {
 
 QRgb Rgb(TColor color) { return qRgb((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
-
-int CountPixels(const QImage& image, const QRect& area, QRgb color) {
-  int count = 0;
-  const QRect inside = area & image.rect();
-  for (int y = inside.top(); y <= inside.bottom(); ++y) {
-    for (int x = inside.left(); x <= inside.right(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
-  }
-  return count;
-}
 
 // Blue text, whatever its antialiasing blends into its edges.
 int CountBluish(const QImage& image, const QRect& area) {
