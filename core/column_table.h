@@ -17,9 +17,9 @@ inline const std::string TableFileName = "z.txt";
 // The bytes of the table of chart: rows follow the series with the most
 // points. Throws EListError when chart has no series.
 std::string WriteTable(const TChart& chart);
-// The most columns a table may have: each costs a series whether or not it
-// gets points, and a few hundred bytes of file would otherwise claim
-// gigabytes. Far beyond what a chart can show apart.
+// The most columns a table may have. Each costs a series of a few hundred
+// bytes whether or not it gets points, against two bytes of file, so a 50 MB
+// row would otherwise claim gigabytes. Far beyond what a chart can show apart.
 inline constexpr std::size_t kMaxColumns = 1'000'000;
 
 // Adds one series per column of table to chart (its existing series stay).
