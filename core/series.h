@@ -28,8 +28,8 @@ inline constexpr TColor kAutomaticColors[16] = {
     clRed,  clGreen,  clYellow, clBlue,   clWhite, clGray,   clFuchsia, clTeal,
     clNavy, clMaroon, clLime,   clOlive,  clPurple, clSilver, clAqua,   clBlack};
 
-enum TChartListOrder { loNone, loAscending, loDescending };
-enum TSeriesPointerStyle { psRectangle, psCircle, psTriangle };
+enum TChartListOrder { loNone, loAscending };
+enum TSeriesPointerStyle { psRectangle };
 enum TBrushStyle { bsSolid, bsClear };
 
 class TChart;
