@@ -14,6 +14,7 @@ packages=(
   qt6-wayland                                 # the window on a Wayland session
   weston                                      # a headless Wayland compositor for the end-to-end test
   desktop-file-utils                          # desktop-file-validate for the desktop entry
+  acl                                         # setfacl, for the tests of what a save keeps
 )
 
 missing=()
