@@ -56,10 +56,14 @@ inline std::string AxisBreaks(const char* name, const AxisLayout& axis, AxisRang
   const bool smallestAllowed = span >= 1 && step.mantissa == 1 && step.exponent == 0;
   if (!smallestAllowed && span <= fit * Exact(Smaller(step))) return at + "a smaller step fits";
   if (axis.labels.size() > static_cast<std::size_t>(fit) + 1) return at + "more labels than fit";
-  if (axis.labels.empty()) return at + "no label";
-
   const long double s = Exact(step);
   const long double tolerance = s * 1e-6L;
+  if (axis.labels.empty()) {
+    // Only a range that holds no multiple of its step has no label.
+    const long double lastBelowMax = std::floor(range.max / s + 1e-6L) * s;
+    if (lastBelowMax >= range.min - tolerance - std::fabs(lastBelowMax) * 0x1p-60L) return at + "no label";
+    return {};
+  }
   for (std::size_t i = 0; i < axis.labels.size(); ++i) {
     const AxisLabel& label = axis.labels[i];
     if (i > 0) {
