@@ -154,7 +154,7 @@ TColor TChart::FreeAutomaticColor() const noexcept {
 
 TLineSeries& TChart::AddSeries(std::unique_ptr<TLineSeries> series) {
   assert(series != nullptr && series->parent_ == nullptr);
-  if (series->SeriesColor == clTeeColor) series->SeriesColor = FreeAutomaticColor();
+  if (series->SeriesColor == clAutomatic) series->SeriesColor = FreeAutomaticColor();
   series->parent_ = this;
   series_.push_back(std::move(series));
   ++revision_;
