@@ -126,6 +126,7 @@ class TChart {
  private:
   friend class TLineSeries;
   TColor FreeAutomaticColor() const noexcept;
+  void ReserveOneMore();  // room for one more series, or std::bad_alloc
   std::unique_ptr<TLineSeries> Detach(TLineSeries& series);
   std::vector<std::unique_ptr<TLineSeries>> series_;
   std::uint64_t revision_ = 0;
