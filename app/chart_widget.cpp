@@ -54,6 +54,17 @@ QString ToQString(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// A line width device pixels wide whatever the painter's scale; 0 is one.
+QPen Pen(const QColor& color, qreal width, Qt::PenStyle style = Qt::SolidLine) {
+  QPen pen(color, width, style);
+  pen.setCosmetic(true);
+  return pen;
+}
+
+}  // namespace
+
 void DrawSegments(QPainter& painter, std::span<const PixelPoint> points) {
   // Separate lines rather than one polyline: a polyline leaves out some
   // pixels where its segments join, and which ones depends on the segments
@@ -63,6 +74,9 @@ void DrawSegments(QPainter& painter, std::span<const PixelPoint> points) {
   // a one-pixel-wide rectangle fills them, at a fraction of what stroking
   // them costs.
   const QColor color = painter.pen().color();
+  // Only where the rectangle is as wide as the pen.
+  const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1;
+  const bool fill = painter.transform().isIdentity() && ratio == std::max<qreal>(painter.pen().widthF(), 1);
   std::vector<QLine> lines;
   lines.reserve(points.size());
   std::size_t i = 0;
@@ -74,24 +88,31 @@ void DrawSegments(QPainter& painter, std::span<const PixelPoint> points) {
       high = std::max(high, points[end].y);
       ++end;
     }
-    if (end > i + 1) painter.fillRect(points[i].x, low, 1, high - low + 1, color);
+    if (end > i + 1) {
+      if (fill) {
+        painter.fillRect(points[i].x, low, 1, high - low + 1, color);
+      } else {
+        lines.emplace_back(points[i].x, low, points[i].x, high);
+      }
+    }
     if (end < points.size()) lines.emplace_back(points[end - 1].x, points[end - 1].y, points[end].x, points[end].y);
     i = end;
   }
   painter.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 
-void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layout, const QPalette& palette) {
+void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layout, const QPalette& palette,
+                qreal lineWidth) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   const QColor panel = ToQColor(chart.Color, palette);
   painter.fillRect(0, 0, layout.width, layout.height, panel);
   // A raised one-pixel bevel sets the chart's panel off from the form.
   if (layout.width > 1 && layout.height > 1) {
     // Halfway to white, so that white stays the legend's alone.
-    painter.setPen(QPen(QColor((panel.red() + 255) / 2, (panel.green() + 255) / 2, (panel.blue() + 255) / 2), 0));
+    painter.setPen(Pen(QColor((panel.red() + 255) / 2, (panel.green() + 255) / 2, (panel.blue() + 255) / 2), lineWidth));
     painter.drawLine(0, 0, layout.width - 1, 0);
     painter.drawLine(0, 0, 0, layout.height - 1);
-    painter.setPen(QPen(panel.darker(160), 0));
+    painter.setPen(Pen(panel.darker(160), lineWidth));
     painter.drawLine(layout.width - 1, 0, layout.width - 1, layout.height - 1);
     painter.drawLine(0, layout.height - 1, layout.width - 1, layout.height - 1);
   }
@@ -102,12 +123,12 @@ void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layou
 
   const QColor black(0, 0, 0);
   if (layout.labelledAxes && plot.isValid()) {
-    QPen grid(QColor(128, 128, 128), 0, Qt::DotLine);
+    QPen grid = Pen(QColor(128, 128, 128), lineWidth, Qt::DotLine);
     painter.setPen(grid);
     for (const AxisLabel& label : layout.y.labels) painter.drawLine(plot.left(), label.pixel, plot.right(), label.pixel);
     for (const AxisLabel& label : layout.x.labels) painter.drawLine(label.pixel, plot.top(), label.pixel, plot.bottom());
 
-    painter.setPen(QPen(black, 0));
+    painter.setPen(Pen(black, lineWidth));
     painter.drawLine(plot.left(), plot.top(), plot.left(), plot.bottom());
     painter.drawLine(plot.left(), plot.bottom(), plot.right(), plot.bottom());
     for (const AxisLabel& label : layout.y.labels) {
@@ -119,12 +140,12 @@ void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layou
       painter.drawText(ToQRect(label.box), Qt::AlignCenter, ToQString(label.text));
     }
   } else if (plot.isValid()) {
-    painter.setPen(QPen(black, 0));
+    painter.setPen(Pen(black, lineWidth));
     painter.drawRect(plot.adjusted(0, 0, -1, -1));
   }
 
   for (const SeriesLine& line : layout.lines) {
-    painter.setPen(QPen(ToQColor(line.color, palette), 0));
+    painter.setPen(Pen(ToQColor(line.color, palette), lineWidth));
     const std::span<const PixelPoint> points(line.points);
     std::size_t begin = 0;
     for (const std::size_t end : line.breaks) {
@@ -138,10 +159,10 @@ void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layou
     const QRect box = ToQRect(layout.legendBox);
     painter.fillRect(box.translated(ChartLayout::kShadow, ChartLayout::kShadow), QColor(64, 64, 64));
     painter.fillRect(box, QColor(255, 255, 255));
-    painter.setPen(QPen(black, 0));
+    painter.setPen(Pen(black, lineWidth));
     painter.drawRect(box.adjusted(0, 0, -1, -1));
     for (const LegendRow& row : layout.legendRows) {
-      painter.setPen(QPen(ToQColor(row.color, palette), 0));
+      painter.setPen(Pen(ToQColor(row.color, palette), lineWidth));
       painter.drawLine(row.symbol.left, row.symbol.top, row.symbol.right, row.symbol.top);
       painter.setPen(black);
       painter.drawText(ToQRect(row.textBox), Qt::AlignLeft | Qt::AlignVCenter, ToQString(row.text));
@@ -323,7 +344,7 @@ QImage TChartWidget::Picture(int scale) {
   image.setDevicePixelRatio(scale);
   QPainter painter(&image);
   painter.setFont(font());
-  PaintChart(painter, chart_, layout, palette());
+  PaintChart(painter, chart_, layout, palette(), scale > 1 ? scale : 0);
   return image;
 }
 

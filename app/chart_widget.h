@@ -23,8 +23,10 @@ TextMetrics MetricsOf(const QFontMetrics& metrics);
 // same pixels as the whole one.
 void DrawSegments(QPainter& painter, std::span<const PixelPoint> points);
 // Paints layout over a panel of the chart's size; the painter's font must be
-// the one the layout was measured with.
-void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layout, const QPalette& palette);
+// the one the layout was measured with. Lines are lineWidth device pixels
+// wide, 0 for one.
+void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layout, const QPalette& palette,
+                qreal lineWidth = 0);
 
 // The chart control: paints its chart by the layout, and lets the mouse look
 // closer. A left drag down and right zooms to its rectangle, the wheel zooms

@@ -24,6 +24,8 @@ class SeriesSummary {
   SeriesSummary(std::span<const double> xs, std::span<const double> ys);
 
   std::size_t Count() const noexcept { return count_; }
+  // What the digest holds, in bytes.
+  std::size_t Bytes() const noexcept { return (firstX_.size() + low_.size() + high_.size()) * sizeof(double); }
   // The smallest and largest of ys[begin, end), begin < end <= Count(): the
   // whole blocks inside from the digest, only the stray ends from ys.
   AxisRange YRange(std::span<const double> ys, std::size_t begin, std::size_t end) const noexcept;
