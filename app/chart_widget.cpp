@@ -244,7 +244,10 @@ void TChartWidget::mousePressEvent(QMouseEvent* event) {
   if (drag_ == Drag::none && (pan || event->button() == Qt::LeftButton)) {
     drag_ = pan ? Drag::pan : Drag::zoom;
     dragFrom_ = dragTo_ = event->position().toPoint();
+    // Moved on the plot where the drag began, though the labels of the view
+    // it makes may move the plot's edge.
     panFrom_ = ShownView(Layout());
+    panPlot_ = Layout().plot;
     event->accept();
     return;
   }
@@ -256,7 +259,7 @@ void TChartWidget::mouseMoveEvent(QMouseEvent* event) {
   dragTo_ = event->position().toPoint();
   if (drag_ == Drag::pan) {
     const QPoint moved = dragTo_ - dragFrom_;
-    if (const auto view = Panned(panFrom_, Layout().plot, moved.x(), moved.y())) SetView(view);
+    if (const auto view = Panned(panFrom_, panPlot_, moved.x(), moved.y())) SetView(view);
   } else {
     update();
   }

@@ -105,4 +105,5 @@ class TChartWidget : public QWidget {
   Drag drag_ = Drag::none;
   QPoint dragFrom_, dragTo_;
   ChartView panFrom_;
+  PixelRect panPlot_;
 };
