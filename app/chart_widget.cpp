@@ -71,13 +71,12 @@ void DrawSegments(QPainter& painter, std::span<const PixelPoint> points) {
   // around them, so a reduced polyline would lose a few of them. The segments
   // between points of one pixel column chain up and down that column, so
   // together they cover just the pixels from its lowest to its highest point:
-  // a one-pixel-wide rectangle fills them, at a fraction of what stroking
-  // them costs.
-  const QColor color = painter.pen().color();
-  // Only where the rectangle is as wide as the pen.
+  // a rectangle one pixel wide fills them, at a fraction of what stroking
+  // them costs, where a pixel is as wide as the pen.
   const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1;
   const bool fill = painter.transform().isIdentity() && ratio == std::max<qreal>(painter.pen().widthF(), 1);
   std::vector<QLine> lines;
+  std::vector<QRect> columns;
   lines.reserve(points.size());
   std::size_t i = 0;
   while (i + 1 < points.size()) {
@@ -90,7 +89,7 @@ void DrawSegments(QPainter& painter, std::span<const PixelPoint> points) {
     }
     if (end > i + 1) {
       if (fill) {
-        painter.fillRect(points[i].x, low, 1, high - low + 1, color);
+        columns.emplace_back(points[i].x, low, 1, high - low + 1);
       } else {
         lines.emplace_back(points[i].x, low, points[i].x, high);
       }
@@ -99,6 +98,15 @@ void DrawSegments(QPainter& painter, std::span<const PixelPoint> points) {
     i = end;
   }
   painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+  if (!columns.empty()) {
+    const QPen pen = painter.pen();
+    const QBrush brush = painter.brush();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(pen.color());
+    painter.drawRects(columns.data(), static_cast<int>(columns.size()));
+    painter.setPen(pen);
+    painter.setBrush(brush);
+  }
 }
 
 void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layout, const QPalette& palette,
