@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Makes the README's picture of the window after "create", "save", "load":
+# Makes the README's pictures of the window after "create", "save", "load":
 # builds the program if needed, runs it under Xvfb in a fresh directory,
-# clicks the three buttons and grabs the window into docs/window.png.
-#   screenshot.sh [PROGRAM [IMAGE]]
+# clicks the three buttons and grabs the window into docs/window.png, then
+# drags a rectangle in the right chart and grabs the zoomed window into
+# docs/zoomed.png.
+#   screenshot.sh [PROGRAM [IMAGE [ZOOMED_IMAGE]]]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
 if [ "${1:-}" != --in-x ]; then
   program="${1:-$here/build/release/app/twinplot}"
   image="${2:-$here/docs/window.png}"
+  zoomed="${3:-$here/docs/zoomed.png}"
   if [ $# -eq 0 ]; then
     cmake -S "$here" --preset release >/dev/null
     cmake --build "$here/build/release" --target twinplot -j "$(nproc)"
@@ -16,10 +19,11 @@ if [ "${1:-}" != --in-x ]; then
   program="$(realpath "$program")"
   mkdir -p "$(dirname "$image")"
   image="$(realpath "$image")"
-  exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --in-x "$program" "$image"
+  zoomed="$(realpath "$zoomed")"
+  exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --in-x "$program" "$image" "$zoomed"
 fi
 
-program="$2" image="$3"
+program="$2" image="$3" zoomed="$4"
 # shellcheck source=x11-lib.sh
 source "$here/scripts/x11-lib.sh"
 dir="$(mktemp -d)"
@@ -34,3 +38,10 @@ click_button 3
 sleep 0.5  # the repaint after "load"
 import -window "$window" "$image"
 echo "wrote $image"
+c2x=$((form_left + 452)) c2y=$((form_top + 65))
+xdotool mousemove --sync $((c2x + 60)) $((c2y + 100)) mousedown 1 \
+  mousemove --sync $((c2x + 130)) $((c2y + 170)) mousemove --sync $((c2x + 200)) $((c2y + 240)) mouseup 1
+xdotool mousemove --sync $((c2x + 405)) $((c2y + 290))  # out of the way
+sleep 0.5
+import -window "$window" "$zoomed"
+echo "wrote $zoomed"
