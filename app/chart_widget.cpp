@@ -169,12 +169,16 @@ void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layou
     painter.fillRect(box, QColor(255, 255, 255));
     painter.setPen(Pen(black, lineWidth));
     painter.drawRect(box.adjusted(0, 0, -1, -1));
+    // A text wider than its row is cut at the box's edge.
+    painter.save();
+    painter.setClipRect(box.adjusted(1, 1, -1, -1));
     for (const LegendRow& row : layout.legendRows) {
       painter.setPen(Pen(ToQColor(row.color, palette), lineWidth));
       painter.drawLine(row.symbol.left, row.symbol.top, row.symbol.right, row.symbol.top);
       painter.setPen(black);
       painter.drawText(ToQRect(row.textBox), Qt::AlignLeft | Qt::AlignVCenter, ToQString(row.text));
     }
+    painter.restore();
   }
 
   if (!layout.title.empty()) {

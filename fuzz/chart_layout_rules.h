@@ -61,7 +61,7 @@ inline std::string AxisBreaks(const char* name, const AxisLayout& axis, AxisRang
   if (axis.labels.empty()) {
     // Only a range that holds no multiple of its step has no label.
     const long double lastBelowMax = std::floor(range.max / s + 1e-6L) * s;
-    if (lastBelowMax >= range.min - tolerance - std::fabs(lastBelowMax) * 0x1p-60L) return at + "no label";
+    if (lastBelowMax >= range.min + tolerance + std::fabs(lastBelowMax) * 0x1p-60L) return at + "no label";
     return {};
   }
   for (std::size_t i = 0; i < axis.labels.size(); ++i) {
