@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "app/series_summary.h"
 #include "core/number_text.h"
 
 namespace {
@@ -44,6 +45,8 @@ AxisRange MinMax(const double* values, std::size_t n) noexcept {
 }
 
 }  // namespace
+
+AxisRange YRangeOf(std::span<const double> values) noexcept { return MinMax(values.data(), values.size()); }
 
 PointRanges RangesOf(const TChart& chart) {
   PointRanges ranges;
@@ -271,21 +274,29 @@ int PixelOf(double position) noexcept {
 
 void ColumnRuns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
                 std::vector<ColumnRun>& out) {
+  ColumnRuns(xs, ys, 0, std::min(xs.size(), ys.size()), mx, nullptr, out);
+}
+
+void ColumnRuns(std::span<const double> xs, std::span<const double> ys, std::size_t begin, std::size_t end,
+                const AxisMapping& mx, const SeriesSummary* summary, std::vector<ColumnRun>& out) {
   out.clear();
-  const std::size_t n = std::min(xs.size(), ys.size());
   // x ascends and the mapping keeps its order, so the points of one pixel
   // column are a run that a binary search finds.
   const auto column = [&](double x) { return PixelOf(mx(x)); };
-  std::size_t begin = 0;
-  while (begin < n) {
+  while (begin < end) {
     const int c = column(xs[begin]);
-    const auto after = std::partition_point(xs.begin() + static_cast<std::ptrdiff_t>(begin) + 1,
-                                            xs.begin() + static_cast<std::ptrdiff_t>(n),
-                                            [&](double x) { return column(x) <= c; });
-    const std::size_t end = static_cast<std::size_t>(after - xs.begin());
-    const auto [low, high] = MinMax(ys.data() + begin, end - begin);
-    out.push_back({c, ys[begin], low, high, ys[end - 1]});
-    begin = end;
+    const auto inColumn = [&](double x) { return column(x) <= c; };
+    std::size_t after;
+    if (summary != nullptr) {
+      after = std::min(summary->PartitionPoint(xs, begin + 1, inColumn), end);
+    } else {
+      after = static_cast<std::size_t>(std::partition_point(xs.begin() + static_cast<std::ptrdiff_t>(begin) + 1,
+                                                            xs.begin() + static_cast<std::ptrdiff_t>(end), inColumn) -
+                                       xs.begin());
+    }
+    const auto [low, high] = summary != nullptr ? summary->YRange(ys, begin, after) : MinMax(ys.data() + begin, after - begin);
+    out.push_back({c, ys[begin], low, high, ys[after - 1]});
+    begin = after;
   }
 }
 
@@ -316,6 +327,126 @@ void ReduceToColumns(std::span<const double> xs, std::span<const double> ys, con
   RunsToPixels(runs, my, out);
 }
 
+namespace {
+
+// a + t (b - a), also where b - a is beyond the double range.
+double Lerp(double a, double b, double t) noexcept {
+  const double span = b - a;
+  if (std::isfinite(span)) return a + t * span;
+  return (a / 2 + t * (b / 2 - a / 2)) * 2;
+}
+
+// Where the line from (ax, ay) to (bx, by) reaches x = at, ax < at <= bx or
+// ax <= at < bx: its y there.
+double YAt(double ax, double ay, double bx, double by, double at) noexcept {
+  return Lerp(ay, by, (at / 2 - ax / 2) / (bx / 2 - ax / 2));
+}
+
+}  // namespace
+
+void ClipToView(std::span<const double> xs, std::span<const double> ys, const SeriesSummary* summary,
+                const ChartView& view, const PixelRect& plot, std::vector<PixelPoint>& points,
+                std::vector<std::size_t>& breaks) {
+  points.clear();
+  breaks.clear();
+  const std::size_t n = std::min(xs.size(), ys.size());
+  if (n < 2) return;
+  const AxisMapping mx(view.x, plot.left, plot.right), my(view.y, plot.bottom, plot.top);
+  if (summary != nullptr && summary->Count() != n) summary = nullptr;
+
+  // The points inside the view's x range, [i0, i1).
+  std::size_t i0, i1;
+  if (summary != nullptr) {
+    i0 = summary->PartitionPoint(xs, 0, [&](double x) { return x < view.x.min; });
+    i1 = summary->PartitionPoint(xs, i0, [&](double x) { return x <= view.x.max; });
+  } else {
+    i0 = static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(n), view.x.min) - xs.begin());
+    i1 = static_cast<std::size_t>(std::upper_bound(xs.begin() + static_cast<std::ptrdiff_t>(i0),
+                                                   xs.begin() + static_cast<std::ptrdiff_t>(n), view.x.max) - xs.begin());
+  }
+
+  // The line in pixels across and values up: across, every point lies in the
+  // plot, since the segments to the points beyond the x range are first cut
+  // at its ends, in values; up, values keep every y finite until the cut at
+  // the y range has brought them into the plot too.
+  struct Vertex {
+    double px, y;
+  };
+  std::vector<Vertex> line;
+  const auto cutAcross = [&](std::size_t a, std::size_t b) {  // a outside or b outside the x range
+    if (xs[a] < view.x.min) line.push_back({double(plot.left), YAt(xs[a], ys[a], xs[b], ys[b], view.x.min)});
+    if (xs[b] > view.x.max) line.push_back({double(plot.right), YAt(xs[a], ys[a], xs[b], ys[b], view.x.max)});
+  };
+  if (i0 > 0 && i0 < n) cutAcross(i0 - 1, i1 > i0 ? i0 : i1);
+  if (i1 > i0) {
+    std::vector<ColumnRun> runs;
+    ColumnRuns(xs, ys, i0, i1, mx, summary, runs);
+    for (const ColumnRun& run : runs) {
+      for (const double y : {run.first, run.low, run.high, run.last}) line.push_back({double(run.column), y});
+    }
+    if (i1 < n) cutAcross(i1 - 1, i1);
+  }
+
+  // Cut at the y range; a part that leaves it and comes back is a new piece.
+  bool open = false;
+  const auto emit = [&](double px, double y) {
+    const PixelPoint p{PixelOf(px), PixelOf(my(std::clamp(y, view.y.min, view.y.max)))};
+    if (!open) {
+      if (!points.empty()) breaks.push_back(points.size());
+      points.push_back(p);
+      open = true;
+    } else if (!(points.back() == p)) {
+      points.push_back(p);
+    }
+  };
+  const auto inside = [&](double y) { return y >= view.y.min && y <= view.y.max; };
+  if (line.size() == 1 && inside(line[0].y)) emit(line[0].px, line[0].y);
+  for (std::size_t k = 1; k < line.size(); ++k) {
+    const Vertex a = line[k - 1], b = line[k];
+    double enter = 0, leave = 1;
+    if (a.y == b.y) {
+      if (!inside(a.y)) enter = 2;
+    } else {
+      const double half = b.y / 2 - a.y / 2;
+      const double t0 = (view.y.min / 2 - a.y / 2) / half, t1 = (view.y.max / 2 - a.y / 2) / half;
+      enter = std::max(0.0, std::min(t0, t1));
+      leave = std::min(1.0, std::max(t0, t1));
+    }
+    if (enter > leave) {
+      open = false;
+      continue;
+    }
+    if (enter > 0) open = false;
+    const auto at = [&](double t) { return Vertex{a.px + t * (b.px - a.px), t == 0 ? a.y : t == 1 ? b.y : Lerp(a.y, b.y, t)}; };
+    const Vertex from = at(enter), to = at(leave);
+    emit(from.px, from.y);
+    emit(to.px, to.y);
+    if (leave < 1) open = false;
+  }
+  // A piece of one pixel still draws that pixel.
+  std::vector<PixelPoint> drawn;
+  drawn.reserve(points.size() + breaks.size() + 1);
+  std::vector<std::size_t> starts;
+  for (std::size_t piece = 0; piece <= breaks.size(); ++piece) {
+    const std::size_t begin = piece == 0 ? 0 : breaks[piece - 1];
+    const std::size_t end = piece < breaks.size() ? breaks[piece] : points.size();
+    if (begin == end) continue;
+    if (!drawn.empty()) starts.push_back(drawn.size());
+    drawn.insert(drawn.end(), points.begin() + static_cast<std::ptrdiff_t>(begin), points.begin() + static_cast<std::ptrdiff_t>(end));
+    if (end - begin == 1) drawn.push_back(points[begin]);
+  }
+  points = std::move(drawn);
+  breaks = std::move(starts);
+}
+
+std::string SeriesLegendText(const TChart& chart, int index) {
+  const TLineSeries& series = chart.Series(index);
+  if (!series.Name.empty()) return series.Name;
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+  return "Series " + std::string(digits, end);
+}
+
 std::vector<LegendRow> LegendRows(const TChart& chart, int maxRows, char separator) {
   std::vector<LegendRow> rows;
   if (maxRows <= 0) return rows;
@@ -332,10 +463,7 @@ std::vector<LegendRow> LegendRows(const TChart& chart, int maxRows, char separat
   for (int s = 0; s < chart.SeriesCount() && static_cast<int>(rows.size()) < maxRows; ++s) {
     const TLineSeries& series = chart.Series(s);
     if (!series.ShowInLegend) continue;
-    char index[16];
-    const auto end = std::to_chars(index, index + sizeof index, s).ptr;
-    std::string text = series.Name.empty() ? "Series " + std::string(index, end) : series.Name;
-    rows.push_back({std::move(text), series.SeriesColor, {}, {}});
+    rows.push_back({SeriesLegendText(chart, s), series.SeriesColor, {}, {}});
   }
   return rows;
 }
@@ -369,7 +497,11 @@ AxisRange SampledYRange(const TChart& chart) {
 }  // namespace
 
 ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMetrics& metrics,
-                        char separator) {
+                        char separator, const std::optional<ChartView>& view, const ChartSummary* summary) {
+  if (summary != nullptr && !summary->Matches(chart)) summary = nullptr;
+  const auto seriesSummary = [summary](int s) {
+    return summary != nullptr ? &summary->series[static_cast<std::size_t>(s)] : nullptr;
+  };
   ChartLayout layout;
   layout.width = width;
   layout.height = height;
@@ -432,6 +564,7 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
                  : AxisRange{xs.front(), xs.back()};
     anyPoint = true;
   }
+  if (view) x = view->x;
   layout.x.range = x;
   const int endWidth = std::max(metrics.width(LabelText(x.min, separator)), metrics.width(LabelText(x.max, separator)));
   right -= endWidth / 2;
@@ -439,9 +572,10 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   // Left axis: its labels are one line high; their widest text sets the left
   // edge of the plot, and with it the columns of the points. So that a long
   // series is read once, not once for the y range and again for the columns,
-  // the edge is first taken from a sample of the y values, the columns read
-  // with it give the exact y range, and only an edge that this range moves
-  // costs a second reading.
+  // the edge is first taken from a sample of the y values (or their exact
+  // range, where a summary holds it), the columns read with it give the
+  // exact y range, and only an edge that this range moves costs a second
+  // reading. A view gives the y range outright.
   const int bottom = height - 1 - kMargin - h - ChartLayout::kTick;
   const auto leftEdgeFor = [&](AxisRange y) {
     layout.y.range = y;
@@ -452,9 +586,9 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
     for (const AxisLabel& label : layout.y.labels) labelWidth = std::max(labelWidth, metrics.width(label.text));
     return kMargin + labelWidth + ChartLayout::kTick + 1;
   };
-  int left = leftEdgeFor(SampledYRange(chart));
+  int left = leftEdgeFor(view ? view->y : summary != nullptr ? summary->ranges.y : SampledYRange(chart));
   if (right <= left || bottom <= top) {
-    left = leftEdgeFor(RangesOf(chart).y);
+    if (!view) left = leftEdgeFor(summary != nullptr ? summary->ranges.y : RangesOf(chart).y);
     layout.plot = {left, top, right, bottom};
     return layout;
   }
@@ -467,20 +601,24 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
     runStarts.assign(1, 0);
     for (int s = 0; s < chart.SeriesCount(); ++s) {
       const TLineSeries& series = chart.Series(s);
-      ColumnRuns(series.XValues.Values(), series.YValues.Values(), columns, seriesRuns);
+      const auto xs = series.XValues.Values(), ys = series.YValues.Values();
+      ColumnRuns(xs, ys, 0, std::min(xs.size(), ys.size()), columns, seriesSummary(s), seriesRuns);
       runs.insert(runs.end(), seriesRuns.begin(), seriesRuns.end());
       runStarts.push_back(runs.size());
     }
   };
-  readColumns(left);
-  AxisRange y;
-  if (!runs.empty()) {
-    y = {runs[0].low, runs[0].high};
-    for (const ColumnRun& run : runs) y = {std::min(y.min, run.low), std::max(y.max, run.high)};
-  }
-  if (const int exactLeft = leftEdgeFor(y); exactLeft != left) {
-    left = exactLeft;
-    if (right > left) readColumns(left);
+  AxisRange y = layout.y.range;
+  if (!view) {
+    readColumns(left);
+    y = {};
+    if (!runs.empty()) {
+      y = {runs[0].low, runs[0].high};
+      for (const ColumnRun& run : runs) y = {std::min(y.min, run.low), std::max(y.max, run.high)};
+    }
+    if (const int exactLeft = leftEdgeFor(y); exactLeft != left) {
+      left = exactLeft;
+      if (right > left) readColumns(left);
+    }
   }
   layout.plot = {left, top, right, bottom};
   if (right <= left) return layout;
@@ -505,10 +643,16 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   for (int s = 0; s < chart.SeriesCount(); ++s) {
     const TLineSeries& series = chart.Series(s);
     if (series.Count() < 2) continue;  // one point or none draws nothing
-    SeriesLine line{series.SeriesColor, {}};
-    const std::span<const ColumnRun> own(runs.data() + runStarts[static_cast<std::size_t>(s)],
-                                         runStarts[static_cast<std::size_t>(s) + 1] - runStarts[static_cast<std::size_t>(s)]);
-    RunsToPixels(own, my, line.points);
+    SeriesLine line{series.SeriesColor, {}, {}};
+    if (view) {
+      ClipToView(series.XValues.Values(), series.YValues.Values(), seriesSummary(s), *view, layout.plot, line.points,
+                 line.breaks);
+      if (line.points.empty()) continue;
+    } else {
+      const std::span<const ColumnRun> own(runs.data() + runStarts[static_cast<std::size_t>(s)],
+                                           runStarts[static_cast<std::size_t>(s) + 1] - runStarts[static_cast<std::size_t>(s)]);
+      RunsToPixels(own, my, line.points);
+    }
     layout.lines.push_back(std::move(line));
   }
   return layout;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,17 @@ struct PointRanges {
   AxisRange x, y;
 };
 PointRanges RangesOf(const TChart& chart);
+// The smallest and largest of values, which must not be empty.
+AxisRange YRangeOf(std::span<const double> values) noexcept;
+
+// A part of a chart's plane to show instead of all its points: the axes run
+// over these ranges (min <= max, both finite).
+struct ChartView {
+  AxisRange x, y;
+};
+
+class SeriesSummary;
+struct ChartSummary;
 
 // How many labels of labelSize pixels plus a tenth of it fit on an axis of
 // length pixels: at least 1.
@@ -89,6 +101,10 @@ struct ColumnRun {
 // in order: one pass over ys, a binary search over xs per column.
 void ColumnRuns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
                 std::vector<ColumnRun>& out);
+// The same for the points [begin, end) only; with a summary of xs/ys, reads
+// of the points only what the digest does not hold.
+void ColumnRuns(std::span<const double> xs, std::span<const double> ys, std::size_t begin, std::size_t end,
+                const AxisMapping& mx, const SeriesSummary* summary, std::vector<ColumnRun>& out);
 // The runs as a polyline in pixels through my: each run's first, lowest,
 // highest and last point, without repeating a point.
 void RunsToPixels(std::span<const ColumnRun> runs, const AxisMapping& my, std::vector<PixelPoint>& out);
@@ -100,6 +116,20 @@ void RunsToPixels(std::span<const ColumnRun> runs, const AxisMapping& my, std::v
 // points give no line.
 void ReduceToColumns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
                      const AxisMapping& my, std::vector<PixelPoint>& out);
+
+// The polyline through xs/ys (equal sizes, xs ascending, at least two
+// points) where it crosses view, in pixels of plot, where view's ranges span
+// from the left to the right and from the bottom to the top edge: reduced to
+// pixel columns as ReduceToColumns does for the points inside the view's x
+// range, and cut where it leaves the view, at the plot's edge. Its pieces
+// begin at 0 and at each index in breaks.
+void ClipToView(std::span<const double> xs, std::span<const double> ys, const SeriesSummary* summary,
+                const ChartView& view, const PixelRect& plot, std::vector<PixelPoint>& points,
+                std::vector<std::size_t>& breaks);
+
+// The text that names series index of chart in a legend of several series:
+// its name, or "Series <index>".
+std::string SeriesLegendText(const TChart& chart, int index);
 
 struct LegendRow {
   std::string text;
@@ -147,6 +177,7 @@ struct AxisLayout {
 struct SeriesLine {
   TColor color = clBlack;
   std::vector<PixelPoint> points;
+  std::vector<std::size_t> breaks;  // where a line cut by a view begins anew
 };
 
 struct ChartLayout {
@@ -164,6 +195,9 @@ struct ChartLayout {
   static constexpr int kTick = 3;
 };
 
-// The layout of chart on a panel of width x height pixels.
+// The layout of chart on a panel of width x height pixels: of all its points,
+// or, with a view, of that part of the plane. A summary that Matches chart
+// spares reading most of the points; the layout is the same without it.
 ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMetrics& metrics,
-                        char separator);
+                        char separator, const std::optional<ChartView>& view = std::nullopt,
+                        const ChartSummary* summary = nullptr);
