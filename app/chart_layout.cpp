@@ -191,6 +191,27 @@ int LabelOffset(AxisRange range, DecimalStep step, double stepValue, LabelMultip
     error = length * (std::fabs(qd * stepValue) + std::fabs(numerator)) * 0x1p-50 / span + std::fabs(w) * 0x1p-49 +
             0x1p-60;
   }
+  if (std::isfinite(span) && step.exponent >= 0 && step.exponent <= 15 && MagnitudeOf(q) < (Magnitude(1) << 53) &&
+      std::fabs(static_cast<double>(q) * stepValue) < 0x1p53) {
+    // Whole steps, as on most charts: where q step - min, the span and
+    // their product with the length are exact doubles, one division rounds
+    // to the nearest double, ties and all, and only halves remain.
+    const auto exactSum = [](double a, double b, double& sum) {
+      sum = a + b;
+      const double bb = sum - a;
+      return (a - (sum - bb)) + (b - bb) == 0;
+    };
+    double numerator = 0, fullSpan = 0;
+    if (exactSum(static_cast<double>(q) * stepValue, -range.min, numerator) &&
+        exactSum(range.max, -range.min, fullSpan)) {
+      if (numerator <= 0) return 0;
+      if (numerator >= fullSpan) return signed_(length);
+      const double product = numerator * length;
+      if (std::fma(numerator, double(length), -product) == 0) {
+        return signed_(static_cast<int>(std::lround(product / fullSpan)));
+      }
+    }
+  }
   if (error < 0.125) {
     const double nearest = std::floor(w + 0.5);
     const double guard = error + (length + 1) * 0x1p-52;
