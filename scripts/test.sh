@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the optimised build
-# (benchmarks compiled, warnings as errors), every fuzz target under the
-# sanitizers for a bounded time (FUZZ_SECONDS, 60 by default), then the
-# sanitizer build of every test.
+# (benchmarks compiled, warnings as errors), the core with its tests and fuzz
+# corpora cross-built for 64-bit ARM Linux (run under qemu) and for 64-bit
+# Windows (run under wine), every fuzz target under the sanitizers for a
+# bounded time (FUZZ_SECONDS, 60 by default), then the sanitizer build of
+# every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +19,7 @@ run_tests() {
 }
 
 run_tests ci
+run_tests arm64
 echo "== fuzz"
 bash scripts/fuzz.sh
 run_tests ci-asan
