@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class TChart;
+class TableFileReader;
 
 // The table's file, relative to the working directory.
 inline const std::string TableFileName = "z.txt";
@@ -36,10 +38,14 @@ void ReadTable(std::string_view table, TChart& chart);
 using TableChunkReader = std::function<std::size_t(std::uint64_t offset, char* into, std::size_t room)>;
 void ReadTable(const TableChunkReader& read, TChart& chart);
 
-// "save": writes the table of chart to file, replacing it as a whole so a
-// failure leaves the old file as it was. Throws EListError, EFCreateError or
+// "save": writes the table of chart to file, as a whole, so a failure leaves
+// the old table (see WriteTableFile). Throws EListError, EFCreateError or
 // EWriteError.
 void SaveTable(const TChart& chart, const std::string& file = TableFileName);
-// "load": destroys every series of chart, then reads file into it. Throws
-// EFOpenError and the errors of ReadTable.
+// "load": destroys every series of chart, then reads file into it as it was
+// when opened; a file that changes meanwhile is read again from the start, a
+// few times at most. Throws EFOpenError and the errors of ReadTable.
 void LoadTable(TChart& chart, const std::string& file = TableFileName);
+// The same, opening the file with open for each attempt.
+using TableFileOpener = std::function<std::unique_ptr<TableFileReader>(const std::string& file)>;
+void LoadTable(TChart& chart, const std::string& file, const TableFileOpener& open);

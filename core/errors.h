@@ -33,3 +33,6 @@ std::string ListIndexMessage(long long index);
 // errorCode without trailing blanks, control characters and periods.
 std::string CannotCreateFileMessage(std::string_view path, int errorCode);
 std::string CannotOpenFileMessage(std::string_view path, int errorCode);
+// "Cannot open file "<path>". The file kept changing while it was read": a
+// load that started over on a changed file as often as it may.
+std::string FileKeptChangingMessage(std::string_view path);

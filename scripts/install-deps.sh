@@ -11,6 +11,7 @@ packages=(
   x11-utils libx11-dev                        # xprop, and the helper that closes a window as a desktop does
   openbox                                     # a window manager, to check the window's outer frame
   fonts-dejavu-core                           # a font for the window offscreen
+  acl                                         # setfacl, for the tests of what a save keeps
   g++-aarch64-linux-gnu qemu-user googletest  # the core on 64-bit ARM Linux, emulated
 )
 

@@ -1,20 +1,32 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/column_table.h"
 #include "core/errors.h"
 #include "core/sample_curves.h"
 #include "core/series.h"
+#include "core/table_file.h"
+#include "tests/core/points.h"
 
 namespace fs = std::filesystem;
 
@@ -173,17 +185,16 @@ TEST_F(TableFile, AnEmptyTableSavesZeroBytesThatLoadAsAnIndexError) {
   EXPECT_EQ(chart.SeriesCount(), 0);
 }
 
-// Runs call in a child process that is not root (CI runs as root, whom no
-// permission stops) and returns the message of the error it raised.
-template <typename Error, typename Call>
-std::string ErrorAsAnotherUser(Call call) {
+// Runs call in a child process, as the user nobody unless asRoot (CI runs as
+// root, whom no permission stops), and returns the text it gave back.
+std::string InChild(const std::function<std::string()>& call, bool asRoot = false) {
   int channel[2];
   if (pipe(channel) != 0) return "no pipe";
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
     std::string message = "could not leave root";
-    if (getuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0)) message = ErrorOf<Error>(call);
+    if (asRoot || getuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0)) message = call();
     (void)!write(channel[1], message.data(), message.size());
     _exit(0);
   }
@@ -194,6 +205,12 @@ std::string ErrorAsAnotherUser(Call call) {
   close(channel[0]);
   waitpid(child, nullptr, 0);
   return message;
+}
+
+// The message of the error that call raised as the user nobody.
+template <typename Error, typename Call>
+std::string ErrorAsAnotherUser(Call call) {
+  return InChild([&] { return ErrorOf<Error>(call); });
 }
 
 TEST_F(TableFile, PermissionsThatStopTheUser) {
@@ -261,6 +278,356 @@ TEST_F(TableFile, AReaderSeesOneWholeTableWhileAnotherProcessSaves) {
   }
   EXPECT_EQ(mixed, 0) << firstProblem << " in " << loads << " loads";
   EXPECT_GE(loads, 20);
+}
+
+// ---------------------------------------------------------------------------
+// What a save keeps of the file it replaces
+
+struct stat StatOf(const char* path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path, &status), 0) << path;
+  return status;
+}
+
+// Every extended attribute of path, by name.
+std::map<std::string, std::string> Attributes(const char* path) {
+  std::map<std::string, std::string> all;
+  char names[4096];
+  const ssize_t size = listxattr(path, names, sizeof names);
+  for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    char value[4096];
+    const ssize_t length = getxattr(path, names + at, value, sizeof value);
+    all[names + at] = std::string(value, length > 0 ? static_cast<std::size_t>(length) : 0);
+  }
+  return all;
+}
+
+// Whether the user nobody may open path for reading and writing.
+std::string NobodyOpens(const char* path) {
+  return InChild([path]() -> std::string {
+    const int fd = open(path, O_RDWR);
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    return "opened";
+  });
+}
+
+TEST_F(TableFile, AReplaceKeepsTheAclAndEveryExtendedAttribute) {
+  if (getuid() != 0) GTEST_SKIP() << "trusted and security attributes are set by root only";
+  Write("z.txt", "1 2 \r\n");
+  fs::permissions(dir_, fs::perms(0755));
+  // The group may not write, one other user may, through the ACL's mask.
+  ASSERT_EQ(std::system("setfacl -m u:65534:rw z.txt"), 0);
+  ASSERT_EQ(chmod("z.txt", 0660), 0);
+  const std::pair<const char*, const char*> attributes[] = {
+      {"user.origin", "lab 4"}, {"security.twinplot", "label"}, {"trusted.twinplot", "kept"}};
+  for (const auto& [name, value] : attributes) ASSERT_EQ(setxattr("z.txt", name, value, std::strlen(value), 0), 0) << name;
+  const auto before = Attributes("z.txt");
+  ASSERT_EQ(before.count("system.posix_acl_access"), 1u);
+  ASSERT_EQ(NobodyOpens("z.txt"), "opened");
+  const ino_t old = StatOf("z.txt").st_ino;
+
+  SaveTable(curves_);
+  EXPECT_NE(StatOf("z.txt").st_ino, old);  // a new file took the name
+  EXPECT_EQ(Read("z.txt"), WriteTable(curves_));
+  EXPECT_EQ(Attributes("z.txt"), before);
+  EXPECT_EQ(StatOf("z.txt").st_mode & 07777, 0660u);
+  EXPECT_EQ(NobodyOpens("z.txt"), "opened");
+  EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(TableFile, AReplaceTakesNoAclFromTheFolderThatTheFileLacked) {
+  Write("z.txt", "1 2 \r\n");
+  ASSERT_EQ(chmod("z.txt", 0640), 0);
+  ASSERT_EQ(std::system(("setfacl -d -m u:65534:rw " + dir_.string()).c_str()), 0);
+  SaveTable(curves_);
+  EXPECT_EQ(Attributes("z.txt").count("system.posix_acl_access"), 0u);
+  EXPECT_EQ(StatOf("z.txt").st_mode & 07777, 0640u);
+}
+
+TEST_F(TableFile, AReplaceKeepsTheOwnerAndTheSetIdBits) {
+  if (getuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+  Write("z.txt", "1 2 \r\n");
+  ASSERT_EQ(chown("z.txt", 65534, 65534), 0);
+  ASSERT_EQ(chmod("z.txt", 06755), 0);
+  SaveTable(curves_);
+  const struct stat after = StatOf("z.txt");
+  EXPECT_EQ(after.st_uid, 65534u);
+  EXPECT_EQ(after.st_gid, 65534u);
+  EXPECT_EQ(after.st_mode & 07777, 06755u);
+  EXPECT_EQ(Read("z.txt"), WriteTable(curves_));
+}
+
+TEST_F(TableFile, WhereAReplaceCannotKeepTheFileItIsWrittenInPlace) {
+  if (getuid() != 0) GTEST_SKIP() << "another user's file takes root to make";
+  const std::string old = "1 2 \r\n", table = WriteTable(curves_);
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    bool asNobody;
+    std::size_t entries;
+  } cases[] = {
+      {"another user's file in a folder we may write",
+       [&] {
+         fs::permissions(dir_, fs::perms(0777));
+         ASSERT_EQ(chmod("z.txt", 0666), 0);
+       },
+       true, 1},
+      {"a file with a second name", [&] { fs::create_hard_link("z.txt", "other.txt"); }, false, 2},
+      {"a writable file in a folder that takes no new files",
+       [&] {
+         ASSERT_EQ(chown("z.txt", 65534, 65534), 0);
+         fs::permissions(dir_, fs::perms(0555));
+       },
+       true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool failing : {false, true}) {
+      SCOPED_TRACE(failing ? "a write that fails" : "a write that succeeds");
+      fs::permissions(dir_, fs::perms(0700));
+      for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+      Write("z.txt", old);
+      c.arrange();
+      const struct stat before = StatOf("z.txt");
+      const std::string outcome = InChild(
+          [&] {
+            if (failing) {  // the file may not grow beyond the old table
+              std::signal(SIGXFSZ, SIG_IGN);
+              const struct rlimit small = {100, 100};
+              setrlimit(RLIMIT_FSIZE, &small);
+            }
+            return ErrorOf<Exception>([&] { SaveTable(curves_); });
+          },
+          !c.asNobody);
+      EXPECT_EQ(outcome, failing ? "Stream write error" : "no error");
+      const std::string& now = failing ? old : table;
+      EXPECT_EQ(Read("z.txt"), now);
+      const struct stat after = StatOf("z.txt");
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_uid, before.st_uid);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      if (fs::exists("other.txt")) {
+        EXPECT_EQ(Read("other.txt"), now);
+      }
+      EXPECT_EQ(Entries(), c.entries);
+    }
+  }
+  fs::permissions(dir_, fs::perms(0700));
+}
+
+TEST_F(TableFile, ALinkToALongNameSaves) {
+  fs::create_directory("data");
+  for (const std::size_t length : {248, 254, 255}) {
+    SCOPED_TRACE(length);
+    const std::string target = "data/" + std::string(length, 'n');
+    fs::remove("z.txt");
+    fs::create_symlink(target, "z.txt");
+    EXPECT_EQ(ErrorOf<Exception>([&] { SaveTable(curves_); }), "no error");
+    EXPECT_EQ(Read(target), WriteTable(curves_));
+  }
+  EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator("data"), {})), 3u);
+}
+
+TEST_F(TableFile, ASaveRemovesTheTemporariesThatNoSaveHolds) {
+  Write(".z.txt~Left01", "left by a killed save");
+  Write(".z.txt~Held01", "in use by another save");
+  Write("z.txt~", "an editor's backup");
+  Write(".z.txt~notours", "a name of another shape");
+  const int held = open(".z.txt~Held01", O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  SaveTable(curves_);
+  EXPECT_FALSE(fs::exists(".z.txt~Left01"));
+  EXPECT_TRUE(fs::exists(".z.txt~Held01"));
+  EXPECT_TRUE(fs::exists("z.txt~"));
+  EXPECT_TRUE(fs::exists(".z.txt~notours"));
+  close(held);
+  SaveTable(curves_);
+  EXPECT_FALSE(fs::exists(".z.txt~Held01"));
+  EXPECT_EQ(Entries(), 3u);
+}
+
+// ---------------------------------------------------------------------------
+// A load sees one state of the file
+
+struct LoadOutcome {
+  std::string error;  // the message, empty when the table loaded
+  std::vector<Points> series;
+  bool operator==(const LoadOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LoadOutcome& outcome) {
+  out << "error \"" << outcome.error.substr(0, 100) << "\", series of";
+  for (const Points& points : outcome.series) out << ' ' << points.size();
+  return out << " points";
+}
+
+LoadOutcome Load(const std::function<void(TChart&)>& load) {
+  TChart chart;
+  CreateSampleCurves(chart);  // destroyed by every load
+  LoadOutcome outcome;
+  try {
+    load(chart);
+  } catch (const Exception& e) {
+    outcome.error = e.what();
+  }
+  for (int j = 0; j < chart.SeriesCount(); ++j) outcome.series.push_back(PointsOf(chart.Series(j)));
+  return outcome;
+}
+
+// The table file read through a reader that changes it: change runs once,
+// after the piece numbered changeAfter (counting from 1 over every attempt)
+// has been read. Until then pieces have at most 64 bytes, so a change can
+// fall inside a pass as well as between two.
+struct Change {
+  int changeAfter = 0;
+  std::function<void()> change;
+  int reads = 0;
+  bool done = false;
+};
+
+class ChangingFile final : public TableFileReader {
+ public:
+  ChangingFile(std::unique_ptr<TableFileReader> file, Change& change) : file_(std::move(file)), change_(change) {}
+  std::optional<TableFileState> State() const noexcept override { return file_->State(); }
+  std::size_t Read(std::uint64_t offset, char* into, std::size_t room) override {
+    const std::size_t got = file_->Read(offset, into, change_.done ? room : std::min<std::size_t>(room, 64));
+    if (!change_.done && ++change_.reads == change_.changeAfter) {
+      change_.change();
+      change_.done = true;
+    }
+    return got;
+  }
+
+ private:
+  std::unique_ptr<TableFileReader> file_;
+  Change& change_;
+};
+
+// A table saved a while ago, so that any write since gives it a new time.
+void WriteOldTable(const std::string& bytes) {
+  std::ofstream("z.txt", std::ios::binary | std::ios::trunc) << bytes;
+  fs::last_write_time("z.txt", fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+TEST_F(TableFile, ALoadOfAFileChangedWhileItIsReadEndsAsAFreshLoadOfTheChangedFile) {
+  const std::string sample = WriteTable(curves_);
+  std::string sameSize = sample;
+  std::replace(sameSize.begin(), sameSize.end(), '3', '4');
+  std::string wide = "0 ";
+  for (std::size_t j = 0; j <= kMaxColumns; ++j) wide += "1 ";
+  wide += "\r\n";
+  const auto inPlace = [](const std::string& bytes) {
+    return [bytes] { std::ofstream("z.txt", std::ios::binary | std::ios::trunc) << bytes; };
+  };
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"cut to 0 bytes", [] { ASSERT_EQ(truncate("z.txt", 0), 0); }},
+      {"rewritten as a table of too many columns", inPlace(wide)},
+      {"rewritten with other numbers, same size", inPlace(sameSize)},
+      {"grown by a row", [] { std::ofstream("z.txt", std::ios::binary | std::ios::app) << "200 1 2 3 \r\n"; }},
+      {"replaced under its name",
+       [&] {
+         Write("z.new", sameSize);
+         fs::rename("z.new", "z.txt");
+       }},
+      {"removed", [] { fs::remove("z.txt"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int after = 1;; ++after) {
+      WriteOldTable(sample);
+      Change change{after, c.change};
+      const LoadOutcome outcome = Load([&](TChart& chart) {
+        LoadTable(chart, "z.txt", [&](const std::string& file) {
+          return std::make_unique<ChangingFile>(OpenTableFile(file), change);
+        });
+      });
+      if (!change.done) break;  // the load read fewer pieces: every place was tried
+      const LoadOutcome fresh = Load([](TChart& chart) { LoadTable(chart); });
+      ASSERT_EQ(outcome, fresh) << "changed after piece " << after;
+    }
+  }
+  // What the cases above must come to, as each changed file alone gives it.
+  WriteOldTable(sample);
+  Change cut{1, [] { ASSERT_EQ(truncate("z.txt", 0), 0); }};
+  const LoadOutcome empty = Load([&](TChart& chart) {
+    LoadTable(chart, "z.txt", [&](const std::string& file) { return std::make_unique<ChangingFile>(OpenTableFile(file), cut); });
+  });
+  EXPECT_EQ(empty, (LoadOutcome{"List index out of bounds (0)", {}}));
+  WriteOldTable(sample);
+  Change widened{1, inPlace(wide)};
+  const LoadOutcome tooWide = Load([&](TChart& chart) {
+    LoadTable(chart, "z.txt",
+              [&](const std::string& file) { return std::make_unique<ChangingFile>(OpenTableFile(file), widened); });
+  });
+  EXPECT_FALSE(tooWide.error.empty());
+  EXPECT_TRUE(tooWide.series.empty());
+}
+
+// Appends a row to the file after every piece read from it, and notes how
+// far each attempt read against the file's size when it was opened.
+class GrowingFile final : public TableFileReader {
+ public:
+  GrowingFile(std::unique_ptr<TableFileReader> file, std::vector<std::pair<std::uint64_t, std::uint64_t>>& reach)
+      : file_(std::move(file)), reach_(reach) {
+    reach_.emplace_back(fs::file_size("z.txt"), 0);
+  }
+  std::optional<TableFileState> State() const noexcept override { return file_->State(); }
+  std::size_t Read(std::uint64_t offset, char* into, std::size_t room) override {
+    const std::size_t got = file_->Read(offset, into, room);
+    reach_.back().second = std::max(reach_.back().second, offset + got);
+    std::ofstream("z.txt", std::ios::binary | std::ios::app) << "7 8 9 10 \r\n";
+    return got;
+  }
+
+ private:
+  std::unique_ptr<TableFileReader> file_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>>& reach_;
+};
+
+TEST_F(TableFile, AFileThatGrowsWhileItIsReadIsNotFollowed) {
+  SaveTable(curves_);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> reach;  // per attempt: size at open, furthest byte read
+  TChart chart;
+  EXPECT_EQ(ErrorOf<EFOpenError>([&] {
+              LoadTable(chart, "z.txt",
+                        [&](const std::string& file) { return std::make_unique<GrowingFile>(OpenTableFile(file), reach); });
+            }),
+            "Cannot open file \"" + (dir_ / "z.txt").string() + "\". The file kept changing while it was read");
+  EXPECT_EQ(chart.SeriesCount(), 0);
+  EXPECT_GE(reach.size(), 2u);
+  EXPECT_LE(reach.size(), 10u);
+  for (const auto& [size, furthest] : reach) EXPECT_LE(furthest, size);
+}
+
+TEST_F(TableFile, ALoadEndsWhileAnotherProgramKeepsAppending) {
+  SaveTable(curves_);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    // Appends rows until killed, up to 16 MB, so a load that followed the
+    // file would still end.
+    const int fd = open("z.txt", O_WRONLY | O_APPEND);
+    std::string rows;
+    for (int i = 0; i < 1000; ++i) rows += "1 2 3 4 \r\n";
+    for (std::size_t size = 0; size < (16u << 20) && write(fd, rows.data(), rows.size()) > 0; size += rows.size()) {
+    }
+    _exit(0);
+  }
+  const std::string keptChanging =
+      "Cannot open file \"" + (dir_ / "z.txt").string() + "\". The file kept changing while it was read";
+  for (int load = 0; load < 3; ++load) {
+    TChart chart;
+    const std::string error = ErrorOf<Exception>([&] { LoadTable(chart); });
+    EXPECT_TRUE(error == keptChanging || error == "no error") << error;
+    if (error == keptChanging) {
+      EXPECT_EQ(chart.SeriesCount(), 0);
+    }
+  }
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
 }
 
 }  // namespace

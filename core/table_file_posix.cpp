@@ -1,0 +1,506 @@
+// The table file on a POSIX system (Linux).
+//
+// "save" replaces the file as a whole where it can: the text goes to a new
+// file in the same folder, made without a name (O_TMPFILE) where the file
+// system allows it, is given the owner, extended attributes and mode of the
+// old file, reaches the disk, and only then takes a short temporary name and
+// at once the table's. A reader sees the old table or the new one, never a
+// mix, and a failure leaves the old table as it was.
+//
+// A save killed at any moment leaves either nothing or one temporary file
+// beside the table (one made under a name, or caught between its two
+// renames). Every save holds a lock on its temporary for as long as it
+// lives, and removes those of its table that nobody holds: what killed saves
+// leave is gone with the next save, while a save still running keeps its own.
+//
+// Where a new file could not be what the old one is (another user's file, a
+// file with further names, a folder that takes no new files), the table is
+// written into the file itself, and its old bytes are put back if that fails.
+#include "core/table_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "core/errors.h"
+
+namespace {
+
+[[noreturn]] void CannotCreate(const std::string& file, int errorCode) {
+  throw EFCreateError(CannotCreateFileMessage(file, errorCode));
+}
+
+[[noreturn]] void CannotOpen(const std::string& file, int errorCode) {
+  throw EFOpenError(CannotOpenFileMessage(file, errorCode));
+}
+
+[[noreturn]] void WriteFailed() { throw EWriteError("Stream write error"); }
+
+// Calls call again for as long as a signal interrupts it.
+template <typename Call>
+auto Retry(Call call) noexcept {
+  for (;;) {
+    const auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
+// An open descriptor, closed when it goes. Linux releases a descriptor
+// whatever close reports, so close is never retried, and what it could
+// report about the data was already asked of fsync.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) noexcept : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~Descriptor() { Reset(); }
+
+  int get() const noexcept { return fd_; }
+  explicit operator bool() const noexcept { return fd_ >= 0; }
+  void Reset() noexcept {
+    if (fd_ >= 0) (void)close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file that path finally names: a symbolic link stays a link, and the
+// file it points to is the one replaced. Returns false with errno set.
+bool ResolveLinks(std::string& path) {
+  for (int hops = 0;; ++hops) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
+    if (hops == 40) {
+      errno = ELOOP;
+      return false;
+    }
+    std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    for (;;) {
+      const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+      if (length < 0) return false;
+      if (static_cast<std::size_t>(length) < target.size()) {
+        target.resize(static_cast<std::size_t>(length));
+        break;
+      }
+      target.resize(target.size() * 2);
+    }
+    path = !target.empty() && target.front() == '/' ? target : DirectoryOf(path) + target;
+  }
+}
+
+bool WriteAll(int fd, std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t written = Retry([&] { return write(fd, bytes.data(), bytes.size()); });
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+bool WriteAllAt(int fd, std::string_view bytes, off_t offset) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t written = Retry([&] { return pwrite(fd, bytes.data(), bytes.size(), offset); });
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    offset += written;
+  }
+  return true;
+}
+
+// The whole content of fd from its start. Returns false with errno set.
+bool ReadAll(int fd, std::string& into) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return false;
+  into.resize(static_cast<std::size_t>(status.st_size) + 1);
+  std::size_t held = 0;
+  for (;;) {
+    if (held == into.size()) into.resize(into.size() * 2);
+    const ssize_t got =
+        Retry([&] { return pread(fd, into.data() + held, into.size() - held, static_cast<off_t>(held)); });
+    if (got < 0) return false;
+    if (got == 0) break;
+    held += static_cast<std::size_t>(got);
+  }
+  into.resize(held);
+  return true;
+}
+
+// Makes bytes the content of the file target, whose old bytes come back if
+// that fails: for a file that no new file could replace as it is.
+void WriteInPlace(const std::string& file, const std::string& target, std::string_view bytes) {
+  const Descriptor fd(Retry([&] { return open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666); }));
+  if (!fd) CannotCreate(file, errno);
+  std::string old;
+  if (!ReadAll(fd.get(), old)) CannotCreate(file, errno);
+  const auto fill = [&fd](std::string_view with) {
+    return WriteAllAt(fd.get(), with, 0) && Retry([&] { return ftruncate(fd.get(), static_cast<off_t>(with.size())); }) == 0 &&
+           Retry([&] { return fsync(fd.get()); }) == 0;
+  };
+  if (fill(bytes)) return;
+  (void)fill(old);
+  WriteFailed();
+}
+
+// Temporary names: a dot, up to eight bytes of the table's name and a tilde,
+// then six letters or digits. At most sixteen bytes, so they fit beside a
+// name of any length the system allows.
+constexpr std::size_t kNameBytes = 8, kRandomBytes = 6;
+
+std::string TemporaryPrefix(std::string_view name) {
+  std::string prefix(1, '.');
+  prefix.append(name.substr(0, kNameBytes));
+  prefix += '~';
+  return prefix;
+}
+
+bool IsTemporaryName(std::string_view name, std::string_view prefix) noexcept {
+  if (name.size() != prefix.size() + kRandomBytes || !name.starts_with(prefix)) return false;
+  for (const char c : name.substr(prefix.size())) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  return true;
+}
+
+std::string TemporaryName(const std::string& prefix) {
+  // Unique enough that a name is not taken again by chance; O_EXCL and
+  // linkat tell when one is.
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t z = counter.fetch_add(0x9e3779b97f4a7c15, std::memory_order_relaxed) ^
+                    static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                    (static_cast<std::uint64_t>(getpid()) << 40);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+  z ^= z >> 31;
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string name = prefix;
+  for (std::size_t i = 0; i < kRandomBytes; ++i, z /= 62) name += kDigits[z % 62];
+  return name;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) noexcept {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the temporaries of the table that no save holds: those that saves
+// killed before they were done left behind.
+void RemoveAbandonedTemporaries(int dir, const std::string& prefix) noexcept {
+  std::vector<std::string> names;
+  const int listed = Retry([&] { return openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (listed < 0) return;
+  DIR* const listing = fdopendir(listed);
+  if (listing == nullptr) {
+    (void)close(listed);
+    return;
+  }
+  while (const dirent* entry = readdir(listing)) {
+    if (IsTemporaryName(entry->d_name, prefix)) names.emplace_back(entry->d_name);
+  }
+  (void)closedir(listing);
+
+  for (const std::string& name : names) {
+    struct stat named {}, opened {};
+    if (fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    Descriptor fd(Retry([&] { return openat(dir, name.c_str(), O_RDONLY | flags); }));
+    if (!fd) fd = Descriptor(Retry([&] { return openat(dir, name.c_str(), O_WRONLY | flags); }));
+    if (!fd || Retry([&] { return flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) continue;  // in use
+    // The name must still give the file locked, not a new one made since.
+    if (fstat(fd.get(), &opened) != 0 || fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(opened, named)) {
+      continue;
+    }
+    (void)Retry([&] { return unlinkat(dir, name.c_str(), 0); });
+  }
+}
+
+// The new file of a replace, in the folder dir, locked while it lives, and
+// removed unless it took the table's name.
+class Replacement {
+ public:
+  Replacement(int dir, std::string prefix) noexcept : dir_(dir), prefix_(std::move(prefix)) {}
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement() { Discard(); }
+
+  // Makes the file: unnamed where the file system can, else under a
+  // temporary name. Returns false with errno set.
+  bool Create() {
+    fd_ = Descriptor(Retry([&] { return openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); }));
+    if (fd_) {
+      // Locked before it has a name, so no other save ever finds it free.
+      (void)Retry([&] { return flock(fd_.get(), LOCK_EX); });
+      return true;
+    }
+    for (int tries = 0; tries < 100; ++tries) {
+      std::string name = TemporaryName(prefix_);
+      fd_ = Descriptor(Retry([&] {
+        return openat(dir_, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+      }));
+      if (!fd_) {
+        if (errno == EEXIST) continue;
+        return false;
+      }
+      (void)Retry([&] { return flock(fd_.get(), LOCK_EX); });
+      // Another save may have taken the file for abandoned and removed it
+      // before the lock: then start again under a new name.
+      struct stat opened {}, named {};
+      if (fstat(fd_.get(), &opened) == 0 && fstatat(dir_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+          SameFile(opened, named)) {
+        name_ = std::move(name);
+        return true;
+      }
+      fd_.Reset();
+    }
+    errno = EEXIST;
+    return false;
+  }
+
+  int fd() const noexcept { return fd_.get(); }
+
+  // Gives the file the name target: an unnamed one takes a temporary name
+  // first, as a name cannot be given over an existing one. Returns false
+  // with errno set.
+  bool TakeName(const std::string& target) {
+    for (int tries = 0; name_.empty(); ++tries) {
+      if (tries == 100) {
+        errno = EEXIST;
+        return false;
+      }
+      std::string name = TemporaryName(prefix_);
+      int linked = Retry([&] { return linkat(fd_.get(), "", dir_, name.c_str(), AT_EMPTY_PATH); });
+      if (linked != 0 && (errno == ENOENT || errno == EPERM)) {
+        // Without the right to link a descriptor, its entry under /proc.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+        linked = Retry([&] { return linkat(AT_FDCWD, self.c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW); });
+      }
+      if (linked == 0) {
+        name_ = std::move(name);
+      } else if (errno != EEXIST) {
+        return false;
+      }
+    }
+    if (Retry([&] { return renameat(dir_, name_.c_str(), dir_, target.c_str()); }) != 0) return false;
+    name_.clear();
+    return true;
+  }
+
+  // Closes and removes the file.
+  void Discard() noexcept {
+    if (!name_.empty()) (void)Retry([&] { return unlinkat(dir_, name_.c_str(), 0); });
+    name_.clear();
+    fd_.Reset();
+  }
+
+ private:
+  int dir_;
+  std::string prefix_;
+  Descriptor fd_;
+  std::string name_;  // the temporary name it has, if any
+};
+
+// The names of the extended attributes that list(buffer, size) gives.
+// Returns false with errno set.
+template <typename List>
+bool AttributeNames(List list, std::vector<std::string>& names) {
+  std::vector<char> buffer;
+  for (;;) {
+    const ssize_t size = list(nullptr, 0);
+    if (size < 0) return false;
+    buffer.resize(static_cast<std::size_t>(size));
+    const ssize_t got = list(buffer.data(), buffer.size());
+    if (got >= 0) {
+      buffer.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return false;  // the list grew in between: ask again
+  }
+  for (std::size_t begin = 0; begin < buffer.size();) {
+    const std::size_t length = strnlen(buffer.data() + begin, buffer.size() - begin);
+    if (length > 0) names.emplace_back(buffer.data() + begin, length);
+    begin += length + 1;
+  }
+  return true;
+}
+
+// Gives fd every extended attribute of the file path, ACLs and security
+// labels included, and none beside them. False when one cannot be read or set.
+bool CopyExtendedAttributes(const std::string& path, int fd) {
+  std::vector<std::string> names;
+  if (!AttributeNames([&](char* into, std::size_t size) { return listxattr(path.c_str(), into, size); }, names)) {
+    return errno == ENOTSUP;  // a file system without them
+  }
+  std::vector<char> value;
+  for (const std::string& name : names) {
+    ssize_t size;
+    for (;;) {
+      size = getxattr(path.c_str(), name.c_str(), nullptr, 0);
+      if (size < 0) break;
+      value.resize(static_cast<std::size_t>(size));
+      size = getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+      if (size >= 0 || errno != ERANGE) break;
+    }
+    if (size < 0) {
+      if (errno == ENODATA) continue;  // removed in between
+      return false;
+    }
+    if (fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) return false;
+  }
+  // What the new file got from its folder alone, such as a default ACL's.
+  std::vector<std::string> own;
+  if (!AttributeNames([&](char* into, std::size_t size) { return flistxattr(fd, into, size); }, own)) return false;
+  for (const std::string& name : own) {
+    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    if (fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA) return false;
+  }
+  return true;
+}
+
+// Makes the new file fd what the old one, of status, is: owner first, as a
+// change of owner clears the set-user-ID and set-group-ID bits, then the
+// extended attributes, then the mode. False when any of them cannot be had.
+bool KeepWhatTheFileIs(int fd, const std::string& old, const struct stat& status) {
+  struct stat now {};
+  if (fstat(fd, &now) != 0) return false;
+  if ((now.st_uid != status.st_uid || now.st_gid != status.st_gid) && fchown(fd, status.st_uid, status.st_gid) != 0) {
+    return false;
+  }
+  if (!CopyExtendedAttributes(old, fd)) return false;
+  if (fchmod(fd, status.st_mode & 07777) != 0) return false;
+  // The system may drop a bit it would not let this user set.
+  return fstat(fd, &now) == 0 && (now.st_mode & 07777) == (status.st_mode & 07777) && now.st_uid == status.st_uid &&
+         now.st_gid == status.st_gid;
+}
+
+// The rename reaches the disk with its folder. The new table is in place
+// either way, so a failure here changes nothing the user can see.
+void SyncDirectory(const std::string& directory) noexcept {
+  const Descriptor dir(
+      Retry([&] { return open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (dir) (void)Retry([&] { return fsync(dir.get()); });
+}
+
+// The table file, open for reading, refused where reading would never end.
+class PosixTableFileReader final : public TableFileReader {
+ public:
+  explicit PosixTableFileReader(const std::string& file) : file_(file) {
+    // Non-blocking, so a FIFO under the table's name cannot hang the window.
+    fd_ = Descriptor(Retry([&] { return open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }));
+    if (!fd_) CannotOpen(file, errno);
+    struct stat status {};
+    if (fstat(fd_.get(), &status) != 0) CannotOpen(file, errno);
+    if (S_ISDIR(status.st_mode)) CannotOpen(file, EISDIR);
+    if (!S_ISREG(status.st_mode)) CannotOpen(file, EINVAL);  // a device or pipe has no end to read to
+  }
+
+  std::optional<TableFileState> State() const noexcept override {
+    struct stat opened {}, named {};
+    if (fstat(fd_.get(), &opened) != 0 || stat(file_.c_str(), &named) != 0 || !SameFile(opened, named)) {
+      return std::nullopt;
+    }
+    TableFileState state;
+    state.size = static_cast<std::uint64_t>(opened.st_size);
+    state.modified = static_cast<std::int64_t>(opened.st_mtim.tv_sec) * 1'000'000'000 + opened.st_mtim.tv_nsec;
+    state.volume = static_cast<std::uint64_t>(opened.st_dev);
+    state.file = static_cast<std::uint64_t>(opened.st_ino);
+    return state;
+  }
+
+  std::size_t Read(std::uint64_t offset, char* into, std::size_t room) override {
+    const ssize_t got = Retry([&] { return pread(fd_.get(), into, room, static_cast<off_t>(offset)); });
+    if (got < 0) CannotOpen(file_, errno);
+    return static_cast<std::size_t>(got);
+  }
+
+ private:
+  std::string file_;
+  Descriptor fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<TableFileReader> OpenTableFile(const std::string& file) {
+  return std::make_unique<PosixTableFileReader>(file);
+}
+
+void WriteTableFile(const std::string& file, std::string_view bytes) {
+  std::string target = file;
+  if (!ResolveLinks(target)) CannotCreate(file, errno);
+  const std::string directory = DirectoryOf(target);
+  const std::string name = target.substr(directory.size());
+
+  // What an in-place write would find: a directory, a write-protected file
+  // or a device is refused.
+  struct stat status {};
+  const bool exists = stat(target.c_str(), &status) == 0;
+  if (!exists && errno != ENOENT) CannotCreate(file, errno);
+  if (exists) {
+    if (S_ISDIR(status.st_mode)) CannotCreate(file, EISDIR);
+    if (!S_ISREG(status.st_mode)) CannotCreate(file, EINVAL);
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) CannotCreate(file, errno);
+    // A new file would take only this one of its names.
+    if (status.st_nlink > 1) return WriteInPlace(file, target, bytes);
+  }
+
+  const Descriptor dir(
+      Retry([&] { return open(directory.empty() ? "." : directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+  if (!dir) CannotCreate(file, errno);
+  const std::string prefix = TemporaryPrefix(name);
+  RemoveAbandonedTemporaries(dir.get(), prefix);
+
+  Replacement replacement(dir.get(), prefix);
+  if (!replacement.Create()) {
+    // A folder that takes no new file may still let its table be written.
+    if (exists) return WriteInPlace(file, target, bytes);
+    CannotCreate(file, errno);
+  }
+  if (!WriteAll(replacement.fd(), bytes)) WriteFailed();
+  if (exists && !KeepWhatTheFileIs(replacement.fd(), target, status)) {
+    replacement.Discard();
+    return WriteInPlace(file, target, bytes);
+  }
+  if (Retry([&] { return fsync(replacement.fd()); }) != 0) WriteFailed();
+  if (!replacement.TakeName(name)) CannotCreate(file, errno);
+  SyncDirectory(directory);
+}
+
+std::string AbsoluteFileName(std::string_view path) {
+  if (!path.empty() && path.front() == '/') return std::string(path);
+  std::string cwd(256, '\0');
+  while (getcwd(cwd.data(), cwd.size()) == nullptr) {
+    // A removed or unreadable working directory: name the file as given.
+    if (errno != ERANGE) return std::string(path);
+    cwd.resize(cwd.size() * 2);
+  }
+  cwd.resize(std::strlen(cwd.c_str()));
+  if (cwd.back() != '/') cwd += '/';
+  return cwd.append(path);
+}
+
+std::string SystemErrorText(int errorCode) { return std::generic_category().message(errorCode); }
