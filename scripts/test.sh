@@ -13,13 +13,28 @@ jobs=$(nproc)
 
 run_tests() {
   echo "== $1"
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" -j "$jobs"
-  ctest --preset "$1" -j "$jobs"
+  cmake --preset "$1" >/dev/null &&
+    cmake --build --preset "$1" -j "$jobs" &&
+    ctest --preset "$1" -j "$jobs"
+}
+
+# Windows programs run under wine in a prefix of their own, made for this
+# run and removed after it; console programs need no display.
+run_windows_tests() {
+  local wine_home
+  wine_home=$(mktemp -d "${TMPDIR:-/tmp}/twinplot-wine.XXXXXX")
+  export WINEPREFIX="$wine_home/prefix" WINEDEBUG=-all
+  local status=0
+  run_tests windows || status=$?
+  wineserver -k 2>/dev/null || true
+  rm -rf "$wine_home"
+  unset WINEPREFIX
+  return "$status"
 }
 
 run_tests ci
 run_tests arm64
+run_windows_tests
 echo "== fuzz"
 bash scripts/fuzz.sh
 run_tests ci-asan

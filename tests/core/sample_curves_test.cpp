@@ -125,7 +125,16 @@ TEST(SampleSine, AnglesAndSinesMatchTheHardware) {
     SCOPED_TRACE(i);
     const long double angle = static_cast<long double>(i) * 3.14159265358979323846264338327950288L / 180.0L;
     EXPECT_EQ(SampleAngle(i), FromLongDouble(angle));
-    EXPECT_EQ(ExtendedSine(SampleAngle(i), 128), FromLongDouble(std::sin(angle)));
+    // The angle's rounding is the hardware's own; the sine is the C library's
+    // and not always correctly rounded (mingw-w64's is one unit low at 16
+    // degrees), so it may be one unit of the 64th bit off, never more.
+    const Extended hardware = FromLongDouble(std::sin(angle));
+    const std::optional<Extended> sine = ExtendedSine(SampleAngle(i), 128);
+    ASSERT_TRUE(sine.has_value());
+    EXPECT_EQ(hardware.exponent, sine->exponent);
+    EXPECT_LE(hardware.significand > sine->significand ? hardware.significand - sine->significand
+                                                        : sine->significand - hardware.significand,
+              1u);
   }
 }
 

@@ -1,0 +1,261 @@
+// The table file on Windows.
+//
+// "save" replaces the file as a whole: the text goes to a new file in the
+// same folder, opened by no one else, reaches the disk, and then takes the
+// table's name in one step (ReplaceFileW, which keeps the old file's
+// attributes and security, or MoveFileExW where there was none). A reader
+// sees the old table or the new one, never a mix, and a failure leaves the
+// old table as it was. A load opens the file so that others may read it but
+// not write it while it is open.
+//
+// Names and system texts are UTF-8 here as everywhere in the core; the
+// system's side of each is UTF-16.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "core/table_file.h"
+
+namespace {
+
+std::wstring Wide(std::string_view text) {
+  if (text.empty()) return {};
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Narrow(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
+                      nullptr);
+  return narrow;
+}
+
+[[noreturn]] void CannotCreate(const std::string& file, DWORD errorCode) {
+  throw EFCreateError(CannotCreateFileMessage(file, static_cast<int>(errorCode)));
+}
+
+[[noreturn]] void CannotOpen(const std::string& file, DWORD errorCode) {
+  throw EFOpenError(CannotOpenFileMessage(file, static_cast<int>(errorCode)));
+}
+
+[[noreturn]] void WriteFailed() { throw EWriteError("Stream write error"); }
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) noexcept : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { Close(); }
+
+  explicit operator bool() const noexcept { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const noexcept { return handle_; }
+  bool Close() noexcept {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// The volume, file number, size and time of the last write of an open file.
+bool StateOf(HANDLE handle, TableFileState& state) noexcept {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle, &info) == 0) return false;
+  state.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  state.modified = static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                             info.ftLastWriteTime.dwLowDateTime);
+  state.volume = info.dwVolumeSerialNumber;
+  state.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return true;
+}
+
+class WindowsTableFileReader final : public TableFileReader {
+ public:
+  explicit WindowsTableFileReader(const std::string& file)
+      : file_(file),
+        name_(Wide(file)),
+        handle_(CreateFileW(name_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
+    // A folder is refused by the open itself, with "access denied".
+    if (!handle_) CannotOpen(file_, GetLastError());
+    // A device or pipe has no end to read to.
+    if (GetFileType(handle_.get()) != FILE_TYPE_DISK) CannotOpen(file_, ERROR_INVALID_FUNCTION);
+  }
+
+  std::optional<TableFileState> State() const noexcept override {
+    TableFileState opened, named;
+    if (!StateOf(handle_.get(), opened)) return std::nullopt;
+    // The file the name gives now, opened to ask only, in the way of no one.
+    const Handle now(CreateFileW(name_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!now || !StateOf(now.get(), named) || named.volume != opened.volume || named.file != opened.file) {
+      return std::nullopt;
+    }
+    return opened;
+  }
+
+  std::size_t Read(std::uint64_t offset, char* into, std::size_t room) override {
+    std::size_t got = 0;
+    while (got < room) {
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>(offset + got);
+      at.OffsetHigh = static_cast<DWORD>((offset + got) >> 32);
+      const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(room - got, DWORD{1} << 30));
+      DWORD read = 0;
+      if (ReadFile(handle_.get(), into + got, ask, &read, &at) == 0) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF) break;
+        CannotOpen(file_, error);
+      }
+      if (read == 0) break;
+      got += read;
+    }
+    return got;
+  }
+
+ private:
+  std::string file_;
+  std::wstring name_;
+  Handle handle_;
+};
+
+std::wstring FullPath(const std::wstring& name) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return {};
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);  // the room it needs, terminator included
+  }
+}
+
+// The new file beside the table, opened by no one else; removed unless it
+// took the table's name.
+class Replacement {
+ public:
+  explicit Replacement(const std::wstring& target)
+      : name_(NameBeside(target)),
+        handle_(CreateFileW(name_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement() {
+    handle_.Close();
+    if (!kept_) DeleteFileW(name_.c_str());
+  }
+
+  explicit operator bool() const noexcept { return static_cast<bool>(handle_); }
+  HANDLE get() const noexcept { return handle_.get(); }
+  const std::wstring& name() const noexcept { return name_; }
+  bool Close() noexcept { return handle_.Close(); }
+  void Keep() noexcept { kept_ = true; }
+
+ private:
+  // "~z.txt.<process>-<count>.tmp": the process and a count make it unique
+  // among running saves.
+  static std::wstring NameBeside(const std::wstring& target) {
+    static std::atomic<unsigned> count{0};
+    const std::size_t slash = target.find_last_of(L"\\/");
+    return target.substr(0, slash + 1) + L"~" + target.substr(slash + 1) + L"." +
+           std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(count++) + L".tmp";
+  }
+
+  std::wstring name_;
+  Handle handle_;
+  bool kept_ = false;
+};
+
+bool WriteAll(HANDLE handle, std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), DWORD{1} << 30));
+    DWORD written = 0;
+    if (WriteFile(handle, bytes.data(), ask, &written, nullptr) == 0 || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<TableFileReader> OpenTableFile(const std::string& file) {
+  return std::make_unique<WindowsTableFileReader>(file);
+}
+
+void WriteTableFile(const std::string& file, std::string_view bytes) {
+  const std::wstring target = FullPath(Wide(file));
+  if (target.empty()) CannotCreate(file, GetLastError());
+
+  // What creating the file in place would find: a folder or a read-only
+  // file is refused, with "access denied".
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) CannotCreate(file, GetLastError());
+  if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    CannotCreate(file, ERROR_ACCESS_DENIED);
+  }
+  // A file open elsewhere without leave to be deleted, even for reading
+  // only, cannot be replaced: asked first, that gives the sharing violation
+  // before anything is written, and spares the replace a failure that may
+  // leave its own temporary file behind.
+  if (exists) {
+    const Handle probe(CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!probe) CannotCreate(file, GetLastError());
+  }
+
+  Replacement replacement(target);
+  if (!replacement) CannotCreate(file, GetLastError());
+  if (!WriteAll(replacement.get(), bytes) || FlushFileBuffers(replacement.get()) == 0 || !replacement.Close()) {
+    WriteFailed();
+  }
+  const bool replaced =
+      exists ? ReplaceFileW(target.c_str(), replacement.name().c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                            nullptr, nullptr) != 0
+             : MoveFileExW(replacement.name().c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!replaced) CannotCreate(file, GetLastError());
+  replacement.Keep();
+}
+
+std::string AbsoluteFileName(std::string_view path) {
+  const std::wstring full = FullPath(Wide(path));
+  return full.empty() ? std::string(path) : Narrow(full);
+}
+
+std::string SystemErrorText(int errorCode) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(errorCode), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (length == 0) return {};  // the system has no text for it
+  std::string narrow = Narrow(std::wstring_view(text, length));
+  LocalFree(text);
+  return narrow;
+}
+
+char UserDecimalSeparator() {
+  // The user's settings, also for this thread's later conversions.
+  SetThreadLocale(LOCALE_USER_DEFAULT);
+  char symbol[2] = {};  // one character and its terminator: a longer symbol fails
+  const int length = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, symbol, sizeof symbol);
+  return length == 2 ? DecimalSeparatorFromSymbol(std::string_view(symbol, 1)) : '.';
+}

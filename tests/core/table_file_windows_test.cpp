@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "core/column_table.h"
+#include "core/errors.h"
+#include "core/sample_curves.h"
+#include "core/series.h"
+#include "core/table_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test runs in a fresh working directory of its own.
+class TableFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("twinplot-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    fs::current_path(dir_);
+    CreateSampleCurves(curves_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+
+  static std::string Read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static void Write(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  std::size_t Entries() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
+  }
+  // The table's name as Windows makes it absolute.
+  std::string Absolute() const { return (fs::current_path() / "z.txt").string(); }
+
+  fs::path dir_, previous_;
+  TChart curves_;
+};
+
+template <typename Error>
+std::string ErrorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+// The system's text for an error code as the messages hold it: without the
+// trailing period and line end that Windows gives.
+std::string Reason(DWORD code) {
+  std::string text = SystemErrorText(static_cast<int>(code));
+  while (!text.empty() && (text.back() == '.' || static_cast<unsigned char>(text.back()) <= ' ')) text.pop_back();
+  return text;
+}
+
+// Another program's handle on the table.
+HANDLE Hold(DWORD access, DWORD share) {
+  return CreateFileW(L"z.txt", access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST_F(TableFile, SaveThenLoad) {
+  SaveTable(curves_);
+  const std::string first = Read("z.txt");
+  EXPECT_EQ(first, WriteTable(curves_));
+  EXPECT_EQ(first.size(), 3139u);  // CR LF line ends, written as they are
+  SaveTable(curves_);
+  EXPECT_EQ(Read("z.txt"), first);
+  EXPECT_EQ(Entries(), 1u);  // no temporary file left beside it
+
+  TChart chart;
+  chart.AddSeries(std::make_unique<TLineSeries>());
+  LoadTable(chart);
+  ASSERT_EQ(chart.SeriesCount(), 3);
+  EXPECT_EQ(chart.Series(0).Count(), 36);
+  EXPECT_EQ(chart.Series(1).Count(), 71);
+  EXPECT_EQ(chart.Series(2).Count(), 101);
+}
+
+TEST_F(TableFile, TheNameIsMadeAbsoluteAsWindowsDoes) {
+  EXPECT_EQ(AbsoluteFileName("z.txt"), Absolute());
+  // Forward slashes become backslashes and ".." steps out.
+  EXPECT_EQ(AbsoluteFileName("a/b/../z.txt"), (fs::current_path() / "a" / "z.txt").string());
+  EXPECT_EQ(AbsoluteFileName("C:\\x\\y.txt"), "C:\\x\\y.txt");
+}
+
+TEST_F(TableFile, LoadWithoutAFileEmptiesTheChartAndNamesThePath) {
+  TChart chart;
+  CreateSampleCurves(chart);
+  const std::string message = ErrorOf<EFOpenError>([&] { LoadTable(chart); });
+  EXPECT_EQ(message, "Cannot open file \"" + Absolute() + "\". " + Reason(ERROR_FILE_NOT_FOUND));
+  EXPECT_NE(message.back(), '.');
+  EXPECT_EQ(chart.SeriesCount(), 0);
+}
+
+TEST_F(TableFile, ADirectoryOrAReadOnlyFileUnderTheNameIsRefused) {
+  fs::create_directory("z.txt");
+  const std::string denied = std::string(1, '"').append(Absolute()).append("\". ").append(Reason(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(ErrorOf<EFCreateError>([&] { SaveTable(curves_); }), "Cannot create file " + denied);
+  TChart chart;
+  EXPECT_EQ(ErrorOf<EFOpenError>([&] { LoadTable(chart); }), "Cannot open file " + denied);
+  EXPECT_EQ(Entries(), 1u);
+
+  fs::remove("z.txt");
+  Write("z.txt", "old");
+  ASSERT_NE(SetFileAttributesW(L"z.txt", FILE_ATTRIBUTE_READONLY), 0);
+  EXPECT_EQ(ErrorOf<EFCreateError>([&] { SaveTable(curves_); }), "Cannot create file " + denied);
+  EXPECT_EQ(Read("z.txt"), "old");
+  EXPECT_EQ(Entries(), 1u);
+  SetFileAttributesW(L"z.txt", FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(TableFile, ALoadLetsOthersReadButNotWrite) {
+  SaveTable(curves_);
+  TChart chart;
+  {
+    // A reader that lets others read: the load reads alongside it.
+    const HANDLE reader = Hold(GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    LoadTable(chart);
+    EXPECT_EQ(chart.SeriesCount(), 3);
+    CloseHandle(reader);
+  }
+  {
+    // A writer, even one that shares everything: the load refuses the file.
+    const HANDLE writer = Hold(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ErrorOf<EFOpenError>([&] { LoadTable(chart); }),
+              "Cannot open file \"" + Absolute() + "\". " + Reason(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(chart.SeriesCount(), 0);
+    CloseHandle(writer);
+  }
+}
+
+TEST_F(TableFile, ASaveReplacesNoFileThatIsOpenElsewhere) {
+  Write("z.txt", "old");
+  const HANDLE reader = Hold(GENERIC_READ, FILE_SHARE_READ);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  const std::string message = ErrorOf<EFCreateError>([&] { SaveTable(curves_); });
+  CloseHandle(reader);
+  EXPECT_EQ(message, std::string("Cannot create file \"").append(Absolute()).append("\". ").append(
+                         Reason(ERROR_SHARING_VIOLATION)));
+  EXPECT_EQ(Read("z.txt"), "old");
+  EXPECT_EQ(Entries(), 1u);  // the new text went with its temporary file
+
+  SaveTable(curves_);  // closed again: the save goes through
+  EXPECT_EQ(Read("z.txt"), WriteTable(curves_));
+}
+
+TEST(UserDecimalSeparator, FollowsTheRegionalSettings) {
+  // The same rule over what the settings hold: one character, else '.'.
+  wchar_t symbol[8] = {};
+  const int length = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, symbol, 8);
+  const char expected = length == 2 && symbol[0] < 0x80 ? static_cast<char>(symbol[0]) : '.';
+  EXPECT_EQ(UserDecimalSeparator(), expected);
+}
+
+}  // namespace
