@@ -12,19 +12,34 @@
 
 #include "app/chart_widget.h"
 #include "app/program.h"
+#include "app/screen_resolution.h"
 #include "core/column_table.h"
 #include "core/sample_curves.h"
 #include "core/series.h"
 
 namespace {
 
+// Where the outer frame stands and how large it is, in pixels of the screen.
 constexpr QPoint kFormPosition(197, 106);
 constexpr QSize kFormSize(961, 472);
 
-int ScreenPixelsPerInch() {
+// The screen at the stored place, where the window opens.
+const QScreen* OpeningScreen() {
   const QScreen* screen = QGuiApplication::screenAt(kFormPosition);
-  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-  return screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : kDesignPixelsPerInch;
+  return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+// A font of pixels device pixels as the toolkit's font on screen, where one
+// logical pixel is ratio device pixels.
+void SetDevicePixelSize(QFont& font, int pixels, double ratio, const QScreen* screen) {
+  const double logical = pixels / ratio;
+  if (std::abs(logical - std::round(logical)) < 1e-9) {
+    font.setPixelSize(static_cast<int>(std::lround(logical)));
+  } else {
+    // Only a point size can be a fraction of a pixel.
+    const double dpi = screen != nullptr ? screen->logicalDotsPerInchY() : kDesignPixelsPerInch;
+    font.setPointSizeF(logical * 72 / dpi);
+  }
 }
 
 // The settings both charts share, and their design-time series.
@@ -48,9 +63,14 @@ void SetUpChart(TChart& chart, const char* name) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : TForm1(ScreenPixelsPerInch(), parent) {}
+TForm1::TForm1(QWidget* parent) : TForm1(ScreenPixelsPerInch(OpeningScreen()), parent) {}
 
 TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
+  // The layout is worked out in pixels of the screen and only then put into
+  // the toolkit's logical pixels, so that scaling happens once, by this
+  // form's own rule, whichever way the screen's resolution was announced.
+  const QScreen* screen = OpeningScreen();
+  ratio_ = screen != nullptr && screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
   setWindowTitle(QStringLiteral("Form1"));
   QPalette face = palette();
   face.setColor(QPalette::Window, ToQColor(clBtnFace, face));
@@ -60,12 +80,11 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   // "MS Sans Serif" where the system has it, otherwise its nearest sans serif.
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(kDesignFontPixels);
+  const int fontPixels = ScaledFontPixels(pixelsPerInch);
+  font.setPixelSize(fontPixels);
   int textHeight = kDesignTextHeight;
-  if (pixelsPerInch != kDesignPixelsPerInch) {
-    font.setPixelSize(ScaledFontPixels(pixelsPerInch));
-    textHeight = QFontMetrics(font).height();
-  }
+  if (pixelsPerInch != kDesignPixelsPerInch) textHeight = QFontMetrics(font).height();
+  SetDevicePixelSize(font, fontPixels, ratio_, screen);
   setFont(font);
 
   // The children sit on a client of their own extent; the scroll area shows
@@ -80,13 +99,14 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   // Created in the tab order; the client's extent is that of its children.
   QRect extent;
   const auto place = [&](QWidget* child, const char* name, ChildBounds bounds) {
-    const ChildBounds at = ScaledChild(bounds, textHeight);
+    const ChildBounds at = ToLogicalPixels(ScaledChild(bounds, textHeight), ratio_);
     child->setObjectName(QString::fromLatin1(name));
     child->setGeometry(at.left, at.top, at.width, at.height);
     extent |= child->geometry();
   };
   const auto button = [&](const char* name, const char* text, ChildBounds bounds) {
     auto* b = new QPushButton(QString::fromLatin1(text), client);
+    b->setAutoDefault(true);  // Return and keypad Enter press it, as Space does
     place(b, name, bounds);
     return b;
   };
@@ -109,8 +129,7 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   connect(Button2, &QPushButton::clicked, this, [this] { Run(&TForm1::Button2Click); });
   connect(Button3, &QPushButton::clicked, this, [this] { Run(&TForm1::Button3Click); });
 
-  move(kFormPosition);
-  resize(kFormSize);
+  PlaceOuterFrame(QSize(0, 0));
 }
 
 void TForm1::Button1Click() { CreateSampleCurves(Chart1->Chart()); }
@@ -160,6 +179,22 @@ void TForm1::FitOuterFrame() {
     return;
   }
   if (windowState() != Qt::WindowNoState) return;
-  resize(kFormSize - frame);
-  move(kFormPosition);
+  PlaceOuterFrame(frame);
+}
+
+void TForm1::PlaceOuterFrame(QSize frame) {
+  // The screen's own top left stays where it is in logical pixels; only the
+  // distances from it are scaled.
+  const QScreen* screen = OpeningScreen();
+  const QPoint origin = screen != nullptr ? screen->geometry().topLeft() : QPoint(0, 0);
+  ChildBounds outer{origin.x() + ToLogicalPixels(kFormPosition.x() - origin.x(), ratio_),
+                    origin.y() + ToLogicalPixels(kFormPosition.y() - origin.y(), ratio_),
+                    ToLogicalPixels(kFormSize.width(), ratio_), ToLogicalPixels(kFormSize.height(), ratio_)};
+  if (screen != nullptr) {
+    // Never partly off the screen: its title bar would be out of reach.
+    const QRect area = screen->availableGeometry();
+    if (area.isValid()) outer = MoveInside(outer, {area.x(), area.y(), area.width(), area.height()});
+  }
+  resize(outer.width - frame.width(), outer.height - frame.height());
+  move(outer.left, outer.top);
 }

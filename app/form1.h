@@ -13,7 +13,8 @@ class TForm1 : public QWidget {
  public:
   // Lays the form out for the screen's pixels per inch.
   explicit TForm1(QWidget* parent = nullptr);
-  // Lays the form out as for a screen of pixelsPerInch.
+  // Lays the form out as for a screen of pixelsPerInch device pixels, in the
+  // logical pixels of the screen it opens on.
   TForm1(int pixelsPerInch, QWidget* parent);
 
   // The commands: "create", "save" and "load".
@@ -35,8 +36,12 @@ class TForm1 : public QWidget {
   // Runs one command through RunCommand, the binding that reports errors.
   void Run(void (TForm1::*command)());
   void FitOuterFrame();
+  // Puts the outer frame, with a window manager's frame of the given size
+  // around the window, at its stored place and size, within the screen.
+  void PlaceOuterFrame(QSize frame);
 
   QScrollArea* scroller_ = nullptr;
+  double ratio_ = 1;  // device pixels to one logical pixel
   bool shown_ = false;
   int frameChecks_ = 0;
 };

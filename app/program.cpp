@@ -1,9 +1,14 @@
 #include "app/program.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <exception>
 #include <new>
 
@@ -58,6 +63,26 @@ ChildBounds ScaledChild(ChildBounds bounds, int textHeight) noexcept {
   return {left, top, right - left, bottom - top};
 }
 
+int ToLogicalPixels(int devicePixels, double ratio) noexcept {
+  return static_cast<int>(std::lround(devicePixels / ratio));
+}
+
+ChildBounds ToLogicalPixels(ChildBounds bounds, double ratio) noexcept {
+  const int left = ToLogicalPixels(bounds.left, ratio);
+  const int top = ToLogicalPixels(bounds.top, ratio);
+  const int right = ToLogicalPixels(bounds.left + bounds.width, ratio);
+  const int bottom = ToLogicalPixels(bounds.top + bounds.height, ratio);
+  return {left, top, right - left, bottom - top};
+}
+
+ChildBounds MoveInside(ChildBounds frame, ChildBounds area) noexcept {
+  frame.width = std::min(frame.width, area.width);
+  frame.height = std::min(frame.height, area.height);
+  frame.left = std::clamp(frame.left, area.left, area.left + area.width - frame.width);
+  frame.top = std::clamp(frame.top, area.top, area.top + area.height - frame.height);
+  return frame;
+}
+
 namespace {
 
 // Restores the cursor however the command ends.
@@ -66,6 +91,19 @@ struct BusyCursor {
   ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
   BusyCursor(const BusyCursor&) = delete;
   BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// The error box. Its close button answers as OK does, through OK itself: the
+// toolkit's own box would answer "rejected" there.
+class TErrorBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    if (QAbstractButton* ok = button(QMessageBox::Ok)) ok->click();
+  }
 };
 
 }  // namespace
@@ -89,8 +127,13 @@ void RunCommand(QWidget* owner, const std::function<void()>& command) {
       }
     }
   }
-  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorBoxDisplayText(text), QMessageBox::Ok, owner);
+  // A dialog's frame with a close button only; the desktop's theme would put
+  // an icon on the OK button, which no desktop's own message box shows.
+  TErrorBox box(QMessageBox::Critical, ApplicationTitle(), ErrorBoxDisplayText(text), QMessageBox::Ok, owner,
+                kErrorBoxFlags);
   box.setTextFormat(Qt::PlainText);
+  box.button(QMessageBox::Ok)->setIcon(QIcon());
+  // Escape answers with the only button, the box's own rule for one button.
   box.exec();
 }
 

@@ -45,10 +45,23 @@ struct ChildBounds {
 };
 // A child's bounds with its four edges scaled by textHeight / 13.
 ChildBounds ScaledChild(ChildBounds bounds, int textHeight) noexcept;
+// Device pixels in the toolkit's logical pixels, ratio device pixels to one,
+// to the nearest; ratio > 0.
+int ToLogicalPixels(int devicePixels, double ratio) noexcept;
+// bounds with each edge in logical pixels, so that the width follows the edges.
+ChildBounds ToLogicalPixels(ChildBounds bounds, double ratio) noexcept;
+// frame moved into area where it would stand past one of its edges, and cut
+// to area where it is larger.
+ChildBounds MoveInside(ChildBounds frame, ChildBounds area) noexcept;
+
+// The error box's frame: a dialog's, with a title and a close button only.
+inline constexpr Qt::WindowFlags kErrorBoxFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
 // Runs command with the busy cursor. Any std::exception it raises, out of
 // memory included, ends in a modal box over owner with the stop icon, one OK
-// button, the application title as caption and ErrorBoxText of the message;
+// button without an icon (Escape and closing the box answer as it does), the
+// application title as caption and ErrorBoxText of the message;
 // then the program goes on. This is the one place where errors are caught.
 void RunCommand(QWidget* owner, const std::function<void()>& command);
 

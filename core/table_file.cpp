@@ -30,7 +30,8 @@ void LoadTable(TChart& chart, const std::string& file) { LoadTable(chart, file, 
 // them read the bytes the file held when it was opened, no further than its
 // size then, and the file must still be in that state when the next pass
 // begins and when the last has ended; otherwise the load starts over, with
-// the chart as empty as before the first attempt.
+// the chart as empty as before the first attempt. A file that another takes
+// the name of meanwhile is still whole, and is read to its end.
 void LoadTable(TChart& chart, const std::string& file, const TableFileOpener& open) {
   chart.DestroyAllSeries();
   for (int attempt = 0; attempt < kLoadAttempts; ++attempt) {

@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
-// What tells one state of the table file from another: a write, a resize or a
-// replacement of the file under its name changes at least one field.
+// What tells one state of an open table file from another: a write or a
+// resize changes at least one field, and the identity tells the file itself.
 struct TableFileState {
   std::uint64_t size = 0;      // bytes
   std::int64_t modified = 0;   // time of the last write, in the platform's finest unit
-  std::uint64_t volume = 0;    // identity of the file that the name gives: its volume
+  std::uint64_t volume = 0;    // identity of the file: its volume
   std::uint64_t file = 0;      // and its number there
   bool operator==(const TableFileState&) const = default;
 };
@@ -25,8 +25,9 @@ struct TableFileState {
 class TableFileReader {
  public:
   virtual ~TableFileReader() = default;
-  // The state of the open file now, with the identity of the file its name
-  // gives now. Empty when the system cannot tell (the name is gone, ...).
+  // The state of the open file now. The file stays the one opened when
+  // another takes its name, so a reading goes on over the bytes it began on.
+  // Empty when the system cannot tell.
   virtual std::optional<TableFileState> State() const noexcept = 0;
   // Puts up to room bytes from offset on into into and returns how many;
   // fewer only at the end of the file, 0 there. Throws EFOpenError.

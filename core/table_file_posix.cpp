@@ -423,10 +423,8 @@ class PosixTableFileReader final : public TableFileReader {
   }
 
   std::optional<TableFileState> State() const noexcept override {
-    struct stat opened {}, named {};
-    if (fstat(fd_.get(), &opened) != 0 || stat(file_.c_str(), &named) != 0 || !SameFile(opened, named)) {
-      return std::nullopt;
-    }
+    struct stat opened {};
+    if (fstat(fd_.get(), &opened) != 0) return std::nullopt;
     TableFileState state;
     state.size = static_cast<std::uint64_t>(opened.st_size);
     state.modified = static_cast<std::int64_t>(opened.st_mtim.tv_sec) * 1'000'000'000 + opened.st_mtim.tv_nsec;

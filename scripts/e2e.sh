@@ -2,12 +2,14 @@
 # The installed program in a real X window: installs the build into a fresh
 # prefix, starts twinplot under Xvfb in a fresh directory, clicks "create",
 # "save" and "load", and checks the bytes of z.txt, a screenshot's pixels,
-# the caption, the place and size of the window and the exit code on close.
+# the caption, the place and size of the window and the exit code on close;
+# then the window on screens of 144 and 192 pixels per inch, announced by
+# Xft.dpi, by the X screen's resolution and by the toolkit's scale factors.
 #   e2e.sh BUILD_DIR X11_CLOSE
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
-if [ "${1:-}" != --in-x ]; then
+if [ "${1:-}" != --in-x ] && [ "${1:-}" != --x-screen-dpi ]; then
   build="$1" closer="$2"
   work="$(mktemp -d)"
   trap 'rm -rf "$work"' EXIT
@@ -17,11 +19,16 @@ if [ "${1:-}" != --in-x ]; then
     [ -e "$work/prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
   done
   grep -qx 'Exec=twinplot' "$work/prefix/share/applications/twinplot.desktop"
-  xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --in-x "$work/prefix/bin/twinplot" "$closer" "$work"
+  # 96 pixels per inch, as an X server has by default (Xvfb's own is 100);
+  # -noreset keeps the root window's resources between two clients.
+  xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96 -noreset" bash "$0" --in-x "$work/prefix/bin/twinplot" "$closer" "$work"
+  for dpi in 144 192; do
+    xvfb-run -a -s "-screen 0 1280x800x24 -dpi $dpi" bash "$0" --x-screen-dpi "$work/prefix/bin/twinplot" "$closer" "$work"
+  done
   exit 0
 fi
 
-program="$2" closer="$3" work="$4"
+mode="$1" program="$2" closer="$3" work="$4"
 # shellcheck source=x11-lib.sh
 source "$here/x11-lib.sh"
 fail() { echo "FAILED: $*" >&2; exit 1; }
@@ -55,6 +62,52 @@ close_and_wait() {
   wait "$pid" || rc=$?
   [ "$rc" -eq 0 ] || fail "exit code $rc after closing"
 }
+
+# scaled_run NAME ENV...: on a screen announced at 144 or 192 pixels per inch
+# the outer frame keeps its 961 x 472 pixels at 197,106 (to within a pixel:
+# the toolkit places a window in whole logical pixels), and the children
+# grow with the text: "create" is clicked where the button is at any such
+# scale, and the curves reach past where the unscaled chart ends.
+scaled_run() {
+  local name="$1"; shift
+  run_once "$work/$name" LC_ALL=C.UTF-8 "$@"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  local d
+  for d in "$((X - 197))" "$((Y - 106))" "$((WIDTH - 961))" "$((HEIGHT - 472))"; do
+    [ "${d#-}" -le 1 ] || fail "$name: the window at $X,$Y size ${WIDTH}x$HEIGHT"
+  done
+  # From elsewhere: a move to where the pointer already is never ends.
+  xdotool mousemove --sync 1 1 mousemove --sync $((form_left + 100)) $((form_top + 40)) click 1
+  sleep 0.5
+  local area="961x472+$form_left+$form_top" colour n right=0 box
+  problem=""
+  for _ in $(seq 10); do
+    import -window root "$shot"
+    problem=""
+    # The grown chart reaches below the window's edge, so of the curves only
+    # the steepest, green, is sure to show; of the others their legend rows.
+    for colour in FF0000:10 008000:100 FFFF00:10; do
+      n=$(count_colour "$shot" "$area" "${colour%:*}")
+      [ "$n" -ge "${colour#*:}" ] || problem="$name: only $n pixels of #${colour%:*} in the window"
+    done
+    box=$(convert "$shot" -crop "$area" +repage -fill black +opaque "#008000" -format %@ info:)
+    right=$(awk -F'[x+]' '{ print $3 + $1 }' <<<"$box")
+    [ "$right" -gt $((20 + 430)) ] || problem="$name: the green ends at $right, inside the unscaled chart"
+    [ -z "$problem" ] && break
+    sleep 0.5
+  done
+  [ -z "$problem" ] || fail "$problem"
+  close_and_wait
+}
+shot="$work/shot.png"
+
+# Under a server started at 144 or 192 pixels per inch, announced by nothing
+# but the X screen's resolution.
+if [ "$mode" = --x-screen-dpi ]; then
+  dpi=$(xdpyinfo | sed -n 's/.*resolution: *\([0-9]*\)x.*/\1/p')
+  scaled_run "x-screen-$dpi"
+  exit 0
+fi
 
 # With "." as the decimal separator.
 run_once "$work/dot" LC_ALL=C.UTF-8
@@ -93,7 +146,6 @@ table="$work/dot/z.txt"
 # Both charts show red, green and yellow curves and a white legend box (the
 # plot has no back wall, so white is the legend's alone). A busy machine may
 # take a moment to repaint, so look again a few times.
-shot="$work/shot.png"
 chart1="410x293+$((form_left + 20))+$((form_top + 65))"
 chart2="410x293+$((form_left + 452))+$((form_top + 65))"
 check_charts() {
@@ -116,12 +168,17 @@ done
 check_charts || fail "$problem"
 close_and_wait
 
-# On a screen of 144 pixels per inch the children grow with the font, the
-# window keeps its size.
-run_once "$work/dpi" LC_ALL=C.UTF-8 QT_FONT_DPI=144
-eval "$(xdotool getwindowgeometry --shell "$window")"
-[ "$WIDTH,$HEIGHT" = "961,472" ] || fail "at 144 pixels per inch the window is ${WIDTH}x$HEIGHT"
-close_and_wait
+# 144 and 192 pixels per inch as a desktop announces them to X programs: the
+# X resource Xft.dpi; the toolkit's own settings; its font resolution.
+for dpi in 144 192; do
+  xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi"
+  scaled_run "xft-$dpi"
+  xprop -root -remove RESOURCE_MANAGER
+done
+scaled_run scale-factor-1.5 QT_SCALE_FACTOR=1.5
+scaled_run screen-scale-factors-1.5 QT_SCREEN_SCALE_FACTORS=1.5
+scaled_run screen-scale-factors-2 QT_SCREEN_SCALE_FACTORS=2
+scaled_run font-dpi-144 QT_FONT_DPI=144
 
 # With a "," locale the table is written with ",".
 run_once "$work/comma" LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8

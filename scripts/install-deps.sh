@@ -11,6 +11,9 @@ packages=(
   x11-utils libx11-dev                        # xprop, and the helper that closes a window as a desktop does
   openbox                                     # a window manager, to check the window's outer frame
   fonts-dejavu-core                           # a font for the window offscreen
+  qt6-wayland                                 # the window on a Wayland session
+  weston                                      # a headless Wayland compositor for the end-to-end test
+  desktop-file-utils                          # desktop-file-validate for the desktop entry
   acl                                         # setfacl, for the tests of what a save keeps
   g++-aarch64-linux-gnu qemu-user googletest  # the core on 64-bit ARM Linux, emulated
   g++-mingw-w64-x86-64-posix wine wine64      # the core on 64-bit Windows, under wine

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <optional>
 
@@ -309,6 +310,61 @@ TEST_F(Form1Test, ResizingMovesNothingAndShowsScrollBarsWhenTooSmall) {
   QApplication::processEvents();
   EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
   EXPECT_EQ(form_.Chart2->geometry(), QRect(452, 65, 410, 293));
+}
+
+TEST_F(Form1Test, ReturnAndKeypadEnterPressTheFocusedButtonAsSpaceDoes) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } cases[] = {
+      {"Space", Qt::Key_Space, Qt::NoModifier},
+      {"Return", Qt::Key_Return, Qt::NoModifier},
+      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+  };
+  QWindow* window = form_.windowHandle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_.Button1->setFocus();
+    const std::uint64_t before = Chart1().Revision();
+    // Through the window, as the window system delivers a key.
+    QTest::keyClick(window, c.key, c.modifiers);
+    EXPECT_NE(Chart1().Revision(), before);
+    EXPECT_EQ(Chart1().SeriesCount(), 3);
+  }
+  // Other keys press nothing.
+  const std::uint64_t before = Chart1().Revision();
+  QTest::keyClick(window, Qt::Key_A);
+  QTest::keyClick(window, Qt::Key_Escape);
+  EXPECT_EQ(Chart1().Revision(), before);
+
+  // The tab order is the creation order, and Return presses where Tab went.
+  form_.Button1->setFocus();
+  QTest::keyClick(window, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form_.Button2);
+  QTest::keyClick(window, Qt::Key_Return);
+  EXPECT_TRUE(QFile::exists(TablePath()));
+  QTest::keyClick(window, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form_.Button3);
+  QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(Chart2().SeriesCount(), 3);
+}
+
+TEST_F(Form1Test, TheWindowBehindTheErrorBoxTakesNoInputWhileItIsOpen) {
+  QWindow* window = form_.windowHandle();
+  const QPoint create = form_.Button1->mapTo(&form_, form_.Button1->rect().center());
+  int seriesWhileOpen = -1;
+  const auto box = WithMessageBox([&] { Click(form_.Button3); }, CloseBox::okButton, [&](QMessageBox*) {
+    // A click and a key from the window system on "create".
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, create);
+    QTest::keyClick(window, Qt::Key_Return);
+    seriesWhileOpen = Chart1().SeriesCount();
+  });
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(seriesWhileOpen, 1);
+  // Once it is closed, the same click reaches the button.
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, create);
+  EXPECT_EQ(Chart1().SeriesCount(), 3);
 }
 
 TEST_F(Form1Test, ClosingAsksNothing) {

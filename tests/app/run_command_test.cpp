@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QWidget>
 #include <new>
@@ -36,6 +37,45 @@ TEST(RunCommand, EveryStdExceptionEndsInTheStopBox) {
     EXPECT_EQ(box->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(box->modality, Qt::ApplicationModal);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  }
+}
+
+TEST(RunCommand, TheBoxHasADialogFrameWithACloseButtonOnlyAndNoIconOnItsButton) {
+  QWidget owner;
+  const auto box = WithMessageBox([&] { RunCommand(&owner, [] { throw EListError("List index out of bounds (0)"); }); });
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->flags & Qt::WindowType_Mask, Qt::Dialog);
+  EXPECT_TRUE(box->flags.testFlag(Qt::CustomizeWindowHint));  // only the hints below
+  EXPECT_TRUE(box->flags.testFlag(Qt::WindowTitleHint));
+  EXPECT_TRUE(box->flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(box->flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(box->flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_FALSE(box->flags.testFlag(Qt::WindowContextHelpButtonHint));
+  EXPECT_FALSE(box->okButtonHasIcon);
+  EXPECT_EQ(box->icon, QMessageBox::Critical);
+}
+
+TEST(RunCommand, EscapeAndTheCloseButtonAnswerAsOkDoes) {
+  struct Case {
+    const char* name;
+    CloseBox how;
+  } cases[] = {{"OK", CloseBox::okButton}, {"Escape", CloseBox::escapeKey}, {"close button", CloseBox::closeButton}};
+  QWidget owner;
+  owner.show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool ranAfter = false;
+    const auto box = WithMessageBox(
+        [&] {
+          RunCommand(&owner, [] { throw EConvertError("'x' is not a valid floating point value"); });
+          ranAfter = true;
+        },
+        c.how);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_TRUE(box->closed);
+    EXPECT_TRUE(box->answeredOk);
+    EXPECT_TRUE(ranAfter);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }
 }
 

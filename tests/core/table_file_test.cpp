@@ -520,21 +520,28 @@ TEST_F(TableFile, ALoadOfAFileChangedWhileItIsReadEndsAsAFreshLoadOfTheChangedFi
   const auto inPlace = [](const std::string& bytes) {
     return [bytes] { std::ofstream("z.txt", std::ios::binary | std::ios::trunc) << bytes; };
   };
+  // A file written to is loaded as it is after the change; one that another
+  // file took the name of, or that lost its name, is still whole and loads as
+  // it was.
   const struct {
     const char* name;
     std::function<void()> change;
+    bool changesTheOpenFile;
   } cases[] = {
-      {"cut to 0 bytes", [] { ASSERT_EQ(truncate("z.txt", 0), 0); }},
-      {"rewritten as a table of too many columns", inPlace(wide)},
-      {"rewritten with other numbers, same size", inPlace(sameSize)},
-      {"grown by a row", [] { std::ofstream("z.txt", std::ios::binary | std::ios::app) << "200 1 2 3 \r\n"; }},
+      {"cut to 0 bytes", [] { ASSERT_EQ(truncate("z.txt", 0), 0); }, true},
+      {"rewritten as a table of too many columns", inPlace(wide), true},
+      {"rewritten with other numbers, same size", inPlace(sameSize), true},
+      {"grown by a row", [] { std::ofstream("z.txt", std::ios::binary | std::ios::app) << "200 1 2 3 \r\n"; }, true},
       {"replaced under its name",
        [&] {
          Write("z.new", sameSize);
          fs::rename("z.new", "z.txt");
-       }},
-      {"removed", [] { fs::remove("z.txt"); }},
+       },
+       false},
+      {"removed", [] { fs::remove("z.txt"); }, false},
   };
+  WriteOldTable(sample);
+  const LoadOutcome asOpened = Load([](TChart& chart) { LoadTable(chart); });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (int after = 1;; ++after) {
@@ -546,7 +553,7 @@ TEST_F(TableFile, ALoadOfAFileChangedWhileItIsReadEndsAsAFreshLoadOfTheChangedFi
         });
       });
       if (!change.done) break;  // the load read fewer pieces: every place was tried
-      const LoadOutcome fresh = Load([](TChart& chart) { LoadTable(chart); });
+      const LoadOutcome fresh = c.changesTheOpenFile ? Load([](TChart& chart) { LoadTable(chart); }) : asOpened;
       ASSERT_EQ(outcome, fresh) << "changed after piece " << after;
     }
   }

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The window on a Wayland compositor: starts weston headless (pixman
+# renderer, no window manager rules of our own), runs the program's window
+# through a test build that presses "create" (weston offers clients no way to
+# send input), takes a screenshot with weston's screenshooter and checks the
+# curves' pixels; then once more on an output of scale 2. A Wayland client
+# cannot place its window: it opens where the compositor puts it, so the
+# screenshot is searched whole.
+#   wayland-e2e.sh WAYLAND_CREATE [SCREENSHOT]
+set -euo pipefail
+program="$(realpath "$1")" keep="${2:-}"
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+runtime="$(mktemp -d)"
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR="$runtime"
+compositor="" client=""
+trap '[ -z "$client" ] || kill "$client" 2>/dev/null || true
+      [ -z "$compositor" ] || kill "$compositor" 2>/dev/null || true
+      wait 2>/dev/null || true; rm -rf "$runtime"' EXIT
+
+# count_colour IMAGE HEX: pixels of exactly that colour in the image.
+count_colour() {
+  convert "$1" -format %c histogram:info:- |
+    awk -v c="#$2" 'toupper($0) ~ toupper(c) { sub(":", "", $1); n += $1 } END { print n + 0 }'
+}
+
+# one_run SCALE PPI: a compositor with one output of that scale.
+one_run() {
+  local scale="$1" ppi="$2" socket="twinplot-$$-$1"
+  weston --backend=headless-backend.so --use-pixman --width=1400 --height=900 --scale="$scale" \
+    --debug --idle-time=0 --socket="$socket" --log="$runtime/weston-$scale.log" 2>/dev/null &
+  compositor=$!
+  for _ in $(seq 100); do [ -S "$runtime/$socket" ] && break; sleep 0.1; done
+  [ -S "$runtime/$socket" ] || fail "weston did not start: $(tail -n 5 "$runtime/weston-$scale.log")"
+
+  local out="$runtime/client-$scale.txt" dir="$runtime/shots-$scale"
+  mkdir -p "$dir"
+  (cd "$dir" && exec env -u DISPLAY WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland LC_ALL=C.UTF-8 \
+     "$program" >"$out" 2>"$runtime/client-$scale.err") &
+  client=$!
+  for _ in $(seq 100); do grep -q '^created' "$out" 2>/dev/null && break; sleep 0.1; done
+  grep -q '^created' "$out" || fail "no report from the window at scale $scale: $(cat "$runtime/client-$scale.err")"
+  local report
+  report=$(grep '^created' "$out")
+  echo "scale $scale: $report"
+  grep -q 'series=3 platform=wayland' <<<"$report" || fail "$report"
+  grep -q " ppi=$ppi " <<<"$report" || fail "not $ppi pixels per inch: $report"
+
+  # The curves, in the screenshot of the whole output; weston's own desktop
+  # has none of their colours. A busy machine may take a moment to repaint.
+  local shot n colour problem=""
+  for _ in $(seq 10); do
+    rm -f "$dir"/wayland-screenshot-*.png
+    (cd "$dir" && WAYLAND_DISPLAY="$socket" weston-screenshooter >/dev/null 2>&1) || true
+    shot=$(ls "$dir"/wayland-screenshot-*.png 2>/dev/null | head -n 1 || true)
+    problem=""
+    [ -n "$shot" ] || { problem="weston-screenshooter wrote nothing"; sleep 0.5; continue; }
+    for colour in FF0000:10 008000:100 FFFF00:10; do
+      n=$(count_colour "$shot" "${colour%:*}")
+      [ "$n" -ge "${colour#*:}" ] || problem="only $n pixels of #${colour%:*} at scale $scale"
+    done
+    [ -z "$problem" ] && break
+    sleep 0.5
+  done
+  [ -z "$problem" ] || fail "$problem"
+  # Where the compositor put the window: the bounding box of the form's face.
+  echo "scale $scale: the window's face covers $(convert "$shot" -fill black +opaque "#EFEFEF" -format %@ info:)"
+  [ "$scale" != 1 ] || [ -z "$keep" ] || cp "$shot" "$keep"
+
+  kill "$client" 2>/dev/null || true
+  wait "$client" 2>/dev/null || true
+  client=""
+  kill "$compositor" 2>/dev/null || true
+  wait "$compositor" 2>/dev/null || true
+  compositor=""
+}
+
+one_run 1 96
+one_run 2 192
