@@ -89,8 +89,7 @@ class WindowsTableFileReader final : public TableFileReader {
  public:
   explicit WindowsTableFileReader(const std::string& file)
       : file_(file),
-        name_(Wide(file)),
-        handle_(CreateFileW(name_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        handle_(CreateFileW(Wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
     // A folder is refused by the open itself, with "access denied".
     if (!handle_) CannotOpen(file_, GetLastError());
@@ -98,16 +97,11 @@ class WindowsTableFileReader final : public TableFileReader {
     if (GetFileType(handle_.get()) != FILE_TYPE_DISK) CannotOpen(file_, ERROR_INVALID_FUNCTION);
   }
 
+  // The open file's own, whatever file its name gives meanwhile.
   std::optional<TableFileState> State() const noexcept override {
-    TableFileState opened, named;
-    if (!StateOf(handle_.get(), opened)) return std::nullopt;
-    // The file the name gives now, opened to ask only, in the way of no one.
-    const Handle now(CreateFileW(name_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!now || !StateOf(now.get(), named) || named.volume != opened.volume || named.file != opened.file) {
-      return std::nullopt;
-    }
-    return opened;
+    TableFileState state;
+    if (!StateOf(handle_.get(), state)) return std::nullopt;
+    return state;
   }
 
   std::size_t Read(std::uint64_t offset, char* into, std::size_t room) override {
@@ -131,7 +125,6 @@ class WindowsTableFileReader final : public TableFileReader {
 
  private:
   std::string file_;
-  std::wstring name_;
   Handle handle_;
 };
 
