@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "app/series_summary.h"
 #include "core/number_text.h"
 
 namespace {
@@ -45,6 +46,8 @@ AxisRange MinMax(const double* values, std::size_t n) noexcept {
 
 }  // namespace
 
+AxisRange YRangeOf(std::span<const double> values) noexcept { return MinMax(values.data(), values.size()); }
+
 PointRanges RangesOf(const TChart& chart) {
   PointRanges ranges;
   bool any = false;
@@ -68,41 +71,55 @@ PointRanges RangesOf(const TChart& chart) {
   return ranges;
 }
 
-double LabelStep(double range, int length, int labelSize) {
-  if (!(range > 0) || !std::isfinite(range)) return 0;
-  const double size = std::max(labelSize, 1);
-  const double fit = std::max(std::floor(length / (size + size / 10)), 1.0);
-  // The smallest step allowed is range / fit; walk the 1-2-5 ladder up to it
-  // from a decade below, so a log10 that rounds the wrong way costs nothing.
-  const double needed = range / fit;
-  double decade = std::pow(10.0, std::floor(std::log10(needed)) - 1);
-  if (range >= 1) decade = std::max(decade, 1.0);
-  for (;;) {
-    for (const double mantissa : {1.0, 2.0, 5.0}) {
-      const double step = mantissa * decade;
-      if (range / step <= fit) return step;
-    }
-    decade *= 10;
-  }
+namespace {
+
+// The label lattice is worked out in long double: its 64-bit significand
+// keeps the multiples of a step exact well beyond 2^53, and its range holds
+// max - min of any two doubles and every power of ten a step can be.
+static_assert(std::numeric_limits<long double>::digits >= 64 &&
+                  std::numeric_limits<long double>::max_exponent10 > 700 &&
+                  std::numeric_limits<long double>::min_exponent10 < -700,
+              "the label arithmetic needs the x87 extended type or a wider one");
+
+long double StepOf(DecimalStep step) noexcept {
+  return step.mantissa * std::pow(10.0L, static_cast<long double>(step.exponent));
 }
 
-std::string LabelText(double value, char separator) {
-  if (!std::isfinite(value)) return NumberToText(value);
-  // Fixed form with three decimals, correctly rounded from the double; the
-  // largest double has 309 integer digits.
-  char fixed[400];
-  const auto end = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed, 3).ptr;
-  std::string_view digits(fixed, static_cast<std::size_t>(end - fixed));
-  const bool negative = digits.front() == '-';
-  if (negative) digits.remove_prefix(1);
-  const std::size_t point = digits.find('.');
-  std::string_view whole = digits.substr(0, point);
-  std::string_view fraction = digits.substr(point + 1);
+// The sign, digits and decimal exponent of an exact decimal as "#,##0.###":
+// rounded to three decimals, halves to even; groups of three digits; no
+// trailing zeros after the separator; no sign on a value that rounds to 0.
+std::string DecimalLabelText(bool negative, std::string digits, int exponent, char separator) {
+  if (exponent < -3) {
+    // Drop the digits below the third decimal, rounding what is kept.
+    const std::size_t drop = static_cast<std::size_t>(-3 - exponent);
+    if (drop > digits.size()) digits.insert(0, drop - digits.size(), '0');
+    const std::size_t keep = digits.size() - drop;
+    const std::string_view dropped = std::string_view(digits).substr(keep);
+    const bool above = dropped[0] > '5' || (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != std::string_view::npos);
+    const bool half = dropped[0] == '5' && !above;
+    digits.resize(keep);
+    const bool odd = keep > 0 && (digits.back() - '0') % 2 == 1;
+    if (above || (half && odd)) {
+      std::size_t i = digits.size();
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i == 0) {
+        digits.insert(0, 1, '1');
+      } else {
+        ++digits[i - 1];
+      }
+    }
+    exponent = -3;
+  }
+  if (exponent > 0) digits.append(static_cast<std::size_t>(exponent), '0'), exponent = 0;
+  const std::size_t fractionDigits = static_cast<std::size_t>(-exponent);
+  if (digits.size() <= fractionDigits) digits.insert(0, fractionDigits + 1 - digits.size(), '0');
+  std::string_view whole = std::string_view(digits).substr(0, digits.size() - fractionDigits);
+  std::string_view fraction = std::string_view(digits).substr(digits.size() - fractionDigits);
+  while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
 
   const char group = separator == ',' ? '.' : ',';
   std::string text;
-  // A value that rounds to zero is shown without its sign.
   if (negative && (whole != "0" || !fraction.empty())) text += '-';
   for (std::size_t i = 0; i < whole.size(); ++i) {
     if (i > 0 && (whole.size() - i) % 3 == 0) text += group;
@@ -115,20 +132,137 @@ std::string LabelText(double value, char separator) {
   return text;
 }
 
-AxisMapping::AxisMapping(AxisRange range, int pixelAtMin, int pixelAtMax) noexcept
-    : half_min_(range.min / 2), origin_(pixelAtMin), scale_(0) {
-  // Halves, so that a range from about -1e308 to 1e308 has a finite span.
-  const double half_span = range.max / 2 - range.min / 2;
-  if (half_span > 0) {
-    scale_ = (pixelAtMax - pixelAtMin) / half_span;
+std::string DecimalDigits(LabelMultiple magnitude) {
+  std::string digits;
+  do {
+    digits += static_cast<char>('0' + static_cast<int>(magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  std::reverse(digits.begin(), digits.end());
+  return digits;
+}
+
+}  // namespace
+
+int LabelsThatFit(int length, int labelSize) {
+  const double size = std::max(labelSize, 1);
+  return static_cast<int>(std::max(std::floor(length / (size + size / 10)), 1.0));
+}
+
+double DecimalStep::Value() const noexcept {
+  if (mantissa == 0) return 0;
+  const std::string text = std::to_string(mantissa) + 'e' + std::to_string(exponent);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error == std::errc::result_out_of_range) return exponent > 0 ? std::numeric_limits<double>::infinity() : 0;
+  return value;
+}
+
+DecimalStep LabelStepOf(AxisRange range, int length, int labelSize) {
+  if (!std::isfinite(range.min) || !std::isfinite(range.max) || !(range.max > range.min)) return {};
+  // Neither overflows nor loses the smallest subnormal in the wider type.
+  const long double span = static_cast<long double>(range.max) - static_cast<long double>(range.min);
+  const long double fit = LabelsThatFit(length, labelSize);
+  // The step sought is the first of the 1-2-5 ladder at or above span / fit.
+  // Starting a decade below the estimate, it is met within three decades,
+  // however log10 rounds; a range of 1 or more never goes below 1.
+  int exponent = static_cast<int>(std::floor(std::log10(span / fit))) - 1;
+  if (span >= 1) exponent = std::max(exponent, 0);
+  for (int decade = 0; decade < 4; ++decade, ++exponent) {
+    for (const int mantissa : {1, 2, 5}) {
+      const DecimalStep step{mantissa, exponent};
+      if (span <= fit * StepOf(step)) return step;
+    }
+  }
+  return {1, exponent};  // not reached: 10^(estimate + 3) is above span / fit
+}
+
+double LabelStep(double range, int length, int labelSize) {
+  return LabelStepOf({0, range}, length, labelSize).Value();
+}
+
+std::string LabelText(double value, char separator) {
+  if (!std::isfinite(value)) return NumberToText(value);
+  // Fixed form with three decimals, correctly rounded from the double; the
+  // largest double has 309 integer digits.
+  char fixed[400];
+  const auto end = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed, 3).ptr;
+  std::string_view digits(fixed, static_cast<std::size_t>(end - fixed));
+  const bool negative = digits.front() == '-';
+  if (negative) digits.remove_prefix(1);
+  std::string plain;
+  plain.reserve(digits.size());
+  for (const char c : digits) {
+    if (c != '.') plain += c;
+  }
+  return DecimalLabelText(negative, std::move(plain), -3, separator);
+}
+
+std::vector<AxisLabel> AxisLabels(AxisRange range, DecimalStep step, int pixelAtMin, int pixelAtMax,
+                                  int maxCount, char separator) {
+  std::vector<AxisLabel> labels;
+  if (maxCount <= 0 || !std::isfinite(range.min) || !std::isfinite(range.max)) return labels;
+  if (range.max == range.min) {
+    const int middle = static_cast<int>(std::lround((static_cast<double>(pixelAtMin) + pixelAtMax) / 2));
+    labels.push_back({range.min, LabelText(range.min, separator), {}, middle, 0});
+    return labels;
+  }
+  if (step.mantissa == 0 || !(range.max > range.min)) return labels;
+  const long double s = StepOf(step);
+  const long double min = range.min, max = range.max, span = max - min;
+  // Multiples of the step inside the range; the slack keeps a multiple that
+  // sits on an end, such as 0.1 at the double nearest to 0.1, from being lost
+  // to the rounding of either.
+  constexpr long double slack = 1e-9L;
+  const long double first = std::ceil(min / s - slack), last = std::floor(max / s + slack);
+  // |multiple| is at most about 2^53 times the labels that fit, as the step
+  // is at least span / fit and no end is more than 2^53 spans from 0.
+  constexpr long double bound = 0x1p100L;
+  if (!(first <= last) || !(std::fabs(first) < bound) || !(std::fabs(last) < bound)) return labels;
+  const long double count = std::min(last - first + 1, static_cast<long double>(maxCount));
+  const LabelMultiple firstMultiple = static_cast<LabelMultiple>(first);
+  const int pixels = pixelAtMax - pixelAtMin;
+  // How far the first label lies above min, with one rounding.
+  const long double offset = std::fma(first, s, -min);
+  labels.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < static_cast<int>(count); ++i) {
+    const LabelMultiple multiple = firstMultiple + i;
+    const bool negative = multiple < 0;
+    std::string digits = DecimalDigits((negative ? -multiple : multiple) * step.mantissa);
+    // The value is the nearest double to the exact multiple.
+    std::string exact = digits + 'e' + std::to_string(step.exponent);
+    double value = 0;
+    std::from_chars(exact.data(), exact.data() + exact.size(), value);
+    value = std::clamp(negative ? -value : value, range.min, range.max);
+    const long double position = std::clamp((offset + i * s) / span, 0.0L, 1.0L);
+    const int pixel = pixelAtMin + static_cast<int>(std::lround(static_cast<double>(position * pixels)));
+    labels.push_back({value, DecimalLabelText(negative, std::move(digits), step.exponent, separator), {}, pixel, multiple});
+  }
+  return labels;
+}
+
+AxisMapping::AxisMapping(AxisRange range, int pixelAtMin, int pixelAtMax) noexcept : origin_(pixelAtMin) {
+  // The span is taken in halves when it is beyond the doubles, and 2^900
+  // times when it is so small that pixels / span would overflow; both scale
+  // exactly, and the points, which lie within the range, stay finite.
+  const double fullSpan = range.max - range.min;
+  if (!std::isfinite(fullSpan)) {
+    prescale_ = 0.5;
+  } else if (fullSpan < 0x1p-900) {
+    prescale_ = 0x1p900;
+  }
+  min_ = range.min * prescale_;
+  const double span = range.max * prescale_ - min_;
+  if (span > 0 && std::isfinite(span)) {
+    scale_ = (pixelAtMax - pixelAtMin) / span;
   } else {
     origin_ = (pixelAtMin + pixelAtMax) / 2.0;
+    min_ = 0;
+    prescale_ = 0;
   }
 }
 
-namespace {
-
-int Pixel(double position) noexcept {
+int PixelOf(double position) noexcept {
   // Positions lie inside the plot for values inside the range; the clamp only
   // keeps a far-off value from overflowing the conversion. Truncating the
   // biased value rounds halves up without a call into the maths library.
@@ -138,25 +272,31 @@ int Pixel(double position) noexcept {
   return static_cast<int>(static_cast<long long>(position + 0.5 + limit) - static_cast<long long>(limit));
 }
 
-}  // namespace
-
 void ColumnRuns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
                 std::vector<ColumnRun>& out) {
+  ColumnRuns(xs, ys, 0, std::min(xs.size(), ys.size()), mx, nullptr, out);
+}
+
+void ColumnRuns(std::span<const double> xs, std::span<const double> ys, std::size_t begin, std::size_t end,
+                const AxisMapping& mx, const SeriesSummary* summary, std::vector<ColumnRun>& out) {
   out.clear();
-  const std::size_t n = std::min(xs.size(), ys.size());
   // x ascends and the mapping keeps its order, so the points of one pixel
   // column are a run that a binary search finds.
-  const auto column = [&](double x) { return Pixel(mx(x)); };
-  std::size_t begin = 0;
-  while (begin < n) {
+  const auto column = [&](double x) { return PixelOf(mx(x)); };
+  while (begin < end) {
     const int c = column(xs[begin]);
-    const auto after = std::partition_point(xs.begin() + static_cast<std::ptrdiff_t>(begin) + 1,
-                                            xs.begin() + static_cast<std::ptrdiff_t>(n),
-                                            [&](double x) { return column(x) <= c; });
-    const std::size_t end = static_cast<std::size_t>(after - xs.begin());
-    const auto [low, high] = MinMax(ys.data() + begin, end - begin);
-    out.push_back({c, ys[begin], low, high, ys[end - 1]});
-    begin = end;
+    const auto inColumn = [&](double x) { return column(x) <= c; };
+    std::size_t after;
+    if (summary != nullptr) {
+      after = std::min(summary->PartitionPoint(xs, begin + 1, inColumn), end);
+    } else {
+      after = static_cast<std::size_t>(std::partition_point(xs.begin() + static_cast<std::ptrdiff_t>(begin) + 1,
+                                                            xs.begin() + static_cast<std::ptrdiff_t>(end), inColumn) -
+                                       xs.begin());
+    }
+    const auto [low, high] = summary != nullptr ? summary->YRange(ys, begin, after) : MinMax(ys.data() + begin, after - begin);
+    out.push_back({c, ys[begin], low, high, ys[after - 1]});
+    begin = after;
   }
 }
 
@@ -169,10 +309,10 @@ void RunsToPixels(std::span<const ColumnRun> runs, const AxisMapping& my, std::v
   // the pixels from the lowest to the highest point, and the run's first and
   // last point join it to its neighbours.
   for (const ColumnRun& run : runs) {
-    emit({run.column, Pixel(my(run.first))});
-    emit({run.column, Pixel(my(run.low))});
-    emit({run.column, Pixel(my(run.high))});
-    emit({run.column, Pixel(my(run.last))});
+    emit({run.column, PixelOf(my(run.first))});
+    emit({run.column, PixelOf(my(run.low))});
+    emit({run.column, PixelOf(my(run.high))});
+    emit({run.column, PixelOf(my(run.last))});
   }
   // A series whose points all map to one pixel still draws that pixel.
   if (out.size() == 1) out.push_back(out.front());
@@ -185,6 +325,126 @@ void ReduceToColumns(std::span<const double> xs, std::span<const double> ys, con
   std::vector<ColumnRun> runs;
   ColumnRuns(xs, ys, mx, runs);
   RunsToPixels(runs, my, out);
+}
+
+namespace {
+
+// a + t (b - a), also where b - a is beyond the double range.
+double Lerp(double a, double b, double t) noexcept {
+  const double span = b - a;
+  if (std::isfinite(span)) return a + t * span;
+  return (a / 2 + t * (b / 2 - a / 2)) * 2;
+}
+
+// Where the line from (ax, ay) to (bx, by) reaches x = at, ax < at <= bx or
+// ax <= at < bx: its y there.
+double YAt(double ax, double ay, double bx, double by, double at) noexcept {
+  return Lerp(ay, by, (at / 2 - ax / 2) / (bx / 2 - ax / 2));
+}
+
+}  // namespace
+
+void ClipToView(std::span<const double> xs, std::span<const double> ys, const SeriesSummary* summary,
+                const ChartView& view, const PixelRect& plot, std::vector<PixelPoint>& points,
+                std::vector<std::size_t>& breaks) {
+  points.clear();
+  breaks.clear();
+  const std::size_t n = std::min(xs.size(), ys.size());
+  if (n < 2) return;
+  const AxisMapping mx(view.x, plot.left, plot.right), my(view.y, plot.bottom, plot.top);
+  if (summary != nullptr && summary->Count() != n) summary = nullptr;
+
+  // The points inside the view's x range, [i0, i1).
+  std::size_t i0, i1;
+  if (summary != nullptr) {
+    i0 = summary->PartitionPoint(xs, 0, [&](double x) { return x < view.x.min; });
+    i1 = summary->PartitionPoint(xs, i0, [&](double x) { return x <= view.x.max; });
+  } else {
+    i0 = static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(n), view.x.min) - xs.begin());
+    i1 = static_cast<std::size_t>(std::upper_bound(xs.begin() + static_cast<std::ptrdiff_t>(i0),
+                                                   xs.begin() + static_cast<std::ptrdiff_t>(n), view.x.max) - xs.begin());
+  }
+
+  // The line in pixels across and values up: across, every point lies in the
+  // plot, since the segments to the points beyond the x range are first cut
+  // at its ends, in values; up, values keep every y finite until the cut at
+  // the y range has brought them into the plot too.
+  struct Vertex {
+    double px, y;
+  };
+  std::vector<Vertex> line;
+  const auto cutAcross = [&](std::size_t a, std::size_t b) {  // a outside or b outside the x range
+    if (xs[a] < view.x.min) line.push_back({double(plot.left), YAt(xs[a], ys[a], xs[b], ys[b], view.x.min)});
+    if (xs[b] > view.x.max) line.push_back({double(plot.right), YAt(xs[a], ys[a], xs[b], ys[b], view.x.max)});
+  };
+  if (i0 > 0 && i0 < n) cutAcross(i0 - 1, i1 > i0 ? i0 : i1);
+  if (i1 > i0) {
+    std::vector<ColumnRun> runs;
+    ColumnRuns(xs, ys, i0, i1, mx, summary, runs);
+    for (const ColumnRun& run : runs) {
+      for (const double y : {run.first, run.low, run.high, run.last}) line.push_back({double(run.column), y});
+    }
+    if (i1 < n) cutAcross(i1 - 1, i1);
+  }
+
+  // Cut at the y range; a part that leaves it and comes back is a new piece.
+  bool open = false;
+  const auto emit = [&](double px, double y) {
+    const PixelPoint p{PixelOf(px), PixelOf(my(std::clamp(y, view.y.min, view.y.max)))};
+    if (!open) {
+      if (!points.empty()) breaks.push_back(points.size());
+      points.push_back(p);
+      open = true;
+    } else if (!(points.back() == p)) {
+      points.push_back(p);
+    }
+  };
+  const auto inside = [&](double y) { return y >= view.y.min && y <= view.y.max; };
+  if (line.size() == 1 && inside(line[0].y)) emit(line[0].px, line[0].y);
+  for (std::size_t k = 1; k < line.size(); ++k) {
+    const Vertex a = line[k - 1], b = line[k];
+    double enter = 0, leave = 1;
+    if (a.y == b.y) {
+      if (!inside(a.y)) enter = 2;
+    } else {
+      const double half = b.y / 2 - a.y / 2;
+      const double t0 = (view.y.min / 2 - a.y / 2) / half, t1 = (view.y.max / 2 - a.y / 2) / half;
+      enter = std::max(0.0, std::min(t0, t1));
+      leave = std::min(1.0, std::max(t0, t1));
+    }
+    if (enter > leave) {
+      open = false;
+      continue;
+    }
+    if (enter > 0) open = false;
+    const auto at = [&](double t) { return Vertex{a.px + t * (b.px - a.px), t == 0 ? a.y : t == 1 ? b.y : Lerp(a.y, b.y, t)}; };
+    const Vertex from = at(enter), to = at(leave);
+    emit(from.px, from.y);
+    emit(to.px, to.y);
+    if (leave < 1) open = false;
+  }
+  // A piece of one pixel still draws that pixel.
+  std::vector<PixelPoint> drawn;
+  drawn.reserve(points.size() + breaks.size() + 1);
+  std::vector<std::size_t> starts;
+  for (std::size_t piece = 0; piece <= breaks.size(); ++piece) {
+    const std::size_t begin = piece == 0 ? 0 : breaks[piece - 1];
+    const std::size_t end = piece < breaks.size() ? breaks[piece] : points.size();
+    if (begin == end) continue;
+    if (!drawn.empty()) starts.push_back(drawn.size());
+    drawn.insert(drawn.end(), points.begin() + static_cast<std::ptrdiff_t>(begin), points.begin() + static_cast<std::ptrdiff_t>(end));
+    if (end - begin == 1) drawn.push_back(points[begin]);
+  }
+  points = std::move(drawn);
+  breaks = std::move(starts);
+}
+
+std::string SeriesLegendText(const TChart& chart, int index) {
+  const TLineSeries& series = chart.Series(index);
+  if (!series.Name.empty()) return series.Name;
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+  return "Series " + std::string(digits, end);
 }
 
 std::vector<LegendRow> LegendRows(const TChart& chart, int maxRows, char separator) {
@@ -203,10 +463,7 @@ std::vector<LegendRow> LegendRows(const TChart& chart, int maxRows, char separat
   for (int s = 0; s < chart.SeriesCount() && static_cast<int>(rows.size()) < maxRows; ++s) {
     const TLineSeries& series = chart.Series(s);
     if (!series.ShowInLegend) continue;
-    char index[16];
-    const auto end = std::to_chars(index, index + sizeof index, s).ptr;
-    std::string text = series.Name.empty() ? "Series " + std::string(index, end) : series.Name;
-    rows.push_back({std::move(text), series.SeriesColor, {}, {}});
+    rows.push_back({SeriesLegendText(chart, s), series.SeriesColor, {}, {}});
   }
   return rows;
 }
@@ -237,34 +494,14 @@ AxisRange SampledYRange(const TChart& chart) {
   return y;
 }
 
-std::vector<AxisLabel> LabelsAt(AxisRange range, double step, const AxisMapping& map, char separator) {
-  std::vector<AxisLabel> labels;
-  const auto add = [&](double value) {
-    labels.push_back({value, LabelText(value, separator), {}, Pixel(map(value))});
-  };
-  if (range.max == range.min) {
-    add(range.min);
-    return labels;
-  }
-  if (step <= 0) return labels;
-  // Multiples of step inside the range; the slack keeps a multiple that sits
-  // on an end from being lost to the rounding of the division.
-  constexpr double slack = 1e-9;
-  const double firstK = std::ceil(range.min / step - slack);
-  const double lastK = std::floor(range.max / step + slack);
-  // range / step is at most the labels that fit, so count is small; the
-  // bound only guards multiples so large that counting them in doubles
-  // would not advance.
-  const double count = lastK - firstK;
-  if (!(count >= 0 && count <= 100000)) return labels;
-  for (int i = 0; i <= static_cast<int>(count); ++i) add(std::clamp((firstK + i) * step, range.min, range.max));
-  return labels;
-}
-
 }  // namespace
 
 ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMetrics& metrics,
-                        char separator) {
+                        char separator, const std::optional<ChartView>& view, const ChartSummary* summary) {
+  if (summary != nullptr && !summary->Matches(chart)) summary = nullptr;
+  const auto seriesSummary = [summary](int s) {
+    return summary != nullptr ? &summary->series[static_cast<std::size_t>(s)] : nullptr;
+  };
   ChartLayout layout;
   layout.width = width;
   layout.height = height;
@@ -283,14 +520,16 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   const int rowHeight = h + 2;
   const int fitRows = std::max(0, (height - kMargin - ChartLayout::kShadow - legendTop - 2 * kLegendPadding) /
                                       std::max(rowHeight, 1));
-  layout.legendRows = LegendRows(chart, fitRows, separator);
+  // A box too narrow for a row's symbol and a pixel of its text holds no row.
+  constexpr int kNarrowestBox = 2 * kLegendPadding + kSymbolWidth + kLegendGap + 1;
+  if (width / 2 >= kNarrowestBox) layout.legendRows = LegendRows(chart, fitRows, separator);
   int right = width - 1 - kMargin;
   if (!layout.legendRows.empty()) {
     int textWidth = 0;
     for (const LegendRow& row : layout.legendRows) textWidth = std::max(textWidth, metrics.width(row.text));
     // A row far wider than the chart is cut short rather than crowding out
     // the plot: the box takes at most half the width.
-    const int boxWidth = std::min(2 * kLegendPadding + kSymbolWidth + kLegendGap + textWidth, width / 2);
+    const int boxWidth = std::clamp(2 * kLegendPadding + kSymbolWidth + kLegendGap + textWidth, kNarrowestBox, width / 2);
     const int boxRight = width - 1 - kMargin - ChartLayout::kShadow;
     layout.legend = true;
     layout.legendBox = {boxRight - boxWidth + 1, legendTop, boxRight,
@@ -325,6 +564,7 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
                  : AxisRange{xs.front(), xs.back()};
     anyPoint = true;
   }
+  if (view) x = view->x;
   layout.x.range = x;
   const int endWidth = std::max(metrics.width(LabelText(x.min, separator)), metrics.width(LabelText(x.max, separator)));
   right -= endWidth / 2;
@@ -332,21 +572,23 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   // Left axis: its labels are one line high; their widest text sets the left
   // edge of the plot, and with it the columns of the points. So that a long
   // series is read once, not once for the y range and again for the columns,
-  // the edge is first taken from a sample of the y values, the columns read
-  // with it give the exact y range, and only an edge that this range moves
-  // costs a second reading.
+  // the edge is first taken from a sample of the y values (or their exact
+  // range, where a summary holds it), the columns read with it give the
+  // exact y range, and only an edge that this range moves costs a second
+  // reading. A view gives the y range outright.
   const int bottom = height - 1 - kMargin - h - ChartLayout::kTick;
   const auto leftEdgeFor = [&](AxisRange y) {
     layout.y.range = y;
-    layout.y.step = LabelStep(y.max - y.min, bottom - top, h);
-    layout.y.labels = LabelsAt(y, layout.y.step, AxisMapping(y, bottom, top), separator);
+    layout.y.decimalStep = LabelStepOf(y, bottom - top, h);
+    layout.y.step = layout.y.decimalStep.Value();
+    layout.y.labels = AxisLabels(y, layout.y.decimalStep, bottom, top, LabelsThatFit(bottom - top, h) + 1, separator);
     int labelWidth = 0;
     for (const AxisLabel& label : layout.y.labels) labelWidth = std::max(labelWidth, metrics.width(label.text));
     return kMargin + labelWidth + ChartLayout::kTick + 1;
   };
-  int left = leftEdgeFor(SampledYRange(chart));
+  int left = leftEdgeFor(view ? view->y : summary != nullptr ? summary->ranges.y : SampledYRange(chart));
   if (right <= left || bottom <= top) {
-    left = leftEdgeFor(RangesOf(chart).y);
+    if (!view) left = leftEdgeFor(summary != nullptr ? summary->ranges.y : RangesOf(chart).y);
     layout.plot = {left, top, right, bottom};
     return layout;
   }
@@ -359,27 +601,33 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
     runStarts.assign(1, 0);
     for (int s = 0; s < chart.SeriesCount(); ++s) {
       const TLineSeries& series = chart.Series(s);
-      ColumnRuns(series.XValues.Values(), series.YValues.Values(), columns, seriesRuns);
+      const auto xs = series.XValues.Values(), ys = series.YValues.Values();
+      ColumnRuns(xs, ys, 0, std::min(xs.size(), ys.size()), columns, seriesSummary(s), seriesRuns);
       runs.insert(runs.end(), seriesRuns.begin(), seriesRuns.end());
       runStarts.push_back(runs.size());
     }
   };
-  readColumns(left);
-  AxisRange y;
-  if (!runs.empty()) {
-    y = {runs[0].low, runs[0].high};
-    for (const ColumnRun& run : runs) y = {std::min(y.min, run.low), std::max(y.max, run.high)};
-  }
-  if (const int exactLeft = leftEdgeFor(y); exactLeft != left) {
-    left = exactLeft;
-    if (right > left) readColumns(left);
+  AxisRange y = layout.y.range;
+  if (!view) {
+    readColumns(left);
+    y = {};
+    if (!runs.empty()) {
+      y = {runs[0].low, runs[0].high};
+      for (const ColumnRun& run : runs) y = {std::min(y.min, run.low), std::max(y.max, run.high)};
+    }
+    if (const int exactLeft = leftEdgeFor(y); exactLeft != left) {
+      left = exactLeft;
+      if (right > left) readColumns(left);
+    }
   }
   layout.plot = {left, top, right, bottom};
   if (right <= left) return layout;
   const AxisMapping mx(x, left, right), my(y, bottom, top);
 
-  layout.x.step = LabelStep(x.max - x.min, right - left, endWidth);
-  layout.x.labels = LabelsAt(x, layout.x.step, mx, separator);
+  layout.x.decimalStep = LabelStepOf(x, right - left, endWidth);
+  layout.x.step = layout.x.decimalStep.Value();
+  layout.x.labels =
+      AxisLabels(x, layout.x.decimalStep, left, right, LabelsThatFit(right - left, endWidth) + 1, separator);
 
   for (AxisLabel& label : layout.y.labels) {
     const int w = metrics.width(label.text);
@@ -395,10 +643,16 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   for (int s = 0; s < chart.SeriesCount(); ++s) {
     const TLineSeries& series = chart.Series(s);
     if (series.Count() < 2) continue;  // one point or none draws nothing
-    SeriesLine line{series.SeriesColor, {}};
-    const std::span<const ColumnRun> own(runs.data() + runStarts[static_cast<std::size_t>(s)],
-                                         runStarts[static_cast<std::size_t>(s) + 1] - runStarts[static_cast<std::size_t>(s)]);
-    RunsToPixels(own, my, line.points);
+    SeriesLine line{series.SeriesColor, {}, {}};
+    if (view) {
+      ClipToView(series.XValues.Values(), series.YValues.Values(), seriesSummary(s), *view, layout.plot, line.points,
+                 line.breaks);
+      if (line.points.empty()) continue;
+    } else {
+      const std::span<const ColumnRun> own(runs.data() + runStarts[static_cast<std::size_t>(s)],
+                                           runStarts[static_cast<std::size_t>(s) + 1] - runStarts[static_cast<std::size_t>(s)]);
+      RunsToPixels(own, my, line.points);
+    }
     layout.lines.push_back(std::move(line));
   }
   return layout;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,11 +23,39 @@ struct PointRanges {
   AxisRange x, y;
 };
 PointRanges RangesOf(const TChart& chart);
+// The smallest and largest of values, which must not be empty.
+AxisRange YRangeOf(std::span<const double> values) noexcept;
+
+// A part of a chart's plane to show instead of all its points: the axes run
+// over these ranges (min <= max, both finite).
+struct ChartView {
+  AxisRange x, y;
+};
+
+class SeriesSummary;
+struct ChartSummary;
+
+// How many labels of labelSize pixels plus a tenth of it fit on an axis of
+// length pixels: at least 1.
+int LabelsThatFit(int length, int labelSize);
+
+// A label step in an exact form: mantissa x 10^exponent, mantissa 1, 2 or 5;
+// mantissa 0 is no step.
+struct DecimalStep {
+  int mantissa = 0;
+  int exponent = 0;
+  double Value() const noexcept;  // the nearest double, +inf beyond the largest, 0 for none
+  friend bool operator==(const DecimalStep&, const DecimalStep&) = default;
+};
 
 // The smallest of 1, 2, 5, 10, 20, ... (going below 1 only for a range below
-// 1) for which range / step does not exceed the number of labels that fit on
-// an axis of length pixels, each label labelSize pixels plus a tenth of it.
-// 0 when range is zero, negative or not finite.
+// 1) for which (range.max - range.min) / step does not exceed
+// LabelsThatFit(length, labelSize). Exact also where max - min is beyond the
+// doubles or below the smallest normal one. No step for an empty range or
+// one with an end that is not finite.
+DecimalStep LabelStepOf(AxisRange range, int length, int labelSize);
+// The same for a range from 0 to range, as a double; 0 when range is zero,
+// negative or not finite.
 double LabelStep(double range, int length, int labelSize);
 
 // value in the form "#,##0.###": grouped thousands, at most three decimals
@@ -46,15 +75,20 @@ struct PixelPoint {
   friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
 };
 
+// The pixel a position along an axis falls in: halves round up; far-off
+// positions are held at +-2^30 and NaN at 0.
+int PixelOf(double position) noexcept;
+
 // value -> pixel along one axis: the range's ends land on the two given
-// pixels; a range of one value lands halfway.
+// pixels; a range of one value lands halfway. Any finite range maps, also
+// one whose span is beyond the doubles or below the smallest normal one.
 class AxisMapping {
  public:
   AxisMapping(AxisRange range, int pixelAtMin, int pixelAtMax) noexcept;
-  double operator()(double value) const noexcept { return origin_ + (value / 2 - half_min_) * scale_; }
+  double operator()(double value) const noexcept { return origin_ + (value * prescale_ - min_) * scale_; }
 
  private:
-  double half_min_, origin_, scale_;
+  double prescale_ = 1, min_ = 0, origin_ = 0, scale_ = 0;
 };
 
 // The points of one pixel column, in data units: its first, lowest, highest
@@ -67,6 +101,10 @@ struct ColumnRun {
 // in order: one pass over ys, a binary search over xs per column.
 void ColumnRuns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
                 std::vector<ColumnRun>& out);
+// The same for the points [begin, end) only; with a summary of xs/ys, reads
+// of the points only what the digest does not hold.
+void ColumnRuns(std::span<const double> xs, std::span<const double> ys, std::size_t begin, std::size_t end,
+                const AxisMapping& mx, const SeriesSummary* summary, std::vector<ColumnRun>& out);
 // The runs as a polyline in pixels through my: each run's first, lowest,
 // highest and last point, without repeating a point.
 void RunsToPixels(std::span<const ColumnRun> runs, const AxisMapping& my, std::vector<PixelPoint>& out);
@@ -78,6 +116,20 @@ void RunsToPixels(std::span<const ColumnRun> runs, const AxisMapping& my, std::v
 // points give no line.
 void ReduceToColumns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
                      const AxisMapping& my, std::vector<PixelPoint>& out);
+
+// The polyline through xs/ys (equal sizes, xs ascending, at least two
+// points) where it crosses view, in pixels of plot, where view's ranges span
+// from the left to the right and from the bottom to the top edge: reduced to
+// pixel columns as ReduceToColumns does for the points inside the view's x
+// range, and cut where it leaves the view, at the plot's edge. Its pieces
+// begin at 0 and at each index in breaks.
+void ClipToView(std::span<const double> xs, std::span<const double> ys, const SeriesSummary* summary,
+                const ChartView& view, const PixelRect& plot, std::vector<PixelPoint>& points,
+                std::vector<std::size_t>& breaks);
+
+// The text that names series index of chart in a legend of several series:
+// its name, or "Series <index>".
+std::string SeriesLegendText(const TChart& chart, int index);
 
 struct LegendRow {
   std::string text;
@@ -95,22 +147,37 @@ struct TextMetrics {
   int height = 0;                              // one line
 };
 
+// A label's place among the multiples of its step: multiple x step is its value.
+__extension__ using LabelMultiple = __int128;
+
 struct AxisLabel {
-  double value = 0;
-  std::string text;
-  PixelRect box;  // where the text goes, centred in it
-  int pixel = 0;  // where the value lies on the axis: grid line and tick
+  double value = 0;  // the nearest double to multiple x step, within the range
+  std::string text;  // multiple x step, exactly, in the label format
+  PixelRect box;     // where the text goes, centred in it
+  int pixel = 0;     // where the value lies on the axis: grid line and tick
+  LabelMultiple multiple = 0;
 };
+
+// The labels of an axis from range.min at pixelAtMin to range.max at
+// pixelAtMax: the multiples of step inside the range (give or take a
+// billionth of the step, for ends that are a decimal's nearest double), in
+// ascending order, at most maxCount of them, their boxes left empty. A range
+// of one value gets one label there, halfway between the pixels, without a
+// step.
+std::vector<AxisLabel> AxisLabels(AxisRange range, DecimalStep step, int pixelAtMin, int pixelAtMax,
+                                  int maxCount, char separator);
 
 struct AxisLayout {
   AxisRange range;
-  double step = 0;  // 0: no labels
+  double step = 0;  // 0: no labels; the nearest double to decimalStep
+  DecimalStep decimalStep;
   std::vector<AxisLabel> labels;
 };
 
 struct SeriesLine {
   TColor color = clBlack;
   std::vector<PixelPoint> points;
+  std::vector<std::size_t> breaks;  // where a line cut by a view begins anew
 };
 
 struct ChartLayout {
@@ -128,6 +195,9 @@ struct ChartLayout {
   static constexpr int kTick = 3;
 };
 
-// The layout of chart on a panel of width x height pixels.
+// The layout of chart on a panel of width x height pixels: of all its points,
+// or, with a view, of that part of the plane. A summary that Matches chart
+// spares reading most of the points; the layout is the same without it.
 ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMetrics& metrics,
-                        char separator);
+                        char separator, const std::optional<ChartView>& view = std::nullopt,
+                        const ChartSummary* summary = nullptr);

@@ -1,10 +1,29 @@
 #include "app/chart_widget.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QHelpEvent>
+#include <QImageWriter>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QSvgGenerator>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <cerrno>
+#include <cmath>
+#include <algorithm>
+#include <span>
 #include <vector>
 
+#include "app/chart_view.h"
+#include "app/program.h"
+#include "core/errors.h"
 #include "core/number_text.h"
 
 QColor ToQColor(TColor color, const QPalette& palette) {
@@ -35,29 +54,73 @@ QString ToQString(const std::string& text) {
 
 }  // namespace
 
-void DrawSegments(QPainter& painter, const std::vector<PixelPoint>& points) {
-  // Separate lines rather than one polyline: a polyline leaves out some
-  // pixels where its segments join, and which ones depends on the segments
-  // around them, so a reduced polyline would lose a few of them.
-  std::vector<QLine> lines;
-  lines.reserve(points.size());
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    lines.emplace_back(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
-  }
-  painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+namespace {
+
+// A line width device pixels wide whatever the painter's scale; 0 is one.
+QPen Pen(const QColor& color, qreal width, Qt::PenStyle style = Qt::SolidLine) {
+  QPen pen(color, width, style);
+  pen.setCosmetic(true);
+  return pen;
 }
 
-void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layout, const QPalette& palette) {
+}  // namespace
+
+void DrawSegments(QPainter& painter, std::span<const PixelPoint> points) {
+  // Separate lines rather than one polyline: a polyline leaves out some
+  // pixels where its segments join, and which ones depends on the segments
+  // around them, so a reduced polyline would lose a few of them. The segments
+  // between points of one pixel column chain up and down that column, so
+  // together they cover just the pixels from its lowest to its highest point:
+  // a rectangle one pixel wide fills them, at a fraction of what stroking
+  // them costs, where a pixel is as wide as the pen.
+  const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1;
+  const bool fill = painter.transform().isIdentity() && ratio == std::max<qreal>(painter.pen().widthF(), 1);
+  std::vector<QLine> lines;
+  std::vector<QRect> columns;
+  lines.reserve(points.size());
+  std::size_t i = 0;
+  while (i + 1 < points.size()) {
+    std::size_t end = i + 1;
+    int low = points[i].y, high = points[i].y;
+    while (end < points.size() && points[end].x == points[i].x) {
+      low = std::min(low, points[end].y);
+      high = std::max(high, points[end].y);
+      ++end;
+    }
+    if (end > i + 1) {
+      if (fill) {
+        columns.emplace_back(points[i].x, low, 1, high - low + 1);
+      } else {
+        lines.emplace_back(points[i].x, low, points[i].x, high);
+      }
+    }
+    if (end < points.size()) lines.emplace_back(points[end - 1].x, points[end - 1].y, points[end].x, points[end].y);
+    i = end;
+  }
+  painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+  if (!columns.empty()) {
+    const QPen pen = painter.pen();
+    const QBrush brush = painter.brush();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(pen.color());
+    painter.drawRects(columns.data(), static_cast<int>(columns.size()));
+    painter.setPen(pen);
+    painter.setBrush(brush);
+  }
+}
+
+void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layout, const QPalette& palette,
+                qreal lineWidth) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   const QColor panel = ToQColor(chart.Color, palette);
   painter.fillRect(0, 0, layout.width, layout.height, panel);
   // A raised one-pixel bevel sets the chart's panel off from the form.
   if (layout.width > 1 && layout.height > 1) {
     // Halfway to white, so that white stays the legend's alone.
-    painter.setPen(QPen(QColor((panel.red() + 255) / 2, (panel.green() + 255) / 2, (panel.blue() + 255) / 2), 0));
+    painter.setPen(Pen(QColor((panel.red() + 255) / 2, (panel.green() + 255) / 2, (panel.blue() + 255) / 2), lineWidth));
     painter.drawLine(0, 0, layout.width - 1, 0);
     painter.drawLine(0, 0, 0, layout.height - 1);
-    painter.setPen(QPen(panel.darker(160), 0));
+    painter.setPen(Pen(panel.darker(160), lineWidth));
     painter.drawLine(layout.width - 1, 0, layout.width - 1, layout.height - 1);
     painter.drawLine(0, layout.height - 1, layout.width - 1, layout.height - 1);
   }
@@ -68,12 +131,12 @@ void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layou
 
   const QColor black(0, 0, 0);
   if (layout.labelledAxes && plot.isValid()) {
-    QPen grid(QColor(128, 128, 128), 0, Qt::DotLine);
+    QPen grid = Pen(QColor(128, 128, 128), lineWidth, Qt::DotLine);
     painter.setPen(grid);
     for (const AxisLabel& label : layout.y.labels) painter.drawLine(plot.left(), label.pixel, plot.right(), label.pixel);
     for (const AxisLabel& label : layout.x.labels) painter.drawLine(label.pixel, plot.top(), label.pixel, plot.bottom());
 
-    painter.setPen(QPen(black, 0));
+    painter.setPen(Pen(black, lineWidth));
     painter.drawLine(plot.left(), plot.top(), plot.left(), plot.bottom());
     painter.drawLine(plot.left(), plot.bottom(), plot.right(), plot.bottom());
     for (const AxisLabel& label : layout.y.labels) {
@@ -85,27 +148,37 @@ void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layou
       painter.drawText(ToQRect(label.box), Qt::AlignCenter, ToQString(label.text));
     }
   } else if (plot.isValid()) {
-    painter.setPen(QPen(black, 0));
+    painter.setPen(Pen(black, lineWidth));
     painter.drawRect(plot.adjusted(0, 0, -1, -1));
   }
 
   for (const SeriesLine& line : layout.lines) {
-    painter.setPen(QPen(ToQColor(line.color, palette), 0));
-    DrawSegments(painter, line.points);
+    painter.setPen(Pen(ToQColor(line.color, palette), lineWidth));
+    const std::span<const PixelPoint> points(line.points);
+    std::size_t begin = 0;
+    for (const std::size_t end : line.breaks) {
+      DrawSegments(painter, points.subspan(begin, end - begin));
+      begin = end;
+    }
+    DrawSegments(painter, points.subspan(begin));
   }
 
   if (layout.legend) {
     const QRect box = ToQRect(layout.legendBox);
     painter.fillRect(box.translated(ChartLayout::kShadow, ChartLayout::kShadow), QColor(64, 64, 64));
     painter.fillRect(box, QColor(255, 255, 255));
-    painter.setPen(QPen(black, 0));
+    painter.setPen(Pen(black, lineWidth));
     painter.drawRect(box.adjusted(0, 0, -1, -1));
+    // A text wider than its row is cut at the box's edge.
+    painter.save();
+    painter.setClipRect(box.adjusted(1, 1, -1, -1));
     for (const LegendRow& row : layout.legendRows) {
-      painter.setPen(QPen(ToQColor(row.color, palette), 0));
+      painter.setPen(Pen(ToQColor(row.color, palette), lineWidth));
       painter.drawLine(row.symbol.left, row.symbol.top, row.symbol.right, row.symbol.top);
       painter.setPen(black);
       painter.drawText(ToQRect(row.textBox), Qt::AlignLeft | Qt::AlignVCenter, ToQString(row.text));
     }
+    painter.restore();
   }
 
   if (!layout.title.empty()) {
@@ -114,15 +187,52 @@ void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layou
   }
 }
 
+namespace {
+
+// How far, in pixels, the mouse must move with a button down to drag rather
+// than click, and how near to a point it must rest to show its values.
+constexpr int kDragStart = 4;
+constexpr int kPickRadius = 4;
+// One notch of the wheel shows this part of the range.
+constexpr double kWheelZoom = 0.8;
+
+PixelPoint ToPixel(QPoint p) { return {p.x(), p.y()}; }
+
+}  // namespace
+
 TChartWidget::TChartWidget(QWidget* parent) : QWidget(parent) {
   // The panel is painted whole on every paint.
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+const ChartSummary& TChartWidget::Summary() {
+  if (!summary_.Matches(chart_)) summary_ = SummarizeChart(chart_);
+  return summary_;
+}
+
+void TChartWidget::Summarize() { Summary(); }
+
+const std::optional<ChartView>& TChartWidget::View() {
+  if (view_ && viewRevision_ != chart_.Revision()) view_.reset();
+  return view_;
+}
+
+void TChartWidget::SetView(const std::optional<ChartView>& view) {
+  view_ = view;
+  viewRevision_ = chart_.Revision();
+  update();
+}
+
+void TChartWidget::ResetView() {
+  if (!view_) return;
+  view_.reset();
+  update();
+}
+
 const ChartLayout& TChartWidget::Layout() {
-  Key key{chart_.Revision(), width(), height(), DecimalSeparator(), font().key()};
+  Key key{chart_.Revision(), width(), height(), DecimalSeparator(), font().key(), View()};
   if (!(key == key_)) {
-    layout_ = LayoutChart(chart_, width(), height(), MetricsOf(fontMetrics()), key.separator);
+    layout_ = LayoutChart(chart_, width(), height(), MetricsOf(fontMetrics()), key.separator, key.view, &Summary());
     key_ = std::move(key);
   }
   return layout_;
@@ -132,4 +242,166 @@ void TChartWidget::paintEvent(QPaintEvent*) {
   const ChartLayout& layout = Layout();
   QPainter painter(this);
   PaintChart(painter, chart_, layout, palette());
+  if (drag_ == Drag::zoom) {
+    // The rectangle the drag would zoom to, or, drawn up and left, reset.
+    painter.setPen(QPen(QColor(0, 0, 0), 0, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(dragFrom_, dragTo_).normalized().adjusted(0, 0, -1, -1));
+  }
+}
+
+void TChartWidget::mousePressEvent(QMouseEvent* event) {
+  const bool pan = event->button() == Qt::MiddleButton ||
+                   (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
+  if (drag_ == Drag::none && (pan || event->button() == Qt::LeftButton)) {
+    drag_ = pan ? Drag::pan : Drag::zoom;
+    dragFrom_ = dragTo_ = event->position().toPoint();
+    // Moved on the plot where the drag began, though the labels of the view
+    // it makes may move the plot's edge.
+    panFrom_ = ShownView(Layout());
+    panPlot_ = Layout().plot;
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void TChartWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (drag_ == Drag::none) return QWidget::mouseMoveEvent(event);
+  dragTo_ = event->position().toPoint();
+  if (drag_ == Drag::pan) {
+    const QPoint moved = dragTo_ - dragFrom_;
+    if (const auto view = Panned(panFrom_, panPlot_, moved.x(), moved.y())) SetView(view);
+  } else {
+    update();
+  }
+  event->accept();
+}
+
+void TChartWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (drag_ == Drag::none) return QWidget::mouseReleaseEvent(event);
+  const bool zoomButton = event->button() == Qt::LeftButton;
+  const bool panButton = event->button() == Qt::MiddleButton || event->button() == Qt::LeftButton;
+  if ((drag_ == Drag::zoom && !zoomButton) || (drag_ == Drag::pan && !panButton)) return;
+  dragTo_ = event->position().toPoint();
+  if (drag_ == Drag::zoom) {
+    const QPoint moved = dragTo_ - dragFrom_;
+    if (moved.x() >= kDragStart && moved.y() >= kDragStart) {
+      if (const auto view = ZoomedToRect(Layout(), ToPixel(dragFrom_), ToPixel(dragTo_))) SetView(view);
+    } else if (moved.x() <= -kDragStart && moved.y() <= -kDragStart) {
+      ResetView();
+    }
+  }
+  drag_ = Drag::none;
+  update();
+  event->accept();
+}
+
+void TChartWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+  drag_ = Drag::none;
+  ResetView();
+  update();
+  event->accept();
+}
+
+void TChartWidget::wheelEvent(QWheelEvent* event) {
+  const int delta = event->angleDelta().y();
+  if (delta == 0 || drag_ != Drag::none) return QWidget::wheelEvent(event);
+  const double factor = std::pow(kWheelZoom, delta / 120.0);
+  if (const auto view = ZoomedAround(Layout(), ToPixel(event->position().toPoint()), factor)) {
+    // Zoomed out past every point: the chart as it is without a view.
+    if (factor > 1 && Covers(*view, Summary().ranges)) {
+      ResetView();
+    } else {
+      SetView(view);
+    }
+  }
+  event->accept();
+}
+
+bool TChartWidget::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const ChartLayout& layout = Layout();
+    const auto hit = NearestPoint(chart_, layout, ToPixel(help->pos()), kPickRadius, &Summary());
+    if (hit) {
+      // The tip stays while the mouse stays near the point.
+      const QRect near(help->pos() - QPoint(kPickRadius, kPickRadius), QSize(2 * kPickRadius + 1, 2 * kPickRadius + 1));
+      QToolTip::showText(help->globalPos(), ToQString(PointText(chart_, *hit, DecimalSeparator())), this, near);
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void TChartWidget::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  connect(menu.addAction(QStringLiteral("Reset view")), &QAction::triggered, this, &TChartWidget::ResetView);
+  menu.addSeparator();
+  connect(menu.addAction(QStringLiteral("Copy image")), &QAction::triggered, this, [this] { CopyPicture(1); });
+  connect(menu.addAction(QStringLiteral("Copy image at twice the size")), &QAction::triggered, this,
+          [this] { CopyPicture(2); });
+  menu.addSeparator();
+  connect(menu.addAction(QStringLiteral("Save image as\u2026")), &QAction::triggered, this, [this] { AskAndSave(1); });
+  connect(menu.addAction(QStringLiteral("Save image at twice the size as\u2026")), &QAction::triggered, this,
+          [this] { AskAndSave(2); });
+  menu.exec(event->globalPos());
+  event->accept();
+}
+
+QImage TChartWidget::Picture(int scale) {
+  const ChartLayout& layout = Layout();
+  QImage image(size() * scale, QImage::Format_RGB32);
+  image.setDevicePixelRatio(scale);
+  QPainter painter(&image);
+  painter.setFont(font());
+  PaintChart(painter, chart_, layout, palette(), scale > 1 ? scale : 0);
+  return image;
+}
+
+void TChartWidget::CopyPicture(int scale) { QGuiApplication::clipboard()->setImage(Picture(scale)); }
+
+void TChartWidget::SavePicture(const QString& path, int scale) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    throw EFCreateError(CannotCreateFileMessage(path.toStdString(), errno));
+  }
+  bool written = false;
+  if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+    const ChartLayout& layout = Layout();
+    // Drawn in the pixels shown, declared at scale times that size.
+    QSvgGenerator svg;
+    svg.setOutputDevice(&file);
+    svg.setSize(size() * scale);
+    svg.setViewBox(QRect(QPoint(0, 0), size()));
+    svg.setResolution(96);
+    svg.setTitle(ToQString(chart_.Title));
+    QPainter painter;
+    if (painter.begin(&svg)) {
+      painter.setFont(font());
+      PaintChart(painter, chart_, layout, palette());
+      written = painter.end();
+    }
+  } else {
+    QImageWriter writer(&file, "png");
+    written = writer.write(Picture(scale));
+  }
+  if (!written || !file.flush() || file.error() != QFileDevice::NoError) throw EWriteError("Stream write error");
+}
+
+void TChartWidget::AskAndSave(int scale) {
+  QString filter;
+  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save image as"), QStringLiteral("chart.png"),
+                                              QStringLiteral("PNG image (*.png);;SVG image (*.svg)"), &filter,
+                                              QFileDialog::DontUseNativeDialog);
+  if (path.isEmpty()) return;
+  if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) &&
+      !path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+    path += filter.contains(QStringLiteral("svg")) ? QStringLiteral(".svg") : QStringLiteral(".png");
+  }
+  RunCommand(window(), [&] { SavePicture(path, scale); });
 }

@@ -141,7 +141,21 @@ void TForm1::Run(void (TForm1::*command)()) {
   // in which it ended, also behind an error box.
   Chart1->update();
   Chart2->update();
-  RunCommand(this, [this, command] { (this->*command)(); });
+  // The chart a command changes shows all its points again, also when the
+  // command fails halfway; a view never outlives the points it was made on.
+  TChartWidget* changed = command == &TForm1::Button1Click   ? Chart1
+                          : command == &TForm1::Button3Click ? Chart2
+                                                             : nullptr;
+  RunCommand(this, [this, command, changed] {
+    struct ResetView {
+      TChartWidget* chart;
+      ~ResetView() {
+        if (chart != nullptr) chart->ResetView();
+      }
+    } reset{changed};
+    (this->*command)();
+    if (changed != nullptr) changed->Summarize();
+  });
 }
 
 void TForm1::changeEvent(QEvent* event) {

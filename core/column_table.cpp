@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/bytes.h"
@@ -270,13 +271,15 @@ struct Column {
   std::size_t most = 0;
   std::vector<double> xs, ys;
 
+  // Either both lists take the point or, when memory runs out, neither.
   void Add(double x, double y) {
-    if (xs.size() == xs.capacity()) {
-      const std::size_t room = std::min(most, std::max<std::size_t>(2 * xs.capacity(), 64));
+    if (xs.size() == xs.capacity() || ys.size() == ys.capacity()) {
+      const std::size_t room =
+          std::max(xs.size() + 1, std::min(most, std::max<std::size_t>(2 * xs.capacity(), 64)));
       xs.reserve(room);
       ys.reserve(room);
     }
-    xs.push_back(x);
+    xs.push_back(x);  // within the room: cannot fail
     ys.push_back(y);
   }
 };
@@ -312,11 +315,19 @@ void ReadRows(Rows& rows, TChart& chart) {
 
   // The points are gathered in arrival order and handed to their series in
   // one piece, which orders them as adding them one by one would; so also
-  // when a field fails, after which what was read stays.
+  // when a field fails, after which what was read stays. A column whose
+  // ordering finds no memory leaves its series empty and the others still
+  // get theirs; the first such failure is raised after them all.
   const auto handOver = [&columns] {
+    bool outOfMemory = false;
     for (Column& column : columns) {
-      column.series->AddXYs(std::move(column.xs), std::move(column.ys));
+      try {
+        column.series->AddXYs(std::move(column.xs), std::move(column.ys));
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+      }
     }
+    return outOfMemory;
   };
   try {
     rows.ForEach([&](std::string_view row) {
@@ -339,9 +350,9 @@ void ReadRows(Rows& rows, TChart& chart) {
       column.ys.shrink_to_fit();
     }
     handOver();
-    throw;
+    throw;  // the error that stopped the reading, whatever the hand-over met
   }
-  handOver();
+  if (handOver()) throw std::bad_alloc();
 }
 
 }  // namespace

@@ -21,12 +21,14 @@ void TLineSeries::Changed() noexcept {
   if (parent_ != nullptr) ++parent_->revision_;
 }
 
-int TLineSeries::AddXY(double x, double y) {
-  auto& xs = XValues.values_;
-  auto& ys = YValues.values_;
+namespace {
+
+// Ordered insertion into two parallel lists: behind the last x that is <= x,
+// or first when there is none. Either both lists grow or, when memory runs
+// out, neither does.
+std::size_t InsertOrdered(std::vector<double>& xs, std::vector<double>& ys, double x, double y) {
   std::size_t at = xs.size();
   if (at != 0 && !(x >= xs.back())) {
-    // Behind the last point whose x is <= x, or first when there is none.
     while (at > 0 && !(xs[at - 1] <= x)) --at;
   }
   const auto offset = static_cast<std::ptrdiff_t>(at);
@@ -37,6 +39,13 @@ int TLineSeries::AddXY(double x, double y) {
     xs.erase(xs.begin() + offset);
     throw;
   }
+  return at;
+}
+
+}  // namespace
+
+int TLineSeries::AddXY(double x, double y) {
+  const std::size_t at = InsertOrdered(XValues.values_, YValues.values_, x, y);
   Changed();
   return static_cast<int>(at);
 }
@@ -44,6 +53,8 @@ int TLineSeries::AddXY(double x, double y) {
 namespace {
 
 // Reorders xs and ys together, stably by ascending x; none of xs is NaN.
+// Memory running out may leave xs reordered and ys not: callers order
+// lists of their own and drop them then.
 // Runs that arrive ascending or descending cost one pass; any other order
 // sorts a permutation of Index, so the extra memory stays below the points'
 // own.
@@ -87,25 +98,37 @@ void TLineSeries::AddXYs(std::vector<double> xs, std::vector<double> ys) {
   const auto isNan = [](double v) { return std::isnan(v); };
   auto& ownX = XValues.values_;
   auto& ownY = YValues.values_;
+  // The new lists are made apart and take the place of the old ones only
+  // when whole, so memory running out anywhere leaves the series as it was.
+  std::vector<double> newX, newY;
   // NaN compares false both ways, so its place is where insertion leaves it.
   if (std::any_of(xs.begin(), xs.end(), isNan) || std::any_of(ownX.begin(), ownX.end(), isNan)) {
-    for (std::size_t i = 0; i < xs.size(); ++i) AddXY(xs[i], ys[i]);
-    return;
-  }
-  // Inserting one by one behind every x that is <= the new one keeps equal x
-  // in arrival order: that is a stable ordering of the old points then the new.
-  if (ownX.empty()) {
-    ownX = std::move(xs);
-    ownY = std::move(ys);
+    newX = ownX;
+    newY = ownY;
+    for (std::size_t i = 0; i < xs.size(); ++i) InsertOrdered(newX, newY, xs[i], ys[i]);
   } else {
-    ownX.insert(ownX.end(), xs.begin(), xs.end());
-    ownY.insert(ownY.end(), ys.begin(), ys.end());
+    // Inserting one by one behind every x that is <= the new one keeps equal
+    // x in arrival order: that is a stable ordering of the old points then
+    // the new.
+    if (ownX.empty()) {
+      newX = std::move(xs);
+      newY = std::move(ys);
+    } else {
+      newX.reserve(ownX.size() + xs.size());
+      newY.reserve(ownY.size() + ys.size());
+      newX.assign(ownX.begin(), ownX.end());
+      newX.insert(newX.end(), xs.begin(), xs.end());
+      newY.assign(ownY.begin(), ownY.end());
+      newY.insert(newY.end(), ys.begin(), ys.end());
+    }
+    if (newX.size() <= UINT32_MAX) {
+      StableOrderByX<std::uint32_t>(newX, newY);
+    } else {
+      StableOrderByX<std::size_t>(newX, newY);
+    }
   }
-  if (ownX.size() <= UINT32_MAX) {
-    StableOrderByX<std::uint32_t>(ownX, ownY);
-  } else {
-    StableOrderByX<std::size_t>(ownX, ownY);
-  }
+  ownX.swap(newX);
+  ownY.swap(newY);
   Changed();
 }
 
@@ -152,9 +175,16 @@ TColor TChart::FreeAutomaticColor() const noexcept {
   return clRed;
 }
 
+void TChart::ReserveOneMore() {
+  // Growing by doubling, as push_back would, keeps a million attachments linear.
+  if (series_.size() == series_.capacity()) series_.reserve(std::max<std::size_t>(2 * series_.capacity(), 4));
+}
+
 TLineSeries& TChart::AddSeries(std::unique_ptr<TLineSeries> series) {
   assert(series != nullptr && series->parent_ == nullptr);
-  if (series->SeriesColor == clTeeColor) series->SeriesColor = FreeAutomaticColor();
+  // The room first: past it nothing can fail, so a series is attached whole or not at all.
+  ReserveOneMore();
+  if (series->SeriesColor == clAutomatic) series->SeriesColor = FreeAutomaticColor();
   series->parent_ = this;
   series_.push_back(std::move(series));
   ++revision_;
@@ -164,6 +194,8 @@ TLineSeries& TChart::AddSeries(std::unique_ptr<TLineSeries> series) {
 void TChart::AddSeries(TLineSeries& series) {
   assert(series.parent_ != nullptr);
   if (series.parent_ == this) return;
+  // Room here before the series leaves its chart, so that it cannot be lost between the two.
+  ReserveOneMore();
   AddSeries(series.parent_->Detach(series));
 }
 

@@ -21,9 +21,9 @@ inline constexpr TColor clRed = 0xFF0000, clGreen = 0x008000, clYellow = 0xFFFF0
                         clBlack = 0x000000;
 inline constexpr TColor clBtnFace = kSystemColorFlag | 1;     // the button-face colour
 inline constexpr TColor clWindowText = kSystemColorFlag | 2;  // the window-text colour
-inline constexpr TColor clTeeColor = kSystemColorFlag | 3;    // "automatic": not yet given
+inline constexpr TColor clAutomatic = kSystemColorFlag | 3;   // "automatic": not yet given
 
-// The sixteen colours handed out, in order, to series attached with clTeeColor.
+// The sixteen colours handed out, in order, to series attached with clAutomatic.
 inline constexpr TColor kAutomaticColors[16] = {
     clRed,  clGreen,  clYellow, clBlue,   clWhite, clGray,   clFuchsia, clTeal,
     clNavy, clMaroon, clLime,   clOlive,  clPurple, clSilver, clAqua,   clBlack};
@@ -77,7 +77,7 @@ class TLineSeries {
   TChartValueList YValues{"Y", loNone};
 
   std::string Name;
-  TColor SeriesColor = clTeeColor;
+  TColor SeriesColor = clAutomatic;
   bool ShowInLegend = true;
   bool Dark3D = true;
   struct { bool Visible = false; int ArrowLength = 8; } Marks;
@@ -126,6 +126,7 @@ class TChart {
  private:
   friend class TLineSeries;
   TColor FreeAutomaticColor() const noexcept;
+  void ReserveOneMore();  // room for one more series, or std::bad_alloc
   std::unique_ptr<TLineSeries> Detach(TLineSeries& series);
   std::vector<std::unique_ptr<TLineSeries>> series_;
   std::uint64_t revision_ = 0;

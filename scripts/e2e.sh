@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The installed program in a real X window: installs the build into a fresh
 # prefix, starts twinplot under Xvfb in a fresh directory, clicks "create",
-# "save" and "load", and checks the bytes of z.txt, a screenshot's pixels,
-# the caption, the place and size of the window and the exit code on close;
-# then the window on screens of 144 and 192 pixels per inch, announced by
-# Xft.dpi, by the X screen's resolution and by the toolkit's scale factors.
+# "save" and "load", and checks the bytes of z.txt, a screenshot's pixels (also
+# after a zoom dragged with the mouse), the caption, the place and size of the
+# window and the exit code on close; then the window on screens of 144 and 192
+# pixels per inch, announced by Xft.dpi, by the X screen's resolution and by
+# the toolkit's scale factors.
 #   e2e.sh BUILD_DIR X11_CLOSE
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -166,6 +167,31 @@ for _ in $(seq 10); do
   sleep 0.5
 done
 check_charts || fail "$problem"
+
+# Zoom: a rectangle dragged down and right in Chart2 brings the curves up
+# from the bottom and leaves the sine, which lies below it, out of its plot
+# (the legend, on the right, keeps its yellow row). Chart1 stays as it was.
+c2x=$((form_left + 452)) c2y=$((form_top + 65))
+xdotool mousemove --sync $((c2x + 60)) $((c2y + 100)) mousedown 1 \
+  mousemove --sync $((c2x + 130)) $((c2y + 170)) mousemove --sync $((c2x + 200)) $((c2y + 240)) mouseup 1
+plot2="300x293+$c2x+$c2y"
+check_zoom() {
+  local n
+  n=$(count_colour "$shot" "$plot2" FFFF00)
+  [ "$n" -le 10 ] || { problem="$n pixels of the sine left in the zoomed Chart2"; return 1; }
+  for colour in FF0000 008000; do
+    n=$(count_colour "$shot" "$plot2" "$colour")
+    [ "$n" -ge 100 ] || { problem="only $n pixels of #$colour in the zoomed Chart2"; return 1; }
+  done
+  n=$(count_colour "$shot" "$chart1" FFFF00)
+  [ "$n" -ge 100 ] || { problem="Chart1 lost its sine when Chart2 zoomed"; return 1; }
+}
+for _ in $(seq 10); do
+  import -window root "$shot"
+  check_zoom && break
+  sleep 0.5
+done
+check_zoom || fail "$problem"
 close_and_wait
 
 # 144 and 192 pixels per inch as a desktop announces them to X programs: the

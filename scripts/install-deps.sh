@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config            # the build
   qt6-base-dev libgl-dev                      # the window
+  qt6-svg-dev                                 # the chart saved as SVG
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   clang libclang-rt-14-dev                    # libFuzzer and its sanitizers
   xvfb xauth xdotool x11-apps imagemagick     # the end-to-end test in a real X window

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Makes the README's picture of the window after "create", "save", "load":
+# Makes the README's pictures of the window after "create", "save", "load":
 # builds the program if needed, runs it under Xvfb in a fresh directory,
 # clicks the three buttons and grabs the window into docs/window.png. With
 # PPI, the X screen announces that many pixels per inch through Xft.dpi, as
 # a desktop scaled to PPI/96 does: docs/window-144.png and docs/window-192.png.
-#   screenshot.sh [PROGRAM [IMAGE [PPI]]]
+# At 96 it then drags a rectangle in the right chart and grabs the zoomed
+# window into ZOOMED_IMAGE (docs/zoomed.png).
+#   screenshot.sh [PROGRAM [IMAGE [PPI [ZOOMED_IMAGE]]]]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -12,6 +14,7 @@ if [ "${1:-}" != --in-x ]; then
   program="${1:-$here/build/release/app/twinplot}"
   image="${2:-$here/docs/window.png}"
   ppi="${3:-96}"
+  zoomed="${4:-$here/docs/zoomed.png}"
   if [ $# -eq 0 ]; then
     cmake -S "$here" --preset release >/dev/null
     cmake --build "$here/build/release" --target twinplot -j "$(nproc)"
@@ -19,10 +22,11 @@ if [ "${1:-}" != --in-x ]; then
   program="$(realpath "$program")"
   mkdir -p "$(dirname "$image")"
   image="$(realpath "$image")"
-  exec xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96 -noreset" bash "$0" --in-x "$program" "$image" "$ppi"
+  zoomed="$(realpath "$zoomed")"
+  exec xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96 -noreset" bash "$0" --in-x "$program" "$image" "$ppi" "$zoomed"
 fi
 
-program="$2" image="$3" ppi="$4"
+program="$2" image="$3" ppi="$4" zoomed="$5"
 # shellcheck source=x11-lib.sh
 source "$here/scripts/x11-lib.sh"
 dir="$(mktemp -d)"
@@ -43,3 +47,11 @@ fi
 sleep 0.5  # the repaint after "load"
 import -window "$window" "$image"
 echo "wrote $image"
+[ "$ppi" = 96 ] || exit 0
+c2x=$((form_left + 452)) c2y=$((form_top + 65))
+xdotool mousemove --sync $((c2x + 60)) $((c2y + 100)) mousedown 1 \
+  mousemove --sync $((c2x + 130)) $((c2y + 170)) mousemove --sync $((c2x + 200)) $((c2y + 240)) mouseup 1
+xdotool mousemove --sync $((c2x + 405)) $((c2y + 290))  # out of the way
+sleep 0.5
+import -window "$window" "$zoomed"
+echo "wrote $zoomed"

@@ -1,7 +1,9 @@
-// Painting a chart into an image: the chart after "create" against a chart of
-// three series of a million points each, through the widget (whose layout is
-// kept between paints of an unchanged chart) and through layout and paint
-// from scratch, as the first paint after a change does.
+// Painting a chart into an image: the chart after "create", the reference,
+// against charts of three series of a million and of ten million points,
+// through the widget (whose layout is kept between paints of an unchanged
+// chart and view) and through layout and paint from scratch, as the first
+// paint after a change or a new view does. The series' digest is built once
+// when they change; its building is measured apart.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,9 +11,11 @@
 #include <QPainter>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/chart_widget.h"
+#include "app/series_summary.h"
 #include "core/number_text.h"
 #include "core/sample_curves.h"
 
@@ -21,23 +25,36 @@ constexpr int kWidth = 410, kHeight = 293;
 
 void FillSampleCurves(TChart& chart) { CreateSampleCurves(chart); }
 
-void FillMillions(TChart& chart) {
+void FillPoints(TChart& chart, std::size_t n) {
   chart.DestroyAllSeries();
-  constexpr std::size_t n = 1'000'000;
   for (int s = 0; s < 3; ++s) {
     std::vector<double> xs(n), ys(n);
+    const double slow = 10.0 / static_cast<double>(n);
     for (std::size_t i = 0; i < n; ++i) {
       xs[i] = static_cast<double>(i);
-      ys[i] = (s + 1) * std::sin(static_cast<double>(i) * 1e-5) + std::sin(static_cast<double>(i) * 0.37) * 0.2;
+      ys[i] = (s + 1) * std::sin(static_cast<double>(i) * slow) + std::sin(static_cast<double>(i) * 0.37) * 0.2;
     }
     chart.AddSeries(std::make_unique<TLineSeries>()).AddXYs(std::move(xs), std::move(ys));
   }
 }
+void FillMillion(TChart& chart) { FillPoints(chart, 1'000'000); }
+void FillTenMillion(TChart& chart) { FillPoints(chart, 10'000'000); }
 
-void PaintWidget(benchmark::State& state, void (*fill)(TChart&)) {
+// A hundredth of the x range, in the middle, over the whole y range.
+std::optional<ChartView> Hundredth(const TChart& chart) {
+  const PointRanges all = RangesOf(chart);
+  const double span = all.x.max - all.x.min, middle = all.x.min + span / 2;
+  return ChartView{{middle - span / 200, middle + span / 200}, all.y};
+}
+std::optional<ChartView> Whole(const TChart&) { return std::nullopt; }
+
+// Repaints of an unchanged chart: the widget keeps its layout.
+void Repaint(benchmark::State& state, void (*fill)(TChart&), std::optional<ChartView> (*view)(const TChart&)) {
   TChartWidget widget;
   widget.resize(kWidth, kHeight);
   fill(widget.Chart());
+  widget.Summarize();
+  widget.SetView(view(widget.Chart()));
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   for (auto _ : state) {
     widget.render(&image);
@@ -45,8 +62,28 @@ void PaintWidget(benchmark::State& state, void (*fill)(TChart&)) {
   }
 }
 
-void LayoutAndPaint(benchmark::State& state, void (*fill)(TChart&)) {
+// The first paint after a change or of a new view: layout and paint.
+void FirstPaint(benchmark::State& state, void (*fill)(TChart&), std::optional<ChartView> (*view)(const TChart&)) {
   TChartWidget widget;  // for its font and palette
+  widget.resize(kWidth, kHeight);
+  TChart& chart = widget.Chart();
+  fill(chart);
+  const ChartSummary summary = SummarizeChart(chart);
+  const std::optional<ChartView> shown = view(chart);
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter painter(&image);
+    painter.setFont(widget.font());
+    const ChartLayout layout =
+        LayoutChart(chart, kWidth, kHeight, MetricsOf(painter.fontMetrics()), DecimalSeparator(), shown, &summary);
+    PaintChart(painter, chart, layout, widget.palette());
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+
+// The same without the digest: every point read.
+void FirstPaintReadingEveryPoint(benchmark::State& state, void (*fill)(TChart&)) {
+  TChartWidget widget;
   widget.resize(kWidth, kHeight);
   TChart& chart = widget.Chart();
   fill(chart);
@@ -60,25 +97,39 @@ void LayoutAndPaint(benchmark::State& state, void (*fill)(TChart&)) {
   }
 }
 
-// The one reading of the points that the first paint after a change makes.
-void ReadColumns(benchmark::State& state) {
+// Building the digest of every series, once per change of the chart.
+void Summarize(benchmark::State& state, void (*fill)(TChart&)) {
   TChart chart;
-  FillMillions(chart);
-  const AxisMapping columns({0, 999'999}, 40, 380);
-  std::vector<ColumnRun> runs;
+  fill(chart);
+  std::size_t bytes = 0, points = 0;
   for (auto _ : state) {
-    for (int s = 0; s < chart.SeriesCount(); ++s) {
-      ColumnRuns(chart.Series(s).XValues.Values(), chart.Series(s).YValues.Values(), columns, runs);
-      benchmark::DoNotOptimize(runs.data());
-    }
+    const ChartSummary summary = SummarizeChart(chart);
+    bytes = 0;
+    for (const SeriesSummary& s : summary.series) bytes += s.Bytes();
+    benchmark::DoNotOptimize(summary.series.data());
   }
+  for (int s = 0; s < chart.SeriesCount(); ++s) points += static_cast<std::size_t>(chart.Series(s).Count());
+  state.counters["digest_per_points_bytes"] = static_cast<double>(bytes) / (16.0 * static_cast<double>(points));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points));
 }
 
-BENCHMARK(ReadColumns)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PaintWidget, after_create, FillSampleCurves)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PaintWidget, three_million_points, FillMillions)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(LayoutAndPaint, after_create, FillSampleCurves)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(LayoutAndPaint, three_million_points, FillMillions)->Unit(benchmark::kMicrosecond);
+// The reference: the chart after "create".
+BENCHMARK_CAPTURE(Repaint, after_create, FillSampleCurves, Whole)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FirstPaint, after_create, FillSampleCurves, Whole)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_CAPTURE(FirstPaint, 3x1M_whole, FillMillion, Whole)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Repaint, 3x1M_whole, FillMillion, Whole)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FirstPaint, 3x1M_hundredth, FillMillion, Hundredth)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Repaint, 3x1M_hundredth, FillMillion, Hundredth)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FirstPaintReadingEveryPoint, 3x1M_whole, FillMillion)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Summarize, 3x1M, FillMillion)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(FirstPaint, 3x10M_whole, FillTenMillion, Whole)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Repaint, 3x10M_whole, FillTenMillion, Whole)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FirstPaint, 3x10M_hundredth, FillTenMillion, Hundredth)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Repaint, 3x10M_hundredth, FillTenMillion, Hundredth)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FirstPaintReadingEveryPoint, 3x10M_whole, FillTenMillion)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Summarize, 3x10M, FillTenMillion)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

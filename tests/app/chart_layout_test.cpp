@@ -4,13 +4,18 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <numbers>
 #include <vector>
 
 #include "app/chart_widget.h"
+#include "core/column_table.h"
+#include "core/number_text.h"
 #include "core/sample_curves.h"
+#include "fuzz/chart_layout_rules.h"
+#include "tests/app/hard_tables.h"
 
 namespace {
 
@@ -58,6 +63,109 @@ TEST(LabelStep, NoStepForAnEmptyOrEndlessRange) {
   EXPECT_EQ(LabelStep(0, 300, 10), 0);
   EXPECT_EQ(LabelStep(-1, 300, 10), 0);
   EXPECT_EQ(LabelStep(INFINITY, 300, 10), 0);
+}
+
+TEST(LabelStepOf, ExactStepsForSpansTheDoublesCannotHold) {
+  struct Case {
+    const char* name;
+    AxisRange range;
+    int length, labelSize;
+    DecimalStep step;
+  } cases[] = {
+      // 22 labels fit on 300 px of 12 px labels.
+      {"smallest subnormal", {0, 4.94065645841247e-324}, 300, 12, {5, -325}},
+      {"subnormal", {-1e-320, 1e-320}, 300, 12, {1, -321}},
+      {"beyond the doubles", {-1.7976931348623e308, 1.7976931348623e308}, 300, 12, {2, 307}},
+      {"beyond the doubles, one label", {-DBL_MAX, DBL_MAX}, 10, 12, {5, 308}},
+      {"one ulp at 1e20", {1e20, 1e20 + 16384}, 300, 12, {1, 3}},
+      {"one ulp at the largest", {std::nextafter(DBL_MAX, 0.0), DBL_MAX}, 300, 12, {1, 291}},
+      {"old and new agree", {0, 500}, 250, 13, {5, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecimalStep step = LabelStepOf(c.range, c.length, c.labelSize);
+    EXPECT_EQ(step.mantissa, c.step.mantissa);
+    EXPECT_EQ(step.exponent, c.step.exponent);
+  }
+  EXPECT_EQ(LabelStepOf({1, 1}, 300, 12), DecimalStep{});
+  EXPECT_EQ(LabelStepOf({0, INFINITY}, 300, 12), DecimalStep{});
+  EXPECT_EQ(LabelStepOf({NAN, 1}, 300, 12), DecimalStep{});
+  EXPECT_EQ((DecimalStep{5, 308}).Value(), INFINITY);
+  EXPECT_EQ((DecimalStep{2, -8}).Value(), 2e-8);
+  EXPECT_EQ((DecimalStep{5, -325}).Value(), 0);
+}
+
+std::vector<std::string> Texts(const std::vector<AxisLabel>& labels) {
+  std::vector<std::string> texts;
+  for (const AxisLabel& label : labels) texts.push_back(label.text);
+  return texts;
+}
+
+TEST(AxisLabels, ASubnormalSpanIsLabelledEvenly) {
+  const AxisRange range{0, 4.94065645841247e-324};
+  const auto labels = AxisLabels(range, LabelStepOf(range, 300, 12), 0, 300, 23, '.');
+  // 0 to 9 times 5e-325, all of which read 0 in the label format.
+  ASSERT_EQ(labels.size(), 10u);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(labels[i].multiple, static_cast<LabelMultiple>(i));
+    EXPECT_EQ(labels[i].text, "0");
+    EXPECT_TRUE(labels[i].value >= range.min && labels[i].value <= range.max);
+    // 5e-325 of a span of 4.94065645841247e-324 on 300 pixels.
+    EXPECT_NEAR(labels[i].pixel, 300 * 0.5 / 4.94065645841247 * static_cast<double>(i), 0.51);
+  }
+}
+
+TEST(AxisLabels, ASpanBeyondTheDoublesIsLabelled) {
+  const AxisRange range{-1.7976931348623e308, 1.7976931348623e308};
+  const auto labels = AxisLabels(range, {5, 307}, 0, 400, 100, ',');
+  ASSERT_EQ(labels.size(), 7u);  // -1.5e308 to 1.5e308
+  const std::string thousands = [] {
+    std::string t;
+    for (int i = 0; i < 102; ++i) t += ".000";
+    return t;
+  }();
+  EXPECT_EQ(labels.front().text, "-150" + thousands);
+  EXPECT_EQ(labels[3].text, "0");
+  EXPECT_EQ(labels[3].pixel, 200);
+  EXPECT_EQ(labels.back().text, "150" + thousands);
+  EXPECT_EQ(labels.back().value, 1.5e308);
+}
+
+TEST(AxisLabels, OneUlpAt1e20GetsItsMultiplesOf1000Exactly) {
+  const AxisRange range{1e20, 1e20 + 16384};
+  const auto labels = AxisLabels(range, LabelStepOf(range, 300, 12), 300, 0, 23, '.');
+  ASSERT_EQ(labels.size(), 17u);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string thousands = std::to_string(i / 10) + std::to_string(i % 10);
+    EXPECT_EQ(labels[i].text, "100,000,000,000,000,0" + thousands + ",000");
+    // The doubles there are 16384 apart: each value is an end of the range.
+    EXPECT_TRUE(labels[i].value == range.min || labels[i].value == range.max);
+    EXPECT_NEAR(labels[i].pixel, 300 - 300 * 1000.0 * static_cast<double>(i) / 16384, 0.51);
+  }
+}
+
+TEST(AxisLabels, EndsThatAreADecimalsNearestDoubleAreLabelled) {
+  // The double 0.1 lies above a tenth, 0.7 below seven tenths.
+  const auto labels = AxisLabels({0.1, 0.7}, {1, -1}, 0, 60, 100, '.');
+  EXPECT_EQ(Texts(labels), (std::vector<std::string>{"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7"}));
+  EXPECT_EQ(labels.front().pixel, 0);
+  EXPECT_EQ(labels.back().pixel, 60);
+}
+
+TEST(AxisLabels, BelowAThousandthTheExactMultipleRoundsHalfToEven) {
+  const auto labels = AxisLabels({0, 0.003}, {5, -4}, 0, 60, 100, '.');
+  EXPECT_EQ(Texts(labels), (std::vector<std::string>{"0", "0", "0.001", "0.002", "0.002", "0.002", "0.003"}));
+}
+
+TEST(AxisLabels, NoMoreThanAskedForAndOneForOneValue) {
+  EXPECT_EQ(AxisLabels({0, 100}, {1, 0}, 0, 100, 5, '.').size(), 5u);
+  EXPECT_TRUE(AxisLabels({0, 100}, {1, 0}, 0, 100, 0, '.').empty());
+  const auto one = AxisLabels({-0.0, 0.0}, {}, 10, 20, 5, '.');
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].text, "0");
+  EXPECT_EQ(one[0].pixel, 15);
 }
 
 TEST(LabelText, GroupedThousandsAndUpToThreeDecimals) {
@@ -386,6 +494,71 @@ TEST(LayoutChart, ATinyRangeAtAHugeValueStillGetsItsLabels) {
   }
 }
 
+// Every hard table, loaded, lays out by the display rules at every size
+// from nothing to 4000 x 4000, under its decimal separator.
+TEST(LayoutChart, EveryHardTableKeepsTheDisplayRules) {
+  for (const HardTable& table : HardTables()) {
+    SCOPED_TRACE(table.name);
+    SetDecimalSeparator(table.separator);
+    TChart chart;
+    ASSERT_NO_THROW(ReadTable(table.text, chart));
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {30, 20}, {410, 293}, {4000, 4000}}) {
+      SCOPED_TRACE(testing::Message() << w << "x" << h);
+      const ChartLayout layout = LayoutChart(chart, w, h, FakeMetrics(), table.separator);
+      EXPECT_EQ(BrokenLayoutRule(chart, layout, FakeMetrics(), table.separator), "");
+      if (w == 410 && chart.Series(0).Count() > 0) {
+        // A plot area that the labels leave room for has labels on both axes.
+        if (layout.plot.Width() > 1) {
+          EXPECT_FALSE(layout.x.labels.empty());
+        }
+        EXPECT_FALSE(layout.y.labels.empty());
+      }
+    }
+  }
+  SetDecimalSeparator('.');
+}
+
+TEST(LayoutChart, TheHangingTableOfSubnormalsGetsLabelsAndALine) {
+  TChart chart;
+  ReadTable("0 0 \r\n1 4.94065645841247E-324 \r\n", chart);
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  EXPECT_GT(layout.y.labels.size(), 1u);
+  ASSERT_EQ(layout.lines.size(), 1u);
+  // From the bottom left corner to the top right one.
+  EXPECT_EQ(layout.lines[0].points.front(), (PixelPoint{layout.plot.left, layout.plot.bottom}));
+  EXPECT_EQ(layout.lines[0].points.back(), (PixelPoint{layout.plot.right, layout.plot.top}));
+}
+
+TEST(LayoutChart, ManySeriesAndLongNamesKeepTheRules) {
+  TChart chart;
+  for (int s = 0; s < 500; ++s) {
+    TLineSeries& series = AddSeries(chart, {{s, -s}, {s + 1.5, s * 1e300}});
+    if (s % 3 == 0) series.Name = std::string(300, static_cast<char>('a' + s % 26));
+  }
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{0, 0}, {60, 40}, {410, 293}, {4000, 4000}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    const ChartLayout layout = LayoutChart(chart, w, h, FakeMetrics(), ',');
+    EXPECT_EQ(BrokenLayoutRule(chart, layout, FakeMetrics(), ','), "");
+    if (layout.legend) {
+      EXPECT_LE(layout.legendBox.Width(), w / 2);
+    }
+  }
+}
+
+// Text measurements that a font can give too: nothing wide or high, or more
+// than the chart.
+TEST(LayoutChart, AnyTextMetricsKeepTheRules) {
+  TChart chart;
+  CreateSampleCurves(chart);
+  for (const auto& [charWidth, lineHeight] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {0, 30}, {50, 0}, {500, 500}}) {
+    SCOPED_TRACE(testing::Message() << charWidth << "/" << lineHeight);
+    const TextMetrics metrics{[cw = charWidth](std::string_view text) { return static_cast<int>(text.size()) * cw; },
+                              lineHeight};
+    const ChartLayout layout = LayoutChart(chart, 410, 293, metrics, '.');
+    EXPECT_EQ(BrokenLayoutRule(chart, layout, metrics, '.'), "");
+  }
+}
+
 TEST(ReduceToColumns, PointsInColumnsOfTheirOwnStayAsTheyAre) {
   const std::vector<double> xs{0, 1, 2, 3, 4}, ys{0, 4, 1, 3, 2};
   const AxisMapping mx({0, 4}, 10, 50), my({0, 4}, 40, 0);
@@ -452,6 +625,13 @@ TEST(AxisMapping, EndsLandOnTheGivenPixelsAndOneValueHalfway) {
   const AxisMapping huge({-1.5e308, 1.5e308}, 0, 100);
   EXPECT_EQ(huge(0), 50);
   EXPECT_EQ(huge(1.5e308), 100);
+  // So does a span of one subnormal.
+  const AxisMapping tiny({0, 4.94065645841247e-324}, 0, 100);
+  EXPECT_EQ(tiny(0), 0);
+  EXPECT_EQ(tiny(4.94065645841247e-324), 100);
+  const AxisMapping minusTiny({-1e-320, 1e-320}, 100, 0);
+  EXPECT_EQ(minusTiny(0), 50);
+  EXPECT_EQ(minusTiny(1e-320), 0);
 }
 
 }  // namespace

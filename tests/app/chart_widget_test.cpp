@@ -6,8 +6,11 @@
 #include <QPalette>
 #include <memory>
 
+#include "core/column_table.h"
 #include "core/number_text.h"
 #include "core/sample_curves.h"
+#include "fuzz/chart_layout_rules.h"
+#include "tests/app/hard_tables.h"
 #include "tests/app/pixels.h"
 
 namespace {
@@ -127,6 +130,33 @@ TEST_F(ChartWidgetTest, PaintsAtAnySize) {
     widget_.resize(size);
     EXPECT_EQ(Grab().size(), size);
   }
+}
+
+// Every hard table loads and paints at every size, keeping the display rules
+// in the widget's own font: the title, the panel and, where there is room,
+// the axes' labels.
+TEST_F(ChartWidgetTest, EveryHardTableLoadsAndPaints) {
+  for (const HardTable& table : HardTables()) {
+    SCOPED_TRACE(table.name);
+    SetDecimalSeparator(table.separator);
+    widget_.Chart().DestroyAllSeries();
+    ASSERT_NO_THROW(ReadTable(table.text, widget_.Chart()));
+    for (const QSize size : {QSize(0, 0), QSize(1, 1), QSize(30, 20), QSize(410, 293), QSize(4000, 4000)}) {
+      SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+      widget_.resize(size);
+      const QImage image = Grab();
+      EXPECT_EQ(image.size(), size);
+      const ChartLayout& layout = widget_.Layout();
+      EXPECT_EQ(BrokenLayoutRule(widget_.Chart(), layout, MetricsOf(widget_.fontMetrics()), table.separator), "");
+      if (size == QSize(410, 293)) {
+        EXPECT_GT(CountPixels(image, ToQRect(layout.titleBox), qRgb(0, 0, 255)), 10);
+        if (widget_.Chart().Series(0).Count() > 0) {
+          EXPECT_FALSE(layout.y.labels.empty());
+        }
+      }
+    }
+  }
+  SetDecimalSeparator('.');
 }
 
 }  // namespace

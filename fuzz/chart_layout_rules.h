@@ -1,0 +1,223 @@
+// The display rules a chart's layout must keep, checked from the chart the
+// plain way: by the fuzz target on every chart it builds, and by the tests on
+// the charts they lay out. BrokenLayoutRule names the first rule broken.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "app/chart_layout.h"
+#include "core/series.h"
+
+namespace layout_rules {
+
+inline bool Inside(const PixelRect& inner, const PixelRect& outer) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+         inner.bottom <= outer.bottom;
+}
+
+// The step below step on the 1-2-5 ladder, which must be too small.
+inline DecimalStep Smaller(DecimalStep step) {
+  if (step.mantissa == 5) return {2, step.exponent};
+  if (step.mantissa == 2) return {1, step.exponent};
+  return {5, step.exponent - 1};
+}
+
+inline long double Exact(DecimalStep step) {
+  return step.mantissa * std::pow(10.0L, static_cast<long double>(step.exponent));
+}
+
+// One axis: the step is the smallest of the ladder whose labels fit; the
+// labels are the multiples of it inside the range, in order, each on the
+// axis between pixelAtMin and pixelAtMax.
+inline std::string AxisBreaks(const char* name, const AxisLayout& axis, AxisRange range, int length,
+                              int labelSize, int pixelAtMin, int pixelAtMax, char separator) {
+  const std::string at = std::string(name) + " axis: ";
+  if (axis.range.min != range.min || axis.range.max != range.max) return at + "range is not that of the points";
+  const int lowPixel = std::min(pixelAtMin, pixelAtMax), highPixel = std::max(pixelAtMin, pixelAtMax);
+  for (const AxisLabel& label : axis.labels) {
+    if (label.pixel < lowPixel || label.pixel > highPixel) return at + "label pixel off the axis";
+    if (!(label.value >= range.min && label.value <= range.max)) return at + "label outside the range";
+  }
+  if (range.min == range.max) {
+    if (axis.labels.size() != 1 || axis.labels[0].value != range.min) return at + "one value, not one label at it";
+    if (axis.labels[0].text != LabelText(range.min, separator)) return at + "label text";
+    return {};
+  }
+  const long double span = static_cast<long double>(range.max) - static_cast<long double>(range.min);
+  const long double fit = LabelsThatFit(length, labelSize);
+  const DecimalStep step = axis.decimalStep;
+  if (step.mantissa != 1 && step.mantissa != 2 && step.mantissa != 5) return at + "no 1-2-5 step";
+  if (axis.step != step.Value()) return at + "step and its decimal form differ";
+  if (!(span <= fit * Exact(step))) return at + "step too small for the labels that fit";
+  const bool smallestAllowed = span >= 1 && step.mantissa == 1 && step.exponent == 0;
+  if (!smallestAllowed && span <= fit * Exact(Smaller(step))) return at + "a smaller step fits";
+  if (axis.labels.size() > static_cast<std::size_t>(fit) + 1) return at + "more labels than fit";
+  const long double s = Exact(step);
+  const long double tolerance = s * 1e-6L;
+  if (axis.labels.empty()) {
+    // Only a range that holds no multiple of its step has no label.
+    const long double lastBelowMax = std::floor(range.max / s + 1e-6L) * s;
+    if (lastBelowMax >= range.min + tolerance + std::fabs(lastBelowMax) * 0x1p-60L) return at + "no label";
+    return {};
+  }
+  for (std::size_t i = 0; i < axis.labels.size(); ++i) {
+    const AxisLabel& label = axis.labels[i];
+    if (i > 0) {
+      const AxisLabel& before = axis.labels[i - 1];
+      if (label.multiple != before.multiple + 1) return at + "labels not at consecutive multiples";
+      if (label.value < before.value) return at + "labels out of order";
+      if (pixelAtMin <= pixelAtMax ? label.pixel < before.pixel : label.pixel > before.pixel) {
+        return at + "label pixels out of order";
+      }
+    }
+    // The multiple lies in the range and its value next to it.
+    const long double multiple = static_cast<long double>(label.multiple) * s;
+    const long double slack = tolerance + std::fabs(multiple) * 0x1p-60L;
+    if (multiple < range.min - slack || multiple > range.max + slack) return at + "multiple outside the range";
+    // The value is the double nearest to it: half a unit in the last place away at most.
+    if (std::fabs(multiple - label.value) > slack + std::fabs(multiple) * 0x1p-53L + 0x1p-1075L) {
+      return at + "label value is not its multiple";
+    }
+    // Whole multiples that are exact doubles read as their value's text.
+    const long double whole = static_cast<long double>(label.multiple) * step.mantissa;
+    if (step.exponent >= 0 && step.exponent <= 15 && std::fabs(whole * Exact({1, step.exponent})) < 0x1p53L &&
+        label.text != LabelText(label.value, separator)) {
+      return at + "label text is not its value's";
+    }
+  }
+  // No multiple inside the range is left out.
+  const long double below = static_cast<long double>(axis.labels.front().multiple - 1) * s;
+  const long double above = static_cast<long double>(axis.labels.back().multiple + 1) * s;
+  if (below > range.min + tolerance + std::fabs(below) * 0x1p-60L ||
+      above < range.max - tolerance - std::fabs(above) * 0x1p-60L) {
+    return at + "a multiple inside the range has no label";
+  }
+  return {};
+}
+
+// The reduced line of one series: in every pixel column of its points the
+// first, lowest, highest and last of them, in that order, a point repeated
+// at once dropped; a line of one pixel drawn as two.
+inline std::vector<PixelPoint> PlainReducedLine(const TLineSeries& series, const AxisMapping& mx, const AxisMapping& my) {
+  std::vector<PixelPoint> out;
+  const auto keep = [&out](PixelPoint p) {
+    if (out.empty() || !(out.back() == p)) out.push_back(p);
+  };
+  const auto xs = series.XValues.Values();
+  const auto ys = series.YValues.Values();
+  for (std::size_t begin = 0; begin < xs.size();) {
+    const int column = PixelOf(mx(xs[begin]));
+    std::size_t end = begin;
+    double low = ys[begin], high = ys[begin];
+    while (end < xs.size() && PixelOf(mx(xs[end])) == column) {
+      low = std::min(low, ys[end]);
+      high = std::max(high, ys[end]);
+      ++end;
+    }
+    for (const double y : {ys[begin], low, high, ys[end - 1]}) keep({column, PixelOf(my(y))});
+    begin = end;
+  }
+  if (out.size() == 1) out.push_back(out.front());
+  return out;
+}
+
+inline std::string LegendBreaks(const TChart& chart, const ChartLayout& layout, char separator) {
+  if (layout.legend != !layout.legendRows.empty()) return "legend: drawn without rows or rows without it";
+  if (!layout.legend) return {};
+  const PixelRect& box = layout.legendBox;
+  if (box.top != layout.height / 10) return "legend: not at a tenth of the height";
+  if (box.right + ChartLayout::kShadow > layout.width - 1 || box.bottom + ChartLayout::kShadow > layout.height - 1 ||
+      box.left < 0) {
+    return "legend: box and shadow outside the chart";
+  }
+  for (const LegendRow& row : layout.legendRows) {
+    if (!Inside(row.symbol, box) || !Inside(row.textBox, box)) return "legend: a row outside its box";
+    if (row.textBox.Width() <= 0 || row.symbol.Width() <= 0) return "legend: a row without room";
+  }
+  for (std::size_t i = 1; i < layout.legendRows.size(); ++i) {
+    if (layout.legendRows[i].textBox.top <= layout.legendRows[i - 1].textBox.bottom) return "legend: rows overlap";
+  }
+  if (chart.SeriesCount() == 1) {
+    const TLineSeries& series = chart.Series(0);
+    if (layout.legendRows.size() > static_cast<std::size_t>(series.Count())) return "legend: more rows than points";
+    for (std::size_t i = 0; i < layout.legendRows.size(); ++i) {
+      if (layout.legendRows[i].text != LabelText(series.YValues[i], separator) + ' ') return "legend: a point's text";
+    }
+  } else {
+    std::size_t row = 0;
+    for (int s = 0; s < chart.SeriesCount() && row < layout.legendRows.size(); ++s) {
+      const TLineSeries& series = chart.Series(s);
+      if (!series.ShowInLegend) continue;
+      const std::string text = series.Name.empty() ? "Series " + std::to_string(s) : series.Name;
+      if (layout.legendRows[row].text != text || layout.legendRows[row].color != series.SeriesColor) {
+        return "legend: a series' row";
+      }
+      ++row;
+    }
+  }
+  return {};
+}
+
+}  // namespace layout_rules
+
+// The first display rule that layout, made for chart with metrics and
+// separator, breaks; empty when it keeps them all.
+inline std::string BrokenLayoutRule(const TChart& chart, const ChartLayout& layout, const TextMetrics& metrics,
+                                    char separator) {
+  using namespace layout_rules;
+  if (std::string broken = LegendBreaks(chart, layout, separator); !broken.empty()) return broken;
+  if (layout.labelledAxes != (chart.SeriesCount() > 0)) return "axes: labelled without series or bare with them";
+  if (!layout.labelledAxes) {
+    if (!layout.x.labels.empty() || !layout.y.labels.empty() || !layout.lines.empty()) return "bare axes: labels or lines";
+    return {};
+  }
+  const PixelRect& plot = layout.plot;
+  if (plot.right <= plot.left || plot.bottom <= plot.top) {
+    if (!layout.lines.empty() || !layout.x.labels.empty()) return "no plot area: lines or bottom labels";
+    return {};
+  }
+
+  // The ranges, the plain way.
+  AxisRange x, y;
+  bool any = false;
+  for (int s = 0; s < chart.SeriesCount(); ++s) {
+    const TLineSeries& series = chart.Series(s);
+    for (int i = 0; i < series.Count(); ++i) {
+      const double px = series.XValues[static_cast<std::size_t>(i)], py = series.YValues[static_cast<std::size_t>(i)];
+      x = any ? AxisRange{std::min(x.min, px), std::max(x.max, px)} : AxisRange{px, px};
+      y = any ? AxisRange{std::min(y.min, py), std::max(y.max, py)} : AxisRange{py, py};
+      any = true;
+    }
+  }
+  const int endWidth = std::max(metrics.width(LabelText(x.min, separator)), metrics.width(LabelText(x.max, separator)));
+  if (std::string broken = AxisBreaks("bottom", layout.x, x, plot.right - plot.left, endWidth, plot.left, plot.right, separator);
+      !broken.empty()) {
+    return broken;
+  }
+  if (std::string broken = AxisBreaks("left", layout.y, y, plot.bottom - plot.top, metrics.height, plot.bottom, plot.top, separator);
+      !broken.empty()) {
+    return broken;
+  }
+
+  const AxisMapping mx(x, plot.left, plot.right), my(y, plot.bottom, plot.top);
+  std::size_t line = 0;
+  for (int s = 0; s < chart.SeriesCount(); ++s) {
+    const TLineSeries& series = chart.Series(s);
+    if (series.Count() < 2) continue;
+    if (line >= layout.lines.size()) return "lines: a series of two or more points draws nothing";
+    const SeriesLine& drawn = layout.lines[line++];
+    if (drawn.color != series.SeriesColor) return "lines: not in the series' colour";
+    for (const PixelPoint& p : drawn.points) {
+      if (p.x < plot.left || p.x > plot.right || p.y < plot.top || p.y > plot.bottom) return "lines: a point off the plot";
+    }
+    if (drawn.points != PlainReducedLine(series, mx, my)) {
+      return "lines: a column's first, lowest, highest and last points are not kept exactly";
+    }
+  }
+  if (line != layout.lines.size()) return "lines: more lines than series of two or more points";
+  return {};
+}

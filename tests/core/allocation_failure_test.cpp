@@ -1,0 +1,296 @@
+// Memory running out at every allocation in turn, through every operation
+// that changes a series and through a whole "load" of a small table. This
+// binary replaces the global allocation functions: while armed, the k-th
+// allocation fails, and either memory comes back at once or every later one
+// fails too. After each k the chart must be whole: each series with as many
+// y as x values, x ascending; an operation changes all or nothing; a load
+// keeps what it read before the failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/column_table.h"
+#include "core/errors.h"
+#include "core/series.h"
+
+namespace {
+
+// -1: disarmed. Otherwise the allocations still to succeed before one fails.
+long long g_allowed = -1;
+bool g_failForGood = false;
+bool g_failed = false;
+
+void* Allocate(std::size_t size, std::size_t alignment) {
+  if (g_allowed == 0) {
+    g_failed = true;
+    if (!g_failForGood) g_allowed = -1;
+    throw std::bad_alloc();
+  }
+  if (g_allowed > 0) --g_allowed;
+  void* p = alignment <= alignof(std::max_align_t)
+                ? std::malloc(size == 0 ? 1 : size)
+                : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void* AllocateOrNull(std::size_t size, std::size_t alignment) noexcept {
+  try {
+    return Allocate(size, alignment);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size, 0); }
+void* operator new[](std::size_t size) { return Allocate(size, 0); }
+void* operator new(std::size_t size, std::align_val_t a) { return Allocate(size, static_cast<std::size_t>(a)); }
+void* operator new[](std::size_t size, std::align_val_t a) { return Allocate(size, static_cast<std::size_t>(a)); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size, 0); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size, 0); }
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(size, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(size, static_cast<std::size_t>(a));
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+// What came of running work with the k-th allocation failing.
+struct Outcome {
+  bool failedOne = false;  // an allocation failed: k was not beyond what work needs
+  bool threw = false;      // std::bad_alloc came out of work
+};
+
+// Runs work with the k-th allocation failing (k from 1), and every later one
+// too when forGood. Only std::bad_alloc may come out of work; it is caught here.
+Outcome RunFailingAt(long long k, bool forGood, const std::function<void()>& work) {
+  Outcome run;
+  g_failed = false;
+  g_failForGood = forGood;
+  g_allowed = k - 1;
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    run.threw = true;
+  }
+  g_allowed = -1;
+  run.failedOne = g_failed;
+  return run;
+}
+
+using Bits = std::vector<std::uint64_t>;
+struct SeriesState {
+  TColor color;
+  Bits xs, ys;
+  bool operator==(const SeriesState&) const = default;
+};
+using ChartState = std::vector<SeriesState>;
+
+Bits BitsOf(std::span<const double> values) {
+  Bits bits;
+  for (const double v : values) bits.push_back(std::bit_cast<std::uint64_t>(v));
+  return bits;
+}
+
+ChartState StateOf(const TChart& chart) {
+  ChartState state;
+  for (int s = 0; s < chart.SeriesCount(); ++s) {
+    const TLineSeries& series = chart.Series(s);
+    state.push_back({series.SeriesColor, BitsOf(series.XValues.Values()), BitsOf(series.YValues.Values())});
+  }
+  return state;
+}
+
+// Every series whole: as many y as x values, x ascending (NaN aside).
+void ExpectWhole(const TChart& chart) {
+  for (int s = 0; s < chart.SeriesCount(); ++s) {
+    const auto xs = chart.Series(s).XValues.Values();
+    ASSERT_EQ(xs.size(), chart.Series(s).YValues.Values().size()) << "series " << s;
+    for (std::size_t i = 1; i < xs.size(); ++i) {
+      if (!std::isnan(xs[i]) && !std::isnan(xs[i - 1])) {
+        ASSERT_LE(xs[i - 1], xs[i]) << "series " << s;
+      }
+    }
+  }
+}
+
+void FillSample(TChart& chart) {
+  chart.DestroyAllSeries();
+  TLineSeries& a = chart.AddSeries(std::make_unique<TLineSeries>());
+  for (const double x : {5.0, 1.0, 3.0, 3.0, 9.0}) a.AddXY(x, x * 10);
+  chart.AddSeries(std::make_unique<TLineSeries>());
+  TLineSeries& c = chart.AddSeries(std::make_unique<TLineSeries>());
+  c.AddXY(0, 0);
+}
+
+struct Operation {
+  const char* name;
+  std::function<void(TChart& chart, TChart& other)> run;
+};
+
+// Each operation either changes both charts as it does with memory enough,
+// or leaves both as they were.
+TEST(AllocationFailure, EveryChangeOfASeriesIsAllOrNothing) {
+  const std::vector<double> unsorted{4, -1, 7, 2, 2, 0, -3, 8, 1};
+  const std::vector<double> descending{9, 7, 7, 4, 0, -0.0, -2, -2, -5};
+  const Operation operations[] = {
+      {"AddXY in the middle", [](TChart& c, TChart&) { c.Series(0).AddXY(2, 7); }},
+      {"AddXY at the end", [](TChart& c, TChart&) { c.Series(0).AddXY(20, 7); }},
+      {"AddXYs unsorted onto points", [&](TChart& c, TChart&) { c.Series(0).AddXYs(unsorted, unsorted); }},
+      {"AddXYs unsorted onto none", [&](TChart& c, TChart&) { c.Series(1).AddXYs(unsorted, unsorted); }},
+      {"AddXYs descending onto none", [&](TChart& c, TChart&) { c.Series(1).AddXYs(descending, unsorted); }},
+      {"AddXYs with NaN", [](TChart& c, TChart&) { c.Series(0).AddXYs({1, NAN, -4}, {1, 2, 3}); }},
+      {"Clear", [](TChart& c, TChart&) { c.Series(0).Clear(); }},
+      {"attach a new series", [](TChart& c, TChart&) { c.AddSeries(std::make_unique<TLineSeries>()); }},
+      {"attach a series of another chart", [](TChart& c, TChart& o) { o.AddSeries(c.Series(0)); }},
+      {"destroy a series", [](TChart& c, TChart&) { c.DestroySeries(1); }},
+      {"destroy every series", [](TChart& c, TChart&) { c.DestroyAllSeries(); }},
+  };
+  for (const Operation& operation : operations) {
+    SCOPED_TRACE(operation.name);
+    TChart expected, expectedOther;
+    FillSample(expected);
+    operation.run(expected, expectedOther);
+    const ChartState after = StateOf(expected), afterOther = StateOf(expectedOther);
+    for (const bool forGood : {false, true}) {
+      for (long long k = 1;; ++k) {
+        SCOPED_TRACE(testing::Message() << "allocation " << k << (forGood ? " and every later one" : " alone"));
+        TChart chart, other;
+        FillSample(chart);
+        other.AddSeries(std::make_unique<TLineSeries>());
+        const ChartState before = StateOf(chart), beforeOther = StateOf(other);
+        ChartState wantOther = afterOther;
+        wantOther.insert(wantOther.begin(), beforeOther.begin(), beforeOther.end());
+        const Outcome run = RunFailingAt(k, forGood, [&] { operation.run(chart, other); });
+        ExpectWhole(chart);
+        ExpectWhole(other);
+        if (run.threw) {
+          EXPECT_TRUE(StateOf(chart) == before);
+          EXPECT_TRUE(StateOf(other) == beforeOther);
+        } else {
+          // Done without the memory it asked for, as a sort without its buffer is.
+          EXPECT_TRUE(StateOf(chart) == after);
+          EXPECT_TRUE(StateOf(other) == wantOther);
+        }
+        if (!run.failedOne) break;  // the operation needs fewer than k allocations
+        ASSERT_LT(k, 10000);
+      }
+    }
+  }
+}
+
+// The points of each column in file order, and the rows they came from.
+struct ColumnPoints {
+  std::vector<std::pair<double, double>> points;
+  std::vector<int> rows;
+};
+
+// The series made from the points of the rows before `rows` in arrival
+// order, stably ordered by x as the load orders them.
+SeriesState FromRows(const ColumnPoints& column, int rows, TColor color) {
+  std::vector<std::pair<double, double>> kept;
+  for (std::size_t i = 0; i < column.points.size(); ++i) {
+    if (column.rows[i] < rows) kept.push_back(column.points[i]);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  SeriesState state{color, {}, {}};
+  for (const auto& [x, y] : kept) {
+    state.xs.push_back(std::bit_cast<std::uint64_t>(x));
+    state.ys.push_back(std::bit_cast<std::uint64_t>(y));
+  }
+  return state;
+}
+
+// A whole "load" of a small table, failing at every allocation in turn: the
+// series made before the failure stay, each holding the points of the rows
+// read before it (with the failing row's point where it had been taken),
+// or none when its own hand-over found no memory; never a torn series.
+TEST(AllocationFailure, ALoadKeepsWhatItReadAndEverySeriesWhole) {
+  const std::string table = "0 1 2 \r\n3 # 4 \r\n1 5 # \r\n-1 6 7 \r\n2 # # \r\n1 8 9 \r\n";
+  const int rowCount = 6;
+  const std::vector<ColumnPoints> columns = {
+      {{{0, 1}, {1, 5}, {-1, 6}, {1, 8}}, {0, 2, 3, 5}},
+      {{{0, 2}, {3, 4}, {-1, 7}, {1, 9}}, {0, 1, 3, 5}},
+  };
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("twinplot-allocation-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".txt");
+  {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(std::fwrite(table.data(), 1, table.size(), out), table.size());
+    std::fclose(out);
+  }
+
+  const std::string path = file.string();
+  TChart full;
+  LoadTable(full, path);
+  ASSERT_EQ(full.SeriesCount(), 2);
+  const ChartState whole = StateOf(full);
+  for (std::size_t j = 0; j < columns.size(); ++j) ASSERT_TRUE(FromRows(columns[j], rowCount, whole[j].color) == whole[j]);
+
+  int failures = 0;
+  for (const bool forGood : {false, true}) {
+    for (long long k = 1;; ++k) {
+      SCOPED_TRACE(testing::Message() << "allocation " << k << (forGood ? " and every later one" : " alone"));
+      TChart chart;
+      chart.AddSeries(std::make_unique<TLineSeries>()).AddXY(1, 1);  // destroyed by the load
+      const Outcome run = RunFailingAt(k, forGood, [&] { LoadTable(chart, path); });
+      ExpectWhole(chart);
+      const ChartState state = StateOf(chart);
+      if (!run.threw) {
+        EXPECT_TRUE(state == whole);
+      }
+      if (!run.failedOne) break;
+      ++failures;
+      ASSERT_LE(state.size(), columns.size());
+      // Some row r is where the reading stopped: every series holds the
+      // rows before r, or before r + 1, or nothing.
+      bool explained = false;
+      for (int r = 0; r <= rowCount && !explained; ++r) {
+        explained = true;
+        for (std::size_t j = 0; j < state.size(); ++j) {
+          const TColor color = whole[j].color;
+          const bool fits = state[j] == SeriesState{color, {}, {}} || state[j] == FromRows(columns[j], r, color) ||
+                            state[j] == FromRows(columns[j], r + 1, color);
+          explained = explained && fits;
+        }
+      }
+      EXPECT_TRUE(explained);
+      ASSERT_LT(k, 100000);
+    }
+  }
+  EXPECT_GT(failures, 10);
+  std::filesystem::remove(file);
+}
+
+}  // namespace
