@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -97,14 +98,44 @@ TEST_F(TableFile, TheNameIsMadeAbsoluteAsWindowsDoes) {
   // Forward slashes become backslashes and ".." steps out.
   EXPECT_EQ(AbsoluteFileName("a/b/../z.txt"), (fs::current_path() / "a" / "z.txt").string());
   EXPECT_EQ(AbsoluteFileName("C:\\x\\y.txt"), "C:\\x\\y.txt");
+  // Longer than the system's classic limit of 260 characters: the room grows.
+  const std::string longName(300, 'n');
+  EXPECT_EQ(AbsoluteFileName(longName), (fs::current_path() / longName).string());
 }
 
+// Names are UTF-8 in the core and UTF-16 to the system: a folder whose name
+// is not ASCII holds the table like any other.
+TEST_F(TableFile, ANameBeyondAsciiIsTheSameFileBothWays) {
+  const fs::path folder = fs::current_path() / fs::path(u8"Gr\u00fc\u00dfe \u6570\u5b57");
+  fs::create_directory(folder);
+  const std::u8string name = (folder / "z.txt").u8string();
+  const std::string file(name.begin(), name.end());
+  SaveTable(curves_, file);
+  EXPECT_EQ(Read(folder / "z.txt"), WriteTable(curves_));
+  EXPECT_EQ(AbsoluteFileName(file), file);
+  TChart chart;
+  LoadTable(chart, file);
+  EXPECT_EQ(chart.SeriesCount(), 3);
+  fs::remove(folder / "z.txt");
+  const std::string message = ErrorOf<EFOpenError>([&] { LoadTable(chart, file); });
+  const std::string head = "Cannot open file \"" + file + "\". ";
+  EXPECT_EQ(message.substr(0, head.size()), head);
+}
+
+// Windows' texts end in a period and CR LF; the message keeps the words only.
 TEST_F(TableFile, LoadWithoutAFileEmptiesTheChartAndNamesThePath) {
   TChart chart;
   CreateSampleCurves(chart);
   const std::string message = ErrorOf<EFOpenError>([&] { LoadTable(chart); });
-  EXPECT_EQ(message, "Cannot open file \"" + Absolute() + "\". " + Reason(ERROR_FILE_NOT_FOUND));
-  EXPECT_NE(message.back(), '.');
+  const std::string head = "Cannot open file \"" + Absolute() + "\". ";
+  ASSERT_EQ(message.substr(0, head.size()), head);
+  const std::string words = message.substr(head.size());
+  const std::string raw = SystemErrorText(ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(raw.ends_with("\r\n")) << raw;
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(raw.substr(0, words.size()), words);
+  EXPECT_EQ(raw.find_first_not_of(". \r\n", words.size()), std::string::npos) << "cut more than its end: " << raw;
+  EXPECT_EQ(std::string(". \r\n").find(words.back()), std::string::npos);
   EXPECT_EQ(chart.SeriesCount(), 0);
 }
 
@@ -163,7 +194,14 @@ TEST_F(TableFile, ASaveReplacesNoFileThatIsOpenElsewhere) {
 }
 
 TEST(UserDecimalSeparator, FollowsTheRegionalSettings) {
-  // The same rule over what the settings hold: one character, else '.'.
+  // The test command runs this under named regional settings (wine takes
+  // them from the locale it is started in) and says what they hold.
+  if (const char* expected = std::getenv("TWINPLOT_EXPECTED_SEPARATOR")) {
+    ASSERT_EQ(std::char_traits<char>::length(expected), 1u);
+    EXPECT_EQ(UserDecimalSeparator(), expected[0]);
+    return;
+  }
+  // Elsewhere: the same rule over what the settings hold, one character, else '.'.
   wchar_t symbol[8] = {};
   const int length = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, symbol, 8);
   const char expected = length == 2 && symbol[0] < 0x80 ? static_cast<char>(symbol[0]) : '.';
