@@ -20,11 +20,13 @@ if [ "${1:-}" != --in-x ] && [ "${1:-}" != --x-screen-dpi ]; then
     [ -e "$work/prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
   done
   grep -qx 'Exec=twinplot' "$work/prefix/share/applications/twinplot.desktop"
-  # 96 pixels per inch, as an X server has by default (Xvfb's own is 100);
-  # -noreset keeps the root window's resources between two clients.
+  # 96 pixels per inch, as an X server has by default (Xvfb's own is 100).
+  # -noreset: a server that resets when its last client leaves keeps neither
+  # the root window's resources nor its door open, and the program, still
+  # starting while xdotool comes and goes, would find no display.
   xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96 -noreset" bash "$0" --in-x "$work/prefix/bin/twinplot" "$closer" "$work"
   for dpi in 144 192; do
-    xvfb-run -a -s "-screen 0 1280x800x24 -dpi $dpi" bash "$0" --x-screen-dpi "$work/prefix/bin/twinplot" "$closer" "$work"
+    xvfb-run -a -s "-screen 0 1280x800x24 -dpi $dpi -noreset" bash "$0" --x-screen-dpi "$work/prefix/bin/twinplot" "$closer" "$work"
   done
   exit 0
 fi
