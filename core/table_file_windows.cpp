@@ -5,8 +5,11 @@
 // table's name in one step (ReplaceFileW, which keeps the old file's
 // attributes and security, or MoveFileExW where there was none). A reader
 // sees the old table or the new one, never a mix, and a failure leaves the
-// old table as it was. A load opens the file so that others may read it but
-// not write it while it is open.
+// old table as it was. A table with further names (hard links) is written
+// into the file itself, as a new file would take only one of its names, and
+// its old bytes are put back if that fails. A symbolic link is followed, so
+// the file it leads to is the one replaced. A load opens the file so that
+// others may read it but not write it while it is open.
 //
 // Names and system texts are UTF-8 here as everywhere in the core; the
 // system's side of each is UTF-16.
@@ -187,6 +190,49 @@ bool WriteAll(HANDLE handle, std::string_view bytes) noexcept {
   return true;
 }
 
+// The name of the file that target leads to through symbolic links, or
+// target itself when that cannot be told.
+std::wstring FinalName(HANDLE handle, const std::wstring& target) {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), 0);
+    if (length == 0) return target;
+    if (length < name.size()) {
+      name.resize(length);
+      return name;
+    }
+    name.resize(length + 1);  // the room it needs, terminator included
+  }
+}
+
+// Makes bytes the whole content of the open file, whose old bytes come back
+// if that fails.
+void WriteInPlace(const std::string& file, const std::wstring& target, std::string_view bytes) {
+  const Handle handle(
+      CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) CannotCreate(file, GetLastError());
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(handle.get(), &size) == 0) CannotCreate(file, GetLastError());
+  std::string old(static_cast<std::size_t>(size.QuadPart), '\0');
+  for (std::size_t got = 0; got < old.size();) {
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(old.size() - got, DWORD{1} << 30));
+    DWORD read = 0;
+    if (ReadFile(handle.get(), old.data() + got, ask, &read, nullptr) == 0) CannotCreate(file, GetLastError());
+    if (read == 0) {
+      old.resize(got);
+      break;
+    }
+    got += read;
+  }
+  const auto fill = [&handle](std::string_view with) {
+    return SetFilePointerEx(handle.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) != 0 && WriteAll(handle.get(), with) &&
+           SetEndOfFile(handle.get()) != 0 && FlushFileBuffers(handle.get()) != 0;
+  };
+  if (fill(bytes)) return;
+  (void)fill(old);
+  WriteFailed();
+}
+
 }  // namespace
 
 std::unique_ptr<TableFileReader> OpenTableFile(const std::string& file) {
@@ -209,23 +255,30 @@ void WriteTableFile(const std::string& file, std::string_view bytes) {
   // only, cannot be replaced: asked first, that gives the sharing violation
   // before anything is written, and spares the replace a failure that may
   // leave its own temporary file behind.
+  std::wstring replaced = target;
+  bool furtherNames = false;
   if (exists) {
-    const Handle probe(CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const Handle probe(CreateFileW(target.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!probe) CannotCreate(file, GetLastError());
+    BY_HANDLE_FILE_INFORMATION info{};
+    furtherNames = GetFileInformationByHandle(probe.get(), &info) != 0 && info.nNumberOfLinks > 1;
+    replaced = FinalName(probe.get(), target);
   }
+  if (furtherNames) return WriteInPlace(file, replaced, bytes);
 
-  Replacement replacement(target);
+  Replacement replacement(replaced);
   if (!replacement) CannotCreate(file, GetLastError());
   if (!WriteAll(replacement.get(), bytes) || FlushFileBuffers(replacement.get()) == 0 || !replacement.Close()) {
     WriteFailed();
   }
-  const bool replaced =
-      exists ? ReplaceFileW(target.c_str(), replacement.name().c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+  const bool done =
+      exists ? ReplaceFileW(replaced.c_str(), replacement.name().c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                             nullptr, nullptr) != 0
-             : MoveFileExW(replacement.name().c_str(), target.c_str(),
+             : MoveFileExW(replacement.name().c_str(), replaced.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  if (!replaced) CannotCreate(file, GetLastError());
+  if (!done) CannotCreate(file, GetLastError());
   replacement.Keep();
 }
 

@@ -193,6 +193,47 @@ TEST_F(TableFile, ASaveReplacesNoFileThatIsOpenElsewhere) {
   EXPECT_EQ(Read("z.txt"), WriteTable(curves_));
 }
 
+// A new file would take only one of the table's names: a table with a
+// second name is written into itself, and both names show the new table.
+TEST_F(TableFile, ASaveKeepsEveryNameOfTheTable) {
+  Write("z.txt", "old");
+  ASSERT_NE(CreateHardLinkW(L"other.txt", L"z.txt", nullptr), 0);
+  SaveTable(curves_);
+  EXPECT_EQ(Read("z.txt"), WriteTable(curves_));
+  EXPECT_EQ(Read("other.txt"), WriteTable(curves_));
+  EXPECT_EQ(Entries(), 2u);
+  // Open elsewhere, it is not written at all.
+  const HANDLE reader = Hold(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  TChart one;
+  one.AddSeries(std::make_unique<TLineSeries>()).AddXY(1, 2);
+  const std::string head = "Cannot create file \"" + Absolute() + "\". ";
+  EXPECT_EQ(ErrorOf<EFCreateError>([&] { SaveTable(one); }).substr(0, head.size()), head);
+  CloseHandle(reader);
+  EXPECT_EQ(Read("other.txt"), WriteTable(curves_));
+}
+
+// A symbolic link is followed: the file it leads to takes the new table, and
+// the link stays a link.
+TEST_F(TableFile, ASaveFollowsASymbolicLink) {
+  fs::create_directory("real");
+  Write("real/table.txt", "old");
+  const auto isLink = [] {
+    const DWORD attributes = GetFileAttributesW(L"z.txt");
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  };
+  // wine answers success and makes nothing.
+  if (CreateSymbolicLinkW(L"z.txt", L"real\\table.txt", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0 ||
+      !isLink()) {
+    GTEST_SKIP() << "this system makes no symbolic links for this user";
+  }
+  SaveTable(curves_);
+  EXPECT_TRUE(isLink());
+  EXPECT_EQ(Read("real/table.txt"), WriteTable(curves_));
+  EXPECT_EQ(Entries(), 2u);
+  EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator("real"), {})), 1u);
+}
+
 TEST(UserDecimalSeparator, FollowsTheRegionalSettings) {
   // The test command runs this under named regional settings (wine takes
   // them from the locale it is started in) and says what they hold.
