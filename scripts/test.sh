@@ -4,12 +4,26 @@
 # corpora cross-built for 64-bit ARM Linux (run under qemu) and for 64-bit
 # Windows (run under wine), every fuzz target under the sanitizers for a
 # bounded time (FUZZ_SECONDS, 60 by default), then the sanitizer build of
-# every test.
+# every test. Each leg's wall time is printed at its end and all of them
+# again at the close. CMAKE_BUILD_PARALLEL_LEVEL caps the parallel jobs of
+# builds and tests (default: one per processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+
+# leg NAME COMMAND...: runs one leg and notes its wall time.
+times=()
+leg() {
+  local name="$1" start=$SECONDS status=0
+  shift
+  "$@" || status=$?
+  times+=("$name $((SECONDS - start)) s")
+  echo "== $name: $((SECONDS - start)) s"
+  return "$status"
+}
 
 run_tests() {
   echo "== $1"
@@ -32,9 +46,14 @@ run_windows_tests() {
   return "$status"
 }
 
-run_tests ci
-run_tests arm64
-run_windows_tests
-echo "== fuzz"
-bash scripts/fuzz.sh
-run_tests ci-asan
+fuzz() {
+  echo "== fuzz"
+  bash scripts/fuzz.sh
+}
+
+leg ci run_tests ci
+leg arm64 run_tests arm64
+leg windows run_windows_tests
+leg fuzz fuzz
+leg ci-asan run_tests ci-asan
+echo "== wall time per leg: $(IFS=,; echo "${times[*]}" | sed 's/,/, /g')"
