@@ -5,7 +5,8 @@
 // table's name in one step (ReplaceFileW, which keeps the old file's
 // attributes and security, or MoveFileExW where there was none). A reader
 // sees the old table or the new one, never a mix, and a failure leaves the
-// old table as it was. A table with further names (hard links) is written
+// old table as it was. A save killed on the way leaves its new file; the next
+// save of the table removes those whose process is gone. A table with further names (hard links) is written
 // into the file itself, as a new file would take only one of its names, and
 // its old bytes are put back if that fails. A symbolic link is followed, so
 // the file it leads to is the one replaced. A load opens the file so that
@@ -144,6 +145,12 @@ std::wstring FullPath(const std::wstring& name) {
   }
 }
 
+// The folder and "~z.txt." of the new files beside target.
+std::wstring TemporaryPrefix(const std::wstring& target) {
+  const std::size_t slash = target.find_last_of(L"\\/");
+  return target.substr(0, slash + 1) + L"~" + target.substr(slash + 1) + L".";
+}
+
 // The new file beside the table, opened by no one else; removed unless it
 // took the table's name.
 class Replacement {
@@ -170,15 +177,56 @@ class Replacement {
   // among running saves.
   static std::wstring NameBeside(const std::wstring& target) {
     static std::atomic<unsigned> count{0};
-    const std::size_t slash = target.find_last_of(L"\\/");
-    return target.substr(0, slash + 1) + L"~" + target.substr(slash + 1) + L"." +
-           std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(count++) + L".tmp";
+    return TemporaryPrefix(target) + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(count++) +
+           L".tmp";
   }
 
   std::wstring name_;
   Handle handle_;
   bool kept_ = false;
 };
+
+// The process that made the new file called name, when name is one of
+// "<process>-<count>.tmp".
+std::optional<DWORD> MakerOf(std::wstring_view name) noexcept {
+  const auto digits = [&name](std::uint64_t& value) {
+    std::size_t i = 0;
+    value = 0;
+    for (; i < name.size() && i < 10 && name[i] >= L'0' && name[i] <= L'9'; ++i) value = value * 10 + (name[i] - L'0');
+    name.remove_prefix(i);
+    return i > 0;
+  };
+  std::uint64_t process = 0, count = 0;
+  if (!digits(process) || process > 0xFFFFFFFF || !name.starts_with(L'-')) return std::nullopt;
+  name.remove_prefix(1);
+  if (!digits(count) || name != L".tmp") return std::nullopt;
+  return static_cast<DWORD>(process);
+}
+
+// Removes the new files of target's saves whose process has ended: a save
+// still running keeps its own, and one opened elsewhere cannot be removed.
+void RemoveLeftovers(const std::wstring& target) noexcept {
+  const std::wstring prefix = TemporaryPrefix(target);
+  const std::size_t folder = prefix.find_last_of(L"\\/") + 1;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileExW((prefix + L"*.tmp").c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring_view name(found.cFileName);
+    const std::wstring_view own(prefix.data() + folder, prefix.size() - folder);
+    if (!name.starts_with(own)) continue;
+    const std::optional<DWORD> maker = MakerOf(name.substr(own.size()));
+    if (!maker || *maker == GetCurrentProcessId()) continue;
+    if (const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, *maker); process != nullptr) {
+      CloseHandle(process);
+      continue;  // it runs: its save may not be done
+    }
+    if (GetLastError() != ERROR_INVALID_PARAMETER) continue;  // no such process is this error alone
+    DeleteFileW((prefix.substr(0, folder) + std::wstring(name)).c_str());
+  } while (FindNextFileW(search, &found) != 0);
+  FindClose(search);
+}
 
 bool WriteAll(HANDLE handle, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
@@ -268,6 +316,7 @@ void WriteTableFile(const std::string& file, std::string_view bytes) {
   }
   if (furtherNames) return WriteInPlace(file, replaced, bytes);
 
+  RemoveLeftovers(replaced);
   Replacement replacement(replaced);
   if (!replacement) CannotCreate(file, GetLastError());
   if (!WriteAll(replacement.get(), bytes) || FlushFileBuffers(replacement.get()) == 0 || !replacement.Close()) {

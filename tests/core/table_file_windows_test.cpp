@@ -193,6 +193,24 @@ TEST_F(TableFile, ASaveReplacesNoFileThatIsOpenElsewhere) {
   EXPECT_EQ(Read("z.txt"), WriteTable(curves_));
 }
 
+// What a killed save left beside the table goes with the next save, unless
+// its process still runs; other files stay.
+TEST_F(TableFile, ASaveRemovesWhatKilledSavesLeft) {
+  // Process numbers are multiples of four; this one no process has.
+  const std::string gone = "~z.txt.4294967292-0.tmp";
+  const std::string mine = "~z.txt." + std::to_string(GetCurrentProcessId()) + "-77.tmp";
+  const std::string others[] = {"~z.txt.12x-0.tmp", "~z.txt.4294967292-0.tmp.keep", "~y.txt.4294967292-0.tmp"};
+  SaveTable(curves_);  // the table is there: its name is the one the system resolves
+  for (const std::string& name : {gone, mine}) Write(name, "left");
+  for (const std::string& name : others) Write(name, "other");
+  SaveTable(curves_);
+  EXPECT_FALSE(fs::exists(gone));
+  EXPECT_TRUE(fs::exists(mine));
+  for (const std::string& name : others) EXPECT_TRUE(fs::exists(name)) << name;
+  EXPECT_EQ(Entries(), 5u);
+  EXPECT_EQ(Read("z.txt"), WriteTable(curves_));
+}
+
 // A new file would take only one of the table's names: a table with a
 // second name is written into itself, and both names show the new table.
 TEST_F(TableFile, ASaveKeepsEveryNameOfTheTable) {
