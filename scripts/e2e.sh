@@ -208,8 +208,16 @@ scaled_run screen-scale-factors-1.5 QT_SCREEN_SCALE_FACTORS=1.5
 scaled_run screen-scale-factors-2 QT_SCREEN_SCALE_FACTORS=2
 scaled_run font-dpi-144 QT_FONT_DPI=144
 
-# With a "," locale the table is written with ",".
-run_once "$work/comma" LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8
+# With a "," locale the table is written with ",". The symbol is the C
+# library's, so where the system has no de_DE it is made for this run.
+comma_env=(LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8)
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  mkdir -p "$work/locales"
+  localedef -i de_DE -f UTF-8 "$work/locales/de_DE.UTF-8" >/dev/null 2>&1 ||
+    fail "no de_DE locale, and localedef cannot make one"
+  comma_env+=(LOCPATH="$work/locales")
+fi
+run_once "$work/comma" "${comma_env[@]}"
 click_button 1
 click_button 2
 wait_for_size "$work/comma/z.txt" 3139 || fail "z.txt after save under de_DE"
