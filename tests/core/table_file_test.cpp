@@ -26,53 +26,14 @@
 #include "core/sample_curves.h"
 #include "core/series.h"
 #include "core/table_file.h"
+#include "tests/core/fresh_directory.h"
 #include "tests/core/points.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Each test runs in a fresh working directory of its own.
-class TableFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/twinplot-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-    CreateSampleCurves(curves_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-
-  static std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  static void Write(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
-  // Only this directory's entries, to see that nothing was left behind.
-  std::size_t Entries() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
-  }
-
-  fs::path dir_, previous_;
-  TChart curves_;
-};
-
-template <typename Error, typename Call>
-std::string ErrorOf(Call call) {
-  try {
-    call();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "no error";
-}
+class TableFile : public InFreshDirectory {};
 
 TEST_F(TableFile, SaveThenLoad) {
   SaveTable(curves_);

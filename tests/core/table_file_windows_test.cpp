@@ -13,54 +13,17 @@
 #include "core/sample_curves.h"
 #include "core/series.h"
 #include "core/table_file.h"
+#include "tests/core/fresh_directory.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Each test runs in a fresh working directory of its own.
-class TableFile : public ::testing::Test {
+class TableFile : public InFreshDirectory {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("twinplot-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directory(dir_);
-    fs::current_path(dir_);
-    CreateSampleCurves(curves_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-
-  static std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  static void Write(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
-  std::size_t Entries() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
-  }
   // The table's name as Windows makes it absolute.
   std::string Absolute() const { return (fs::current_path() / "z.txt").string(); }
-
-  fs::path dir_, previous_;
-  TChart curves_;
 };
-
-template <typename Error>
-std::string ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "no error";
-}
 
 // The system's text for an error code as the messages hold it: without the
 // trailing period and line end that Windows gives.
