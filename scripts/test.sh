@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the optimised build
-# (benchmarks compiled, warnings as errors), the core with its tests and fuzz
-# corpora cross-built for 64-bit ARM Linux (run under qemu) and for 64-bit
-# Windows (run under wine), every fuzz target under the sanitizers for a
+# (benchmarks compiled, warnings as errors), the program built without X11,
+# the core with its tests and fuzz corpora cross-built for 64-bit ARM Linux
+# (run under qemu) and for 64-bit Windows (run under wine), every fuzz target under the sanitizers for a
 # bounded time (FUZZ_SECONDS, 60 by default), then the sanitizer build of
 # every test. Each leg's wall time is printed at its end and all of them
 # again at the close. CMAKE_BUILD_PARALLEL_LEVEL caps the parallel jobs of
@@ -46,12 +46,20 @@ run_windows_tests() {
   return "$status"
 }
 
+# The program where X11 is not there (as on Windows or macOS): it must
+# build with its one X11 query left out.
+build_without_x11() {
+  echo "== no-x11"
+  cmake --preset no-x11 >/dev/null && cmake --build --preset no-x11 -j "$jobs" --target twinplot
+}
+
 fuzz() {
   echo "== fuzz"
   bash scripts/fuzz.sh
 }
 
 leg ci run_tests ci
+leg no-x11 build_without_x11
 leg arm64 run_tests arm64
 leg windows run_windows_tests
 leg fuzz fuzz
