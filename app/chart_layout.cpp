@@ -1,6 +1,7 @@
 #include "app/chart_layout.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -94,15 +95,27 @@ ExactTerm StepTerm(int sign, LabelMultiple q, DecimalStep step, std::uint64_t fa
           step.exponent};
 }
 
-// About 10^k as fraction x 2^twos, fraction in [0.5, 1), within a few units
-// in the last place, for |k| up to a few hundred.
+// About 10^k as fraction x 2^twos, fraction in [0.5, 1), within 2^-48 of
+// itself for |k| up to 400: an exact power up to 10^22, at most 18 products
+// by 10^22 and one quotient, each rounded once, as every IEEE machine rounds
+// them (the maths library's pow is not that exact everywhere).
 double PowerOfTen(int k, int& twos) noexcept {
-  const int a = k / 2, b = k - a;
-  int ea = 0, eb = 0, e = 0;
-  const double fa = std::frexp(std::pow(10.0, a), &ea), fb = std::frexp(std::pow(10.0, b), &eb);
-  const double f = std::frexp(fa * fb, &e);
-  twos = ea + eb + e;
-  return f;
+  constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const int magnitude = k < 0 ? -k : k;
+  double fraction = std::frexp(kExact[magnitude % 22], &twos);
+  for (int left = magnitude / 22; left > 0; --left) {
+    int e = 0;
+    fraction = std::frexp(fraction * 1e22, &e);
+    twos += e;
+  }
+  if (k < 0) {
+    // 10^k = 1 / 10^-k.
+    int e = 0;
+    fraction = std::frexp(1 / fraction, &e);
+    twos = e - twos;
+  }
+  return fraction;
 }
 
 // About log10 of range.max - range.min, also beyond the doubles.
@@ -186,7 +199,7 @@ int LabelOffset(AxisRange range, DecimalStep step, double stepValue, LabelMultip
   if (std::isfinite(span) && stepValue >= std::numeric_limits<double>::min() && std::isfinite(stepValue) &&
       MagnitudeOf(q) < (Magnitude(1) << 53)) {
     const double qd = static_cast<double>(q);
-    const double numerator = std::fma(qd, stepValue, -range.min);
+    const double numerator = qd * stepValue - range.min;
     w = numerator / span * length;
     error = length * (std::fabs(qd * stepValue) + std::fabs(numerator)) * 0x1p-50 / span + std::fabs(w) * 0x1p-49 +
             0x1p-60;
@@ -206,8 +219,14 @@ int LabelOffset(AxisRange range, DecimalStep step, double stepValue, LabelMultip
         exactSum(range.max, -range.min, fullSpan)) {
       if (numerator <= 0) return 0;
       if (numerator >= fullSpan) return signed_(length);
+      // numerator x length is exact when its odd significand and the length
+      // fit in 53 bits together.
+      int e = 0;
+      auto significand = static_cast<std::uint64_t>(std::ldexp(std::frexp(numerator, &e), 53));
+      significand >>= std::countr_zero(significand);
       const double product = numerator * length;
-      if (std::fma(numerator, double(length), -product) == 0) {
+      if (std::bit_width(significand) + std::bit_width(static_cast<unsigned>(length)) <= 53 &&
+          std::isfinite(product)) {
         return signed_(static_cast<int>(std::lround(product / fullSpan)));
       }
     }
