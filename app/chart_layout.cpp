@@ -1,9 +1,12 @@
 #include "app/chart_layout.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -506,11 +509,22 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   layout.width = width;
   layout.height = height;
   const int h = metrics.height;
+  // Each text measured once: the labels are measured for the plot's edges
+  // and again for their boxes, and measuring text is most of what a small
+  // chart's layout costs.
+  std::vector<std::pair<std::string, int>> measured;
+  const auto widthOf = [&](const std::string& text) {
+    for (const auto& [known, w] : measured) {
+      if (known == text) return w;
+    }
+    measured.emplace_back(text, metrics.width(text));
+    return measured.back().second;
+  };
 
   int top = kMargin;
   layout.title = chart.Title;
   if (!layout.title.empty()) {
-    const int w = metrics.width(layout.title);
+    const int w = widthOf(layout.title);
     layout.titleBox = {(width - w) / 2, kMargin, (width - w) / 2 + w - 1, kMargin + h - 1};
     top = layout.titleBox.bottom + 1 + kMargin;
   }
@@ -526,7 +540,7 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   int right = width - 1 - kMargin;
   if (!layout.legendRows.empty()) {
     int textWidth = 0;
-    for (const LegendRow& row : layout.legendRows) textWidth = std::max(textWidth, metrics.width(row.text));
+    for (const LegendRow& row : layout.legendRows) textWidth = std::max(textWidth, widthOf(row.text));
     // A row far wider than the chart is cut short rather than crowding out
     // the plot: the box takes at most half the width.
     const int boxWidth = std::clamp(2 * kLegendPadding + kSymbolWidth + kLegendGap + textWidth, kNarrowestBox, width / 2);
@@ -566,7 +580,7 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   }
   if (view) x = view->x;
   layout.x.range = x;
-  const int endWidth = std::max(metrics.width(LabelText(x.min, separator)), metrics.width(LabelText(x.max, separator)));
+  const int endWidth = std::max(widthOf(LabelText(x.min, separator)), widthOf(LabelText(x.max, separator)));
   right -= endWidth / 2;
 
   // Left axis: its labels are one line high; their widest text sets the left
@@ -583,7 +597,7 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
     layout.y.step = layout.y.decimalStep.Value();
     layout.y.labels = AxisLabels(y, layout.y.decimalStep, bottom, top, LabelsThatFit(bottom - top, h) + 1, separator);
     int labelWidth = 0;
-    for (const AxisLabel& label : layout.y.labels) labelWidth = std::max(labelWidth, metrics.width(label.text));
+    for (const AxisLabel& label : layout.y.labels) labelWidth = std::max(labelWidth, widthOf(label.text));
     return kMargin + labelWidth + ChartLayout::kTick + 1;
   };
   int left = leftEdgeFor(view ? view->y : summary != nullptr ? summary->ranges.y : SampledYRange(chart));
@@ -615,7 +629,10 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
       y = {runs[0].low, runs[0].high};
       for (const ColumnRun& run : runs) y = {std::min(y.min, run.low), std::max(y.max, run.high)};
     }
-    if (const int exactLeft = leftEdgeFor(y); exactLeft != left) {
+    // The same range as the first pass, to the bit, gives the same labels.
+    const bool known = std::bit_cast<std::uint64_t>(y.min) == std::bit_cast<std::uint64_t>(layout.y.range.min) &&
+                       std::bit_cast<std::uint64_t>(y.max) == std::bit_cast<std::uint64_t>(layout.y.range.max);
+    if (const int exactLeft = known ? left : leftEdgeFor(y); exactLeft != left) {
       left = exactLeft;
       if (right > left) readColumns(left);
     }
@@ -630,12 +647,12 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
       AxisLabels(x, layout.x.decimalStep, left, right, LabelsThatFit(right - left, endWidth) + 1, separator);
 
   for (AxisLabel& label : layout.y.labels) {
-    const int w = metrics.width(label.text);
+    const int w = widthOf(label.text);
     const int textRight = left - ChartLayout::kTick - 2;
     label.box = {textRight - w + 1, label.pixel - h / 2, textRight, label.pixel - h / 2 + h - 1};
   }
   for (AxisLabel& label : layout.x.labels) {
-    const int w = metrics.width(label.text);
+    const int w = widthOf(label.text);
     const int textTop = bottom + ChartLayout::kTick + 1;
     label.box = {label.pixel - w / 2, textTop, label.pixel - w / 2 + w - 1, textTop + h - 1};
   }
