@@ -280,25 +280,61 @@ void ColumnRuns(std::span<const double> xs, std::span<const double> ys, const Ax
   ColumnRuns(xs, ys, 0, std::min(xs.size(), ys.size()), mx, nullptr, out);
 }
 
+namespace {
+
+// The first index in [from, end) whose x is not inColumn, or end; inColumn
+// holds for xs[from - 1] and for a prefix of the rest. Starts from the guess
+// from + hint and gallops out from it, so that where the columns hold about
+// as many points as the one before, a column's end costs two tests.
+template <class InColumn>
+std::size_t ColumnEnd(std::span<const double> xs, std::size_t from, std::size_t end, std::size_t hint,
+                      InColumn inColumn) {
+  std::size_t lo = from, hi = end;  // inColumn holds below lo and fails from hi on
+  std::size_t probe = std::clamp(from + hint, lo, hi);
+  if (probe < hi && inColumn(xs[probe])) {
+    lo = probe + 1;
+    for (std::size_t step = 1; lo + step - 1 < hi; step *= 2) {
+      probe = lo + step - 1;
+      if (!inColumn(xs[probe])) {
+        hi = probe;
+        break;
+      }
+      lo = probe + 1;
+    }
+  } else if (probe < hi) {
+    hi = probe;
+    for (std::size_t step = 1; hi - lo >= step; step *= 2) {
+      probe = hi - step;
+      if (inColumn(xs[probe])) {
+        lo = probe + 1;
+        break;
+      }
+      hi = probe;
+    }
+  }
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (inColumn(xs[mid])) lo = mid + 1; else hi = mid;
+  }
+  return lo;
+}
+
+}  // namespace
+
 void ColumnRuns(std::span<const double> xs, std::span<const double> ys, std::size_t begin, std::size_t end,
                 const AxisMapping& mx, const SeriesSummary* summary, std::vector<ColumnRun>& out) {
   out.clear();
   // x ascends and the mapping keeps its order, so the points of one pixel
-  // column are a run that a binary search finds.
+  // column are a run, whose end a search finds; the last column's count of
+  // points is the guess for the next one.
   const auto column = [&](double x) { return PixelOf(mx(x)); };
+  std::size_t hint = 1;
   while (begin < end) {
     const int c = column(xs[begin]);
-    const auto inColumn = [&](double x) { return column(x) <= c; };
-    std::size_t after;
-    if (summary != nullptr) {
-      after = std::min(summary->PartitionPoint(xs, begin + 1, inColumn), end);
-    } else {
-      after = static_cast<std::size_t>(std::partition_point(xs.begin() + static_cast<std::ptrdiff_t>(begin) + 1,
-                                                            xs.begin() + static_cast<std::ptrdiff_t>(end), inColumn) -
-                                       xs.begin());
-    }
+    const std::size_t after = ColumnEnd(xs, begin + 1, end, hint - 1, [&](double x) { return column(x) <= c; });
     const auto [low, high] = summary != nullptr ? summary->YRange(ys, begin, after) : MinMax(ys.data() + begin, after - begin);
     out.push_back({c, ys[begin], low, high, ys[after - 1]});
+    hint = after - begin;
     begin = after;
   }
 }
