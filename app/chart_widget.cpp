@@ -127,11 +127,14 @@ void DrawSegments(QPainter& painter, std::span<const PixelPoint> points) {
   // a rectangle one pixel wide fills them, at a fraction of what stroking
   // them costs, where a pixel is as wide as the pen.
   const bool fill = FillsColumns(painter, painter.pen().widthF());
+  // A vector picture may be shown larger, where a segment's stroke stands
+  // out of the pixels it covers here: it keeps every segment.
+  const bool raster = painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster;
   std::vector<QLine> lines;
   std::vector<QRect> columns;
   lines.reserve(points.size());
   WalkSegments(
-      points, fill,
+      points, fill && raster,
       [&](const ColumnSpan& c) {
         if (fill) {
           columns.emplace_back(c.x, c.low, 1, c.high - c.low + 1);
@@ -192,12 +195,18 @@ bool DrawLinesAsImage(QPainter& painter, std::span<const SeriesLine> lines, cons
   box &= QRect(0, 0, painter.device()->width(), painter.device()->height());
   if (box.isEmpty() || spanPixels * 8 < static_cast<long long>(box.width()) * box.height()) return false;
 
-  // Kept between paints so that a paint does not map fresh pages.
-  static QImage scratch;
+  // Kept between paints, up to the size of a large chart, so that a paint
+  // does not map fresh pages.
+  constexpr long long kKeptPixels = 1 << 22;
+  static QImage kept;
+  QImage oneOff;
+  const int needWidth = std::max(kept.width(), box.right() + 1), needHeight = std::max(kept.height(), box.bottom() + 1);
+  QImage& scratch = static_cast<long long>(needWidth) * needHeight <= kKeptPixels ? kept : oneOff;
   if (scratch.width() <= box.right() || scratch.height() <= box.bottom()) {
-    scratch = QImage(std::max(scratch.width(), box.right() + 1), std::max(scratch.height(), box.bottom() + 1),
+    scratch = QImage(&scratch == &kept ? needWidth : box.right() + 1, &scratch == &kept ? needHeight : box.bottom() + 1,
                      QImage::Format_ARGB32_Premultiplied);
   }
+  if (scratch.isNull()) return false;
   uchar* const bits = scratch.bits();
   const qsizetype stride = scratch.bytesPerLine();
   const auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
