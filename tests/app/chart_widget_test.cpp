@@ -165,9 +165,10 @@ TEST_F(ChartWidgetTest, EveryHardTableLoadsAndPaints) {
 // The lines of a layout painted as every one of their segments would be: a
 // cosmetic line in the series' colour from each point to the next within a
 // piece, the series one after the other.
-QImage PaintEverySegment(const TChart& chart, ChartLayout layout, const QPalette& palette) {
+QImage PaintEverySegment(const TChart& chart, ChartLayout layout, const QPalette& palette, const QFont& font = {}) {
   QImage image(layout.width, layout.height, QImage::Format_RGB32);
   QPainter painter(&image);
+  painter.setFont(font);
   const std::vector<SeriesLine> lines = std::move(layout.lines);
   layout.lines.clear();
   PaintChart(painter, chart, layout, palette);
@@ -232,6 +233,23 @@ TEST(PaintChart, LinesPaintThePixelsOfEverySegment) {
     }
     EXPECT_TRUE(Paint(chart, layout, palette) == PaintEverySegment(chart, layout, palette));
   }
+}
+
+// Through the widget, as a paint event draws it, a chart of many points in
+// each pixel column shows the pixels of every segment of its layout.
+TEST_F(ChartWidgetTest, ADenseChartShowsThePixelsOfEverySegment) {
+  for (int s = 0; s < 3; ++s) {
+    constexpr std::size_t n = 200'000;
+    std::vector<double> xs(n), ys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      xs[i] = double(i);
+      ys[i] = (s + 1) * std::sin(double(i) * 5e-5) + std::sin(double(i) * 0.37) * 0.2;
+    }
+    widget_.Chart().AddSeries(std::make_unique<TLineSeries>()).AddXYs(std::move(xs), std::move(ys));
+  }
+  const QImage shown = Grab();
+  const QImage expected = PaintEverySegment(widget_.Chart(), widget_.Layout(), widget_.palette(), widget_.font());
+  EXPECT_TRUE(shown == expected);
 }
 
 }  // namespace
