@@ -13,6 +13,7 @@
 #include <new>
 
 #include "core/number_text.h"
+#include "core/table_file.h"
 
 std::string ApplicationTitle(std::string_view executablePath) {
   std::string_view name = executablePath;
@@ -30,11 +31,11 @@ QString ApplicationTitle() {
   return QString::fromStdString(ApplicationTitle(QCoreApplication::applicationFilePath().toStdString()));
 }
 
-char DecimalSeparatorOf(const QLocale& locale) {
-  return DecimalSeparatorFromSymbol(locale.decimalPoint().toStdString());
-}
-
-void ReadDecimalSeparator() { SetDecimalSeparator(DecimalSeparatorOf(QLocale::system())); }
+// The system's own reading, not the toolkit's: the toolkit has locale data of
+// its own, which can name a symbol for a locale the system does not have,
+// and on Windows it reads the symbol as UTF-16 rather than as the one byte
+// the table is written in.
+void ReadDecimalSeparator() { SetDecimalSeparator(UserDecimalSeparator()); }
 
 Qt::WindowStates StartupWindowState(StartupShow request) noexcept {
   switch (request) {

@@ -3,7 +3,6 @@
 // the form and the text of the error box.
 #pragma once
 
-#include <QLocale>
 #include <functional>
 #include <QString>
 #include <Qt>
@@ -18,10 +17,8 @@ std::string ApplicationTitle(std::string_view executablePath);
 // ApplicationTitle of the running executable.
 QString ApplicationTitle();
 
-// The locale's decimal symbol as the one-byte separator, '.' when it is not
-// exactly one byte.
-char DecimalSeparatorOf(const QLocale& locale);
-// Sets the process's decimal separator from the system locale.
+// Sets the process's decimal separator from the user's regional settings, as
+// the core reads them from the system.
 void ReadDecimalSeparator();
 
 // How the program was asked to show its window when it started.

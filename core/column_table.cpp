@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/series.h"
@@ -97,12 +98,10 @@ class RowCursor {
 // The first space in [p, end), or end: eight bytes at a time, since fields
 // are short but a hostile one may be very long.
 const char* FindSpace(const char* p, const char* const end) noexcept {
-  static_assert(std::endian::native == std::endian::little);
   constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
   while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    word ^= kOnes * ' ';  // a space becomes a zero byte
+    // The first byte lowest, so the first space is the lowest zero byte.
+    std::uint64_t word = LoadLittleEndian64(p) ^ (kOnes * ' ');  // a space becomes a zero byte
     // The lowest byte flagged here is the first zero byte; flags above it may be false.
     if (const std::uint64_t zero = (word - kOnes) & ~word & kHighs; zero != 0) {
       return p + (std::countr_zero(zero) >> 3);
@@ -214,15 +213,12 @@ class ChunkedRows {
   // Where the held bytes can be cut so that the rows before the cut are those
   // of the whole text: after the last LF, or else after the last CR that is
   // not the last byte held (the LF that may follow it is not here yet).
+  // Searched from the end, where the last row ends, so little is looked at.
   std::size_t CompleteRows(std::size_t held) const noexcept {
-    const char* const data = buffer_.data();
-    if (const void* lf = memrchr(data, '\n', held); lf != nullptr) {
-      return static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
-    }
+    const std::string_view text(buffer_.data(), held);
+    if (const std::size_t lf = text.rfind('\n'); lf != std::string_view::npos) return lf + 1;
     if (held < 2) return 0;
-    if (const void* cr = memrchr(data, '\r', held - 1); cr != nullptr) {
-      return static_cast<std::size_t>(static_cast<const char*>(cr) - data) + 1;
-    }
+    if (const std::size_t cr = text.rfind('\r', held - 2); cr != std::string_view::npos) return cr + 1;
     return 0;
   }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "core/bytes.h"
 #include "core/errors.h"
 
 namespace {
@@ -132,10 +133,10 @@ namespace {
 
 constexpr bool IsDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
 
-// Eight digits at a time, as one little-endian 64-bit word: all eight are
-// digits when no byte leaves 0x30..0x39 after adding 6 or as it is.
+// Eight digits at a time, as one 64-bit word with the first digit lowest:
+// all eight are digits when no byte leaves 0x30..0x39 after adding 6 or as it is.
 bool EightDigits(const char* p, std::uint64_t& word) noexcept {
-  std::memcpy(&word, p, sizeof word);
+  word = LoadLittleEndian64(p);
   return (((word & 0xF0F0F0F0F0F0F0F0) | (((word + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
           0x3333333333333333);
 }
@@ -155,7 +156,6 @@ std::uint64_t EightDigitValue(std::uint64_t word) noexcept {
 // returns where they end.
 [[gnu::always_inline]] inline const char* TakeDigits(const char* p, const char* const end,
                                                    std::uint64_t& m) noexcept {
-  static_assert(std::endian::native == std::endian::little);
   std::uint64_t value = m;
   std::uint64_t word;
   while (end - p >= 8 && EightDigits(p, word)) {
@@ -230,46 +230,52 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// 10^k rounded to nearest (halves to even) in the 64-bit-significand
-// format, for every k a double's exponent can need from a significand of up
-// to 19 digits. Made once from exact integers, without allocating.
-constexpr int kLargestPower = 344;
-
-const std::array<long double, kLargestPower + 1>& PowersOfTen() noexcept {
-  static_assert(std::numeric_limits<long double>::digits == 64);
-  static const std::array<long double, kLargestPower + 1> powers = [] {
-    std::array<long double, kLargestPower + 1> table{};
-    std::array<std::uint32_t, 40> big{1};  // 10^k in little-endian 32-bit limbs; 10^344 < 2^1143
-    std::size_t used = 1;
-    const auto bit = [&](int i) { return (big[static_cast<std::size_t>(i / 32)] >> (i % 32)) & 1u; };
-    for (int k = 0; k <= kLargestPower; ++k) {
-      const int length = 32 * static_cast<int>(used) - std::countl_zero(big[used - 1]);
-      const int shift = std::max(length - 64, 0);
-      std::uint64_t top = 0;
-      for (int i = length - 1; i >= shift; --i) top = top << 1 | bit(i);
-      int exponent = shift;
-      if (shift > 0 && bit(shift - 1) != 0) {
-        bool sticky = false;
-        for (int i = shift - 2; i >= 0 && !sticky; --i) sticky = bit(i) != 0;
-        if (sticky || (top & 1) != 0) {
-          if (++top == 0) {  // all ones rounded up to the next power of two
-            top = std::uint64_t{1} << 63;
-            ++exponent;
-          }
+// 10^k rounded to nearest (halves to even) with a 64-bit significand, for
+// every k a double's exponent can need from a significand of up to 19
+// digits, made at compile time from exact integers.
+constexpr std::array<Extended, kLargestPowerOfTen + 1> kPowersOfTen = [] {
+  std::array<Extended, kLargestPowerOfTen + 1> table{};
+  std::array<std::uint32_t, 40> big{1};  // 10^k in little-endian 32-bit limbs; 10^344 < 2^1143
+  std::size_t used = 1;
+  const auto bit = [&](int i) { return (big[static_cast<std::size_t>(i / 32)] >> (i % 32)) & 1u; };
+  for (int k = 0; k <= kLargestPowerOfTen; ++k) {
+    const int length = 32 * static_cast<int>(used) - std::countl_zero(big[used - 1]);
+    const int shift = std::max(length - 64, 0);
+    std::uint64_t top = 0;
+    for (int i = length - 1; i >= shift; --i) top = top << 1 | bit(i);
+    top <<= 64 - (length - shift);  // the top bit set
+    int exponent = shift - (64 - (length - shift));
+    if (shift > 0 && bit(shift - 1) != 0) {
+      bool sticky = false;
+      for (int i = shift - 2; i >= 0 && !sticky; --i) sticky = bit(i) != 0;
+      if (sticky || (top & 1) != 0) {
+        if (++top == 0) {  // all ones rounded up to the next power of two
+          top = std::uint64_t{1} << 63;
+          ++exponent;
         }
       }
-      table[static_cast<std::size_t>(k)] = std::ldexp(static_cast<long double>(top), exponent);
-      std::uint64_t carry = 0;
-      for (std::size_t i = 0; i < used; ++i) {
-        const std::uint64_t v = std::uint64_t{big[i]} * 10 + carry;
-        big[i] = static_cast<std::uint32_t>(v);
-        carry = v >> 32;
-      }
-      if (carry != 0) big[used++] = static_cast<std::uint32_t>(carry);
     }
-    return table;
-  }();
-  return powers;
+    table[static_cast<std::size_t>(k)] = {top, exponent};
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < used; ++i) {
+      const std::uint64_t v = std::uint64_t{big[i]} * 10 + carry;
+      big[i] = static_cast<std::uint32_t>(v);
+      carry = v >> 32;
+    }
+    if (carry != 0) big[used++] = static_cast<std::uint32_t>(carry);
+  }
+  return table;
+}();
+
+// The dropped 11 bits of an extended value's significand say how close it
+// lies to halfway between two doubles (0x400), and below 2^-1022 the double
+// keeps fewer bits; near halfway or there, ExtendedProduct leaves the reading
+// to the exact path.
+std::optional<double> NearestFromExtended(Extended x) noexcept {
+  if (x.exponent + 63 < -1022) return std::nullopt;
+  const std::uint64_t below = x.significand & 0x7FF;
+  if (below >= 0x400 - 3 && below <= 0x400 + 3) return std::nullopt;
+  return ToDouble(x);  // infinite from 2^1024 - 2^970 on
 }
 
 // m * 10^scale as the nearest double, formed with a 64-bit significand: the
@@ -278,16 +284,50 @@ const std::array<long double, kLargestPower + 1>& PowersOfTen() noexcept {
 // nearest one unless it lies that close to halfway between two doubles, or
 // is subnormal, where the rounding falls elsewhere. Those are left to the
 // exact reading (nothing is returned), as are powers beyond the table.
-std::optional<double> ExtendedProduct(std::uint64_t m, long long scale) noexcept {
-  if (scale < -kLargestPower || scale > kLargestPower) return std::nullopt;
-  const long double power = PowersOfTen()[static_cast<std::size_t>(scale < 0 ? -scale : scale)];
-  const long double x = scale >= 0 ? static_cast<long double>(m) * power : static_cast<long double>(m) / power;
-  if (x < 0x1p-1022L) return std::nullopt;
-  std::uint64_t significand;  // the low eight bytes of the format
-  std::memcpy(&significand, &x, sizeof significand);
-  const std::uint64_t below = significand & 0x7FF;  // the 11 bits a double drops; 0x400 is halfway
-  if (below >= 0x400 - 3 && below <= 0x400 + 3) return std::nullopt;
-  return static_cast<double>(x);  // infinite from 2^1024 - 2^970 on
+std::optional<double> ExtendedProductInIntegers(std::uint64_t m, long long scale) noexcept {
+  if (scale < -kLargestPowerOfTen || scale > kLargestPowerOfTen) return std::nullopt;
+  const Extended power = kPowersOfTen[static_cast<std::size_t>(scale < 0 ? -scale : scale)];
+  return NearestFromExtended(scale >= 0 ? Multiply(ToExtended(m), power) : Divide(ToExtended(m), power));
+}
+
+// The same with the hardware's long double, where that is the 64-bit-significand format.
+constexpr bool kHardwareExtended = std::numeric_limits<long double>::digits == 64;
+
+// The significands of the powers, exact integers in [2^63, 2^64).
+const std::array<long double, kLargestPowerOfTen + 1>& LongDoubleSignificands() noexcept {
+  static const std::array<long double, kLargestPowerOfTen + 1> significands = [] {
+    std::array<long double, kLargestPowerOfTen + 1> table{};
+    for (std::size_t k = 0; k < table.size(); ++k) table[k] = static_cast<long double>(kPowersOfTen[k].significand);
+    return table;
+  }();
+  return significands;
+}
+
+// The hardware multiplies or divides the significands alone, m shifted to
+// its top bit, which rounds as the whole numbers would; the product lies in
+// [2^126, 2^128) and the quotient in (1/2, 2), so a fixed power of two
+// brings either to [2^62, 2^64) exactly, and then to y in [2^63, 2^64),
+// where y is the rounded significand. Its last 11 bits are y less y rounded
+// to a multiple of 2^11, which adding and taking away 2^74 does: they come
+// out centred, within 1024 either way of zero, 1024 away being halfway.
+std::optional<double> ExtendedProductInHardware(std::uint64_t m, long long scale) noexcept {
+  if (scale < -kLargestPowerOfTen || scale > kLargestPowerOfTen) return std::nullopt;
+  const auto k = static_cast<std::size_t>(scale < 0 ? -scale : scale);
+  const Extended operand = ToExtended(m);
+  const long double a = static_cast<long double>(operand.significand), b = LongDoubleSignificands()[k];
+  long double y = scale >= 0 ? a * b * 0x1p-64L : a / b * 0x1p63L;
+  // The value is y * 2^(top - 63).
+  int top = operand.exponent + (scale >= 0 ? kPowersOfTen[k].exponent + 64 + 63 : -kPowersOfTen[k].exponent);
+  if (y < 0x1p63L) {
+    y *= 2;
+    --top;
+  }
+  if (top < -1022) return std::nullopt;
+  const long double below = y - ((y + 0x1p74L) - 0x1p74L);
+  if (std::fabs(below) >= 0x400 - 3) return std::nullopt;
+  if (top >= 1024) return std::numeric_limits<double>::infinity();
+  // Rounded once to a double in [1, 2], then scaled exactly (or to infinity).
+  return static_cast<double>(y * 0x1p-63L) * std::bit_cast<double>(static_cast<std::uint64_t>(top + 1023) << 52);
 }
 
 // std::from_chars on a number in its grammar, known to lie below 10^309.
@@ -322,9 +362,9 @@ ReadResult NearestDouble(const Significand& digits, long long exponent10) noexce
   return FromChars(text, p, exponent10);
 }
 
-}  // namespace
-
-ReadResult ReadNumber(std::string_view text, char separator) noexcept {
+// The reader, with the 64-bit-significand arithmetic done by product.
+template <std::optional<double> (*product)(std::uint64_t, long long)>
+ReadResult Read(std::string_view text, char separator) noexcept {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p != end && *p == ' ') ++p;
@@ -398,7 +438,7 @@ ReadResult ReadNumber(std::string_view text, char separator) noexcept {
   if (exponent10 < -400) return {sign * 0.0};  // below 10^-399: rounds to zero
 
   if (integer.size() + fraction.size() <= 19) {
-    if (const auto value = ExtendedProduct(m, scale)) {
+    if (const auto value = product(m, scale)) {
       if (std::isinf(*value)) return {0, ReadStatus::overflow};
       return {sign * *value};
     }
@@ -420,6 +460,22 @@ ReadResult ReadNumber(std::string_view text, char separator) noexcept {
   result.value *= sign;
   return result;
 }
+
+}  // namespace
+
+ReadResult ReadNumber(std::string_view text, char separator) noexcept {
+  if constexpr (kHardwareExtended) {
+    return Read<ExtendedProductInHardware>(text, separator);
+  } else {
+    return Read<ExtendedProductInIntegers>(text, separator);
+  }
+}
+
+ReadResult ReadNumberInIntegers(std::string_view text, char separator) noexcept {
+  return Read<ExtendedProductInIntegers>(text, separator);
+}
+
+Extended ExtendedPowerOfTen(int k) noexcept { return kPowersOfTen[static_cast<std::size_t>(k)]; }
 
 double TextToNumber(std::string_view text) {
   const ReadResult result = ReadNumber(text, DecimalSeparator());

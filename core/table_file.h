@@ -1,6 +1,6 @@
 // The table file as the system gives it: the one place where the core meets
 // the platform's files. Each platform implements this header in a file of its
-// own (table_file_posix.cpp, ...); everything else of the two commands, such
+// own (table_file_posix.cpp, table_file_windows.cpp); everything else of the two commands, such
 // as when a load starts over, is common code built on it.
 #pragma once
 
@@ -51,3 +51,7 @@ void WriteTableFile(const std::string& file, std::string_view bytes);
 std::string AbsoluteFileName(std::string_view path);
 // The system's text for one of its error codes, as it gives it.
 std::string SystemErrorText(int errorCode);
+
+// The decimal symbol of the user's regional settings as the separator: the
+// symbol when it is one byte, '.' when it is longer or cannot be read.
+char UserDecimalSeparator();

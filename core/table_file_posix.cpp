@@ -20,6 +20,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -36,6 +38,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/number_text.h"
 
 namespace {
 
@@ -502,3 +505,13 @@ std::string AbsoluteFileName(std::string_view path) {
 }
 
 std::string SystemErrorText(int errorCode) { return std::generic_category().message(errorCode); }
+
+char UserDecimalSeparator() {
+  // The locale the environment names for numbers (LC_ALL, LC_NUMERIC, LANG),
+  // read without changing the process's own.
+  const locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+  if (user == static_cast<locale_t>(0)) return '.';
+  const char separator = DecimalSeparatorFromSymbol(nl_langinfo_l(RADIXCHAR, user));
+  freelocale(user);
+  return separator;
+}

@@ -1,9 +1,10 @@
 // TextToNumber on any bytes, under either decimal separator: it returns a
 // finite double or raises EConvertError naming the text or EOverflow, and
-// ReadNumber, the reader beneath it, gives the same verdict. The verdict is
-// also held against the grammar written out a second time here, apart from
-// the reader, and the value against exact integer arithmetic: the nearest
-// double, halfway cases to even.
+// ReadNumber, the reader beneath it, gives the same verdict, with its
+// 64-bit-significand arithmetic from the hardware and in integers alike.
+// The verdict is also held against the grammar written out a second time
+// here, apart from the reader, and the value against exact integer
+// arithmetic: the nearest double, halfway cases to even.
 
 #include <bit>
 #include <cmath>
@@ -139,6 +140,10 @@ void CheckValue(const Shape& shape, const ReadResult& read) {
 
 void CheckUnder(std::string_view text, char separator) {
   const ReadResult read = ReadNumber(text, separator);
+  // The 64-bit-significand arithmetic in integers decides the same, to the bit.
+  const ReadResult inIntegers = ReadNumberInIntegers(text, separator);
+  FUZZ_CHECK(inIntegers.status == read.status);
+  FUZZ_CHECK(read.status != ReadStatus::ok || SameBits(inIntegers.value, read.value));
   const bool readsAsNumber = read.status == ReadStatus::ok || read.status == ReadStatus::overflow ||
                              read.status == ReadStatus::beyond_extended;
 

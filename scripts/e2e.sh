@@ -20,11 +20,13 @@ if [ "${1:-}" != --in-x ] && [ "${1:-}" != --x-screen-dpi ]; then
     [ -e "$work/prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
   done
   grep -qx 'Exec=twinplot' "$work/prefix/share/applications/twinplot.desktop"
-  # 96 pixels per inch, as an X server has by default (Xvfb's own is 100);
-  # -noreset keeps the root window's resources between two clients.
+  # 96 pixels per inch, as an X server has by default (Xvfb's own is 100).
+  # -noreset: a server that resets when its last client leaves keeps neither
+  # the root window's resources nor its door open, and the program, still
+  # starting while xdotool comes and goes, would find no display.
   xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96 -noreset" bash "$0" --in-x "$work/prefix/bin/twinplot" "$closer" "$work"
   for dpi in 144 192; do
-    xvfb-run -a -s "-screen 0 1280x800x24 -dpi $dpi" bash "$0" --x-screen-dpi "$work/prefix/bin/twinplot" "$closer" "$work"
+    xvfb-run -a -s "-screen 0 1280x800x24 -dpi $dpi -noreset" bash "$0" --x-screen-dpi "$work/prefix/bin/twinplot" "$closer" "$work"
   done
   exit 0
 fi
@@ -206,8 +208,16 @@ scaled_run screen-scale-factors-1.5 QT_SCREEN_SCALE_FACTORS=1.5
 scaled_run screen-scale-factors-2 QT_SCREEN_SCALE_FACTORS=2
 scaled_run font-dpi-144 QT_FONT_DPI=144
 
-# With a "," locale the table is written with ",".
-run_once "$work/comma" LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8
+# With a "," locale the table is written with ",". The symbol is the C
+# library's, so where the system has no de_DE it is made for this run.
+comma_env=(LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8)
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  mkdir -p "$work/locales"
+  localedef -i de_DE -f UTF-8 "$work/locales/de_DE.UTF-8" >/dev/null 2>&1 ||
+    fail "no de_DE locale, and localedef cannot make one"
+  comma_env+=(LOCPATH="$work/locales")
+fi
+run_once "$work/comma" "${comma_env[@]}"
 click_button 1
 click_button 2
 wait_for_size "$work/comma/z.txt" 3139 || fail "z.txt after save under de_DE"

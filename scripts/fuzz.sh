@@ -28,7 +28,7 @@ for n in "$seconds" "$input_timeout" "$rss_mb"; do
 done
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+cmake --build --preset fuzz -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 if [ -n "${FUZZ_WORK:-}" ]; then
   work=$FUZZ_WORK

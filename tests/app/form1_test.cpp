@@ -20,6 +20,7 @@
 #include "tests/app/message_box.h"
 #include "app/program.h"
 #include "core/number_text.h"
+#include "core/table_file.h"
 #include "core/series.h"
 #include "tests/app/pixels.h"
 
@@ -289,11 +290,13 @@ TEST_F(Form1Test, ACommaLocaleWritesCommas) {
   EXPECT_EQ(Chart2().Series(0).YValues[0], 33.3333333333333);
 }
 
+// The window reads the separator as the core does, by the core's one rule.
 TEST_F(Form1Test, ALocaleChangeReadsTheSeparatorAgain) {
   SetDecimalSeparator('x');
   QEvent change(QEvent::LocaleChange);
   QApplication::sendEvent(&form_, &change);
-  EXPECT_EQ(DecimalSeparator(), DecimalSeparatorOf(QLocale::system()));
+  EXPECT_NE(DecimalSeparator(), 'x');
+  EXPECT_EQ(DecimalSeparator(), UserDecimalSeparator());
 }
 
 TEST_F(Form1Test, ResizingMovesNothingAndShowsScrollBarsWhenTooSmall) {

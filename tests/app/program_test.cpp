@@ -26,24 +26,6 @@ TEST(ApplicationTitle, FileNameCutAtItsFirstDotRestInLowerCase) {
   }
 }
 
-TEST(DecimalSeparatorOf, TheLocalesSymbolWhenItIsOneByte) {
-  struct Case {
-    const char* locale;
-    char separator;
-  } cases[] = {
-      {"C", '.'},
-      {"en_US", '.'},
-      {"de_DE", ','},
-      {"fr_FR", ','},
-      {"de_CH", '.'},
-      {"ar_EG", '.'},  // U+066B, two bytes in UTF-8
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.locale);
-    EXPECT_EQ(DecimalSeparatorOf(QLocale(QString::fromLatin1(c.locale))), c.separator);
-  }
-}
-
 TEST(StartupWindowState, EachRequestToItsState) {
   EXPECT_EQ(StartupWindowState(StartupShow::normal), Qt::WindowStates(Qt::WindowNoState));
   EXPECT_EQ(StartupWindowState(StartupShow::maximized), Qt::WindowStates(Qt::WindowMaximized));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "fuzz/big_number.h"
 
 namespace {
 
@@ -169,6 +170,32 @@ struct ReadCase {
   double value;
 };
 
+// The reader as the build uses it (long double where that has a 64-bit
+// significand) and worked out in integers alone: every reading test runs on both.
+struct Reader {
+  const char* name;
+  ReadResult (*read)(std::string_view, char) noexcept;
+};
+const Reader kReaders[] = {{"AsBuilt", ReadNumber}, {"InIntegers", ReadNumberInIntegers}};
+
+class ReadNumberTest : public testing::TestWithParam<Reader> {
+ protected:
+  static ReadResult Read(std::string_view text, char separator) { return GetParam().read(text, separator); }
+};
+INSTANTIATE_TEST_SUITE_P(BothArithmetics, ReadNumberTest, testing::ValuesIn(kReaders),
+                         [](const testing::TestParamInfo<Reader>& param) { return std::string(param.param.name); });
+
+// What TextToNumber decides rests on ReadNumber; the integer arithmetic must
+// decide the same, to the bit.
+void ExpectSameVerdict(std::string_view text) {
+  const ReadResult built = ReadNumber(text, DecimalSeparator());
+  const ReadResult integers = ReadNumberInIntegers(text, DecimalSeparator());
+  EXPECT_EQ(built.status, integers.status) << text;
+  if (built.status == ReadStatus::ok) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(built.value), std::bit_cast<std::uint64_t>(integers.value)) << text;
+  }
+}
+
 TEST(TextToNumber, ReadsValidTexts) {
   const ReadCase cases[] = {
       {" 12 ", 12},   {"+7", 7},        {"00012", 12},   {"5.", 5},
@@ -178,12 +205,17 @@ TEST(TextToNumber, ReadsValidTexts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(TextToNumber(c.text), c.value);
+    ExpectSameVerdict(c.text);
   }
   EXPECT_TRUE(std::signbit(TextToNumber("-0")));
   EXPECT_EQ(TextToNumber("33.3333333333333"), 33.3333333333333);
   EXPECT_EQ(TextToNumber("4.94065645841247E-324"), std::numeric_limits<double>::denorm_min());
   EXPECT_EQ(TextToNumber("1.7976931348623157E308"), std::numeric_limits<double>::max());
   EXPECT_EQ(TextToNumber("1E00000000000000000000000000000005"), 1e5);
+  for (const char* text : {"-0", "33.3333333333333", "4.94065645841247E-324", "1.7976931348623157E308",
+                           "1E00000000000000000000000000000005"}) {
+    ExpectSameVerdict(text);
+  }
 }
 
 TEST(TextToNumber, RejectsInvalidTextsNamingThemExactly) {
@@ -192,6 +224,7 @@ TEST(TextToNumber, RejectsInvalidTextsNamingThemExactly) {
                                "1E4999", " 1 x", "1e--1", "1..", "١"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
+    ExpectSameVerdict(text);
     try {
       TextToNumber(text);
       ADD_FAILURE() << "no error";
@@ -205,6 +238,7 @@ TEST(TextToNumber, RaisesOverflowBeyondTheDoubleRange) {
   for (const char* text : {"1E999", "1E500", "1E0500", "1.79769313486232E308", "-1E309",
                            "1.7976931348623158079372897140530341507994E308"}) {
     SCOPED_TRACE(text);
+    ExpectSameVerdict(text);
     try {
       TextToNumber(text);
       ADD_FAILURE() << "no error";
@@ -215,9 +249,10 @@ TEST(TextToNumber, RaisesOverflowBeyondTheDoubleRange) {
   // Just below 2^1024 - 2^970 still rounds to the largest double.
   EXPECT_EQ(TextToNumber("1.797693134862315807937289714053034150799E308"),
             std::numeric_limits<double>::max());
+  ExpectSameVerdict("1.797693134862315807937289714053034150799E308");
 }
 
-TEST(ReadNumber, TheExtendedRangeEndsWhereItsRoundingOverflows) {
+TEST_P(ReadNumberTest, TheExtendedRangeEndsWhereItsRoundingOverflows) {
   // (2^65 - 1) * 2^16319 = 1.1897314953572317650535115898294886679660...E4932
   const struct {
     const char* text;
@@ -231,29 +266,29 @@ TEST(ReadNumber, TheExtendedRangeEndsWhereItsRoundingOverflows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ReadNumber(c.text, '.').status, c.status);
+    EXPECT_EQ(Read(c.text, '.').status, c.status);
   }
 }
 
-TEST(ReadNumber, LongDigitStrings) {
+TEST_P(ReadNumberTest, LongDigitStrings) {
   const std::string zeros(5000, '0');
   // The digits alone beyond the range, even though the fraction scales them down.
-  EXPECT_EQ(ReadNumber("0." + zeros + "1", '.').value, 0.0);
-  EXPECT_EQ(ReadNumber("1" + zeros + ".0", '.').status, ReadStatus::beyond_extended);
-  EXPECT_EQ(ReadNumber("1" + zeros.substr(0, 4950) + "." + zeros, '.').status,
+  EXPECT_EQ(Read("0." + zeros + "1", '.').value, 0.0);
+  EXPECT_EQ(Read("1" + zeros + ".0", '.').status, ReadStatus::beyond_extended);
+  EXPECT_EQ(Read("1" + zeros.substr(0, 4950) + "." + zeros, '.').status,
             ReadStatus::beyond_extended);
-  EXPECT_EQ(ReadNumber("1" + zeros.substr(0, 400) + "E-400", '.').value, 1.0);
-  EXPECT_EQ(ReadNumber(zeros + "42", '.').value, 42.0);
+  EXPECT_EQ(Read("1" + zeros.substr(0, 400) + "E-400", '.').value, 1.0);
+  EXPECT_EQ(Read(zeros + "42", '.').value, 42.0);
 
   // Halfway between 1 and the next double: ties to even, and a non-zero
   // digit far behind the kept ones breaks the tie upwards.
   const std::string half = "1.00000000000000011102230246251565404236316680908203125";
-  EXPECT_EQ(ReadNumber(half, '.').value, 1.0);
-  EXPECT_EQ(ReadNumber(half + std::string(900, '0'), '.').value, 1.0);
-  EXPECT_EQ(ReadNumber(half + std::string(900, '0') + "1", '.').value, Above(1.0));
+  EXPECT_EQ(Read(half, '.').value, 1.0);
+  EXPECT_EQ(Read(half + std::string(900, '0'), '.').value, 1.0);
+  EXPECT_EQ(Read(half + std::string(900, '0') + "1", '.').value, Above(1.0));
 }
 
-TEST(ReadNumber, GivesTheNearestDoubleOnRandomTexts) {
+TEST_P(ReadNumberTest, GivesTheNearestDoubleOnRandomTexts) {
   // Up to 19 significant digits with exponents over the whole double range,
   // including the texts the table holds; std::from_chars rounds correctly.
   std::mt19937_64 random(1222);
@@ -273,17 +308,17 @@ TEST(ReadNumber, GivesTheNearestDoubleOnRandomTexts) {
     if (std::from_chars(text.data(), text.data() + text.size(), expected).ec == std::errc::result_out_of_range) {
       continue;
     }
-    const ReadResult got = ReadNumber(text, '.');
+    const ReadResult got = Read(text, '.');
     ASSERT_EQ(got.status, ReadStatus::ok) << text;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(got.value), std::bit_cast<std::uint64_t>(expected)) << text;
   }
 }
 
-TEST(ReadNumber, SubnormalsAndUnderflow) {
-  EXPECT_EQ(ReadNumber("3E-324", '.').value, std::numeric_limits<double>::denorm_min());
-  EXPECT_EQ(ReadNumber("2E-324", '.').value, 0.0);
-  EXPECT_EQ(ReadNumber("1E-320", '.').value, 1e-320);
-  EXPECT_TRUE(std::signbit(ReadNumber("-1E-999", '.').value));
+TEST_P(ReadNumberTest, SubnormalsAndUnderflow) {
+  EXPECT_EQ(Read("3E-324", '.').value, std::numeric_limits<double>::denorm_min());
+  EXPECT_EQ(Read("2E-324", '.').value, 0.0);
+  EXPECT_EQ(Read("1E-320", '.').value, 1e-320);
+  EXPECT_TRUE(std::signbit(Read("-1E-999", '.').value));
 }
 
 TEST(TextToNumber, FollowsTheCurrentSeparator) {
@@ -291,14 +326,35 @@ TEST(TextToNumber, FollowsTheCurrentSeparator) {
   EXPECT_EQ(TextToNumber("33,3333333333333"), 33.3333333333333);
   EXPECT_EQ(TextToNumber("-20"), -20);
   EXPECT_THROW(TextToNumber("33.3333333333333"), EConvertError);
+  for (const char* text : {"33,3333333333333", "-20", "33.3333333333333"}) ExpectSameVerdict(text);
 }
 
-TEST(ReadNumber, NamesTheRuleThatFailed) {
-  EXPECT_EQ(ReadNumber("", '.').status, ReadStatus::no_digits);
-  EXPECT_EQ(ReadNumber("-E1", '.').status, ReadStatus::no_digits);
-  EXPECT_EQ(ReadNumber("1E5000", '.').status, ReadStatus::exponent_too_long);
-  EXPECT_EQ(ReadNumber("1.5x", '.').status, ReadStatus::trailing_character);
-  EXPECT_EQ(ReadNumber("1E4999", '.').status, ReadStatus::beyond_extended);
+TEST_P(ReadNumberTest, NamesTheRuleThatFailed) {
+  EXPECT_EQ(Read("", '.').status, ReadStatus::no_digits);
+  EXPECT_EQ(Read("-E1", '.').status, ReadStatus::no_digits);
+  EXPECT_EQ(Read("1E5000", '.').status, ReadStatus::exponent_too_long);
+  EXPECT_EQ(Read("1.5x", '.').status, ReadStatus::trailing_character);
+  EXPECT_EQ(Read("1E4999", '.').status, ReadStatus::beyond_extended);
+}
+
+TEST(ExtendedPowerOfTen, EachIsTheExactPowerRoundedToNearestEven) {
+  // The slow way round: 10^k against the midpoints (2s -+ 1) * 2^(e-1) to the
+  // neighbours of s * 2^e, compared as exact integers.
+  for (int k = 0; k <= kLargestPowerOfTen; ++k) {
+    SCOPED_TRACE(k);
+    const Extended p = ExtendedPowerOfTen(k);
+    ASSERT_NE(p.significand >> 63, 0u);
+    // At a power of two the neighbour below is half as far: (4s - 1) * 2^(e-2).
+    const bool powerOfTwo = p.significand == std::uint64_t{1} << 63;
+    BigNumber below(p.significand - 1), above(p.significand);
+    below.MultiplyAdd(powerOfTwo ? 4 : 2, powerOfTwo ? 3 : 1);
+    above.MultiplyAdd(2, 1);
+    const int toBelow = CompareDecimalWithBinary(BigNumber(1), k, below, p.exponent - (powerOfTwo ? 2 : 1));
+    const int toAbove = CompareDecimalWithBinary(BigNumber(1), k, above, p.exponent - 1);
+    const bool even = (p.significand & 1) == 0;
+    EXPECT_TRUE(toBelow > 0 || (toBelow == 0 && even));
+    EXPECT_TRUE(toAbove < 0 || (toAbove == 0 && even));
+  }
 }
 
 TEST(DecimalSeparatorFromSymbol, TakesExactlyOneByte) {

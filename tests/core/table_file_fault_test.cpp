@@ -23,52 +23,25 @@
 #include "core/errors.h"
 #include "core/sample_curves.h"
 #include "core/series.h"
+#include "tests/core/fresh_directory.h"
 #include "tests/core/system_call_faults.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TableFileFaults : public ::testing::Test {
+class TableFileFaults : public InFreshDirectory {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/twinplot-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-    CreateSampleCurves(curves_);
+    InFreshDirectory::SetUp();
     table_ = WriteTable(curves_);
   }
   void TearDown() override {
     faults::Stop();
     faults::NoUnnamedFiles(false);
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
+    InFreshDirectory::TearDown();
   }
 
-  static std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  static void Write(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-  }
-  std::size_t Entries() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
-  }
-  // The message of what call raised, "no error" when nothing.
-  static std::string ErrorOf(const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const Exception& e) {
-      return e.what();
-    }
-    return "no error";
-  }
-
-  fs::path dir_, previous_;
-  TChart curves_;
   std::string table_;
 };
 

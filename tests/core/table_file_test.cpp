@@ -26,53 +26,14 @@
 #include "core/sample_curves.h"
 #include "core/series.h"
 #include "core/table_file.h"
+#include "tests/core/fresh_directory.h"
 #include "tests/core/points.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Each test runs in a fresh working directory of its own.
-class TableFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/twinplot-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-    CreateSampleCurves(curves_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-
-  static std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  static void Write(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
-  // Only this directory's entries, to see that nothing was left behind.
-  std::size_t Entries() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
-  }
-
-  fs::path dir_, previous_;
-  TChart curves_;
-};
-
-template <typename Error, typename Call>
-std::string ErrorOf(Call call) {
-  try {
-    call();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "no error";
-}
+class TableFile : public InFreshDirectory {};
 
 TEST_F(TableFile, SaveThenLoad) {
   SaveTable(curves_);
@@ -635,6 +596,75 @@ TEST_F(TableFile, ALoadEndsWhileAnotherProgramKeepsAppending) {
   }
   kill(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
+}
+
+// Sets one variable of the environment for a scope and puts it back after.
+class EnvironmentScope {
+ public:
+  EnvironmentScope(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~EnvironmentScope() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Makes, in a fresh folder, a locale of the given decimal symbol (a
+// character name such as "<U002C>") for LOCPATH, named xx_TEST.UTF-8.
+std::optional<fs::path> LocaleWithSymbol(const std::string& symbol) {
+  char pattern[] = "/tmp/twinplot-locale-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return std::nullopt;
+  const fs::path dir = pattern;
+  std::ofstream(dir / "numbers") << "LC_NUMERIC\ndecimal_point \"" << symbol
+                                  << "\"\nthousands_sep \"\"\ngrouping -1\nEND LC_NUMERIC\n";
+  // -c: the other categories stay undefined, which localedef warns about.
+  const std::string command = "localedef -c -i " + (dir / "numbers").string() + " -f UTF-8 " +
+                              (dir / "xx_TEST.UTF-8").string() + " >/dev/null 2>&1";
+  (void)std::system(command.c_str());
+  if (!fs::exists(dir / "xx_TEST.UTF-8" / "LC_NUMERIC")) {
+    fs::remove_all(dir);
+    return std::nullopt;
+  }
+  return dir;
+}
+
+TEST(UserDecimalSeparator, IsTheEnvironmentsNumberSymbolWhenItIsOneByte) {
+  {
+    const EnvironmentScope all("LC_ALL", "C");
+    EXPECT_EQ(UserDecimalSeparator(), '.');
+  }
+  {
+    // A locale the system does not have cannot supply a symbol.
+    const EnvironmentScope all("LC_ALL", "xx_NOWHERE.UTF-8");
+    EXPECT_EQ(UserDecimalSeparator(), '.');
+  }
+  const struct {
+    const char* symbol;
+    char separator;
+  } cases[] = {
+      {"<U002C>", ','},  // the comma
+      {"<U066B>", '.'},  // the Arabic decimal separator: two bytes in UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    const std::optional<fs::path> dir = LocaleWithSymbol(c.symbol);
+    if (!dir) GTEST_SKIP() << "localedef cannot make a locale here";
+    {
+      const EnvironmentScope path("LOCPATH", dir->c_str());
+      const EnvironmentScope all("LC_ALL", "xx_TEST.UTF-8");
+      EXPECT_EQ(UserDecimalSeparator(), c.separator);
+    }
+    fs::remove_all(*dir);
+  }
 }
 
 }  // namespace
