@@ -4,7 +4,9 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -478,25 +480,61 @@ void ColumnRuns(std::span<const double> xs, std::span<const double> ys, const Ax
   ColumnRuns(xs, ys, 0, std::min(xs.size(), ys.size()), mx, nullptr, out);
 }
 
+namespace {
+
+// The first index in [from, end) whose x is not inColumn, or end; inColumn
+// holds for xs[from - 1] and for a prefix of the rest. Starts from the guess
+// from + hint and gallops out from it, so that where the columns hold about
+// as many points as the one before, a column's end costs two tests.
+template <class InColumn>
+std::size_t ColumnEnd(std::span<const double> xs, std::size_t from, std::size_t end, std::size_t hint,
+                      InColumn inColumn) {
+  std::size_t lo = from, hi = end;  // inColumn holds below lo and fails from hi on
+  std::size_t probe = std::clamp(from + hint, lo, hi);
+  if (probe < hi && inColumn(xs[probe])) {
+    lo = probe + 1;
+    for (std::size_t step = 1; lo + step - 1 < hi; step *= 2) {
+      probe = lo + step - 1;
+      if (!inColumn(xs[probe])) {
+        hi = probe;
+        break;
+      }
+      lo = probe + 1;
+    }
+  } else if (probe < hi) {
+    hi = probe;
+    for (std::size_t step = 1; hi - lo >= step; step *= 2) {
+      probe = hi - step;
+      if (inColumn(xs[probe])) {
+        lo = probe + 1;
+        break;
+      }
+      hi = probe;
+    }
+  }
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (inColumn(xs[mid])) lo = mid + 1; else hi = mid;
+  }
+  return lo;
+}
+
+}  // namespace
+
 void ColumnRuns(std::span<const double> xs, std::span<const double> ys, std::size_t begin, std::size_t end,
                 const AxisMapping& mx, const SeriesSummary* summary, std::vector<ColumnRun>& out) {
   out.clear();
   // x ascends and the mapping keeps its order, so the points of one pixel
-  // column are a run that a binary search finds.
+  // column are a run, whose end a search finds; the last column's count of
+  // points is the guess for the next one.
   const auto column = [&](double x) { return PixelOf(mx(x)); };
+  std::size_t hint = 1;
   while (begin < end) {
     const int c = column(xs[begin]);
-    const auto inColumn = [&](double x) { return column(x) <= c; };
-    std::size_t after;
-    if (summary != nullptr) {
-      after = std::min(summary->PartitionPoint(xs, begin + 1, inColumn), end);
-    } else {
-      after = static_cast<std::size_t>(std::partition_point(xs.begin() + static_cast<std::ptrdiff_t>(begin) + 1,
-                                                            xs.begin() + static_cast<std::ptrdiff_t>(end), inColumn) -
-                                       xs.begin());
-    }
+    const std::size_t after = ColumnEnd(xs, begin + 1, end, hint - 1, [&](double x) { return column(x) <= c; });
     const auto [low, high] = summary != nullptr ? summary->YRange(ys, begin, after) : MinMax(ys.data() + begin, after - begin);
     out.push_back({c, ys[begin], low, high, ys[after - 1]});
+    hint = after - begin;
     begin = after;
   }
 }
@@ -706,11 +744,22 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   layout.width = width;
   layout.height = height;
   const int h = metrics.height;
+  // Each text measured once: the labels are measured for the plot's edges
+  // and again for their boxes, and measuring text is most of what a small
+  // chart's layout costs.
+  std::vector<std::pair<std::string, int>> measured;
+  const auto widthOf = [&](const std::string& text) {
+    for (const auto& [known, w] : measured) {
+      if (known == text) return w;
+    }
+    measured.emplace_back(text, metrics.width(text));
+    return measured.back().second;
+  };
 
   int top = kMargin;
   layout.title = chart.Title;
   if (!layout.title.empty()) {
-    const int w = metrics.width(layout.title);
+    const int w = widthOf(layout.title);
     layout.titleBox = {(width - w) / 2, kMargin, (width - w) / 2 + w - 1, kMargin + h - 1};
     top = layout.titleBox.bottom + 1 + kMargin;
   }
@@ -726,7 +775,7 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   int right = width - 1 - kMargin;
   if (!layout.legendRows.empty()) {
     int textWidth = 0;
-    for (const LegendRow& row : layout.legendRows) textWidth = std::max(textWidth, metrics.width(row.text));
+    for (const LegendRow& row : layout.legendRows) textWidth = std::max(textWidth, widthOf(row.text));
     // A row far wider than the chart is cut short rather than crowding out
     // the plot: the box takes at most half the width.
     const int boxWidth = std::clamp(2 * kLegendPadding + kSymbolWidth + kLegendGap + textWidth, kNarrowestBox, width / 2);
@@ -766,7 +815,7 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   }
   if (view) x = view->x;
   layout.x.range = x;
-  const int endWidth = std::max(metrics.width(LabelText(x.min, separator)), metrics.width(LabelText(x.max, separator)));
+  const int endWidth = std::max(widthOf(LabelText(x.min, separator)), widthOf(LabelText(x.max, separator)));
   right -= endWidth / 2;
 
   // Left axis: its labels are one line high; their widest text sets the left
@@ -783,7 +832,7 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
     layout.y.step = layout.y.decimalStep.Value();
     layout.y.labels = AxisLabels(y, layout.y.decimalStep, bottom, top, LabelsThatFit(bottom - top, h) + 1, separator);
     int labelWidth = 0;
-    for (const AxisLabel& label : layout.y.labels) labelWidth = std::max(labelWidth, metrics.width(label.text));
+    for (const AxisLabel& label : layout.y.labels) labelWidth = std::max(labelWidth, widthOf(label.text));
     return kMargin + labelWidth + ChartLayout::kTick + 1;
   };
   int left = leftEdgeFor(view ? view->y : summary != nullptr ? summary->ranges.y : SampledYRange(chart));
@@ -815,7 +864,10 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
       y = {runs[0].low, runs[0].high};
       for (const ColumnRun& run : runs) y = {std::min(y.min, run.low), std::max(y.max, run.high)};
     }
-    if (const int exactLeft = leftEdgeFor(y); exactLeft != left) {
+    // The same range as the first pass, to the bit, gives the same labels.
+    const bool known = std::bit_cast<std::uint64_t>(y.min) == std::bit_cast<std::uint64_t>(layout.y.range.min) &&
+                       std::bit_cast<std::uint64_t>(y.max) == std::bit_cast<std::uint64_t>(layout.y.range.max);
+    if (const int exactLeft = known ? left : leftEdgeFor(y); exactLeft != left) {
       left = exactLeft;
       if (right > left) readColumns(left);
     }
@@ -830,12 +882,12 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
       AxisLabels(x, layout.x.decimalStep, left, right, LabelsThatFit(right - left, endWidth) + 1, separator);
 
   for (AxisLabel& label : layout.y.labels) {
-    const int w = metrics.width(label.text);
+    const int w = widthOf(label.text);
     const int textRight = left - ChartLayout::kTick - 2;
     label.box = {textRight - w + 1, label.pixel - h / 2, textRight, label.pixel - h / 2 + h - 1};
   }
   for (AxisLabel& label : layout.x.labels) {
-    const int w = metrics.width(label.text);
+    const int w = widthOf(label.text);
     const int textTop = bottom + ChartLayout::kTick + 1;
     label.box = {label.pixel - w / 2, textTop, label.pixel - w / 2 + w - 1, textTop + h - 1};
   }

@@ -103,7 +103,8 @@ struct ColumnRun {
   double first = 0, low = 0, high = 0, last = 0;
 };
 // The runs of xs/ys (equal sizes, xs ascending) in the pixel columns of mx,
-// in order: one pass over ys, a binary search over xs per column.
+// in order: one pass over ys, a search over xs per column that starts
+// from the count of points of the column before.
 void ColumnRuns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
                 std::vector<ColumnRun>& out);
 // The same for the points [begin, end) only; with a summary of xs/ys, reads

@@ -3,6 +3,7 @@
 // x and its smallest and largest y. Plain arithmetic; no toolkit.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,31 +14,38 @@
 
 class SeriesSummary {
  public:
-  // Small enough that a column's stray ends cost little to read, large enough
-  // that the digest is a small part of the points: three doubles per 64
-  // points against the points' two, about 2.3 %.
+  // Per block of kBlock points the digest keeps its first x, for the
+  // searches along x, and its smallest and largest y; level upon level, the
+  // smallest and largest y of each kFan entries of the level below, so that
+  // the range of a run of n points reads about 2 kFan log(n) / log(kFan)
+  // entries and at most 2 kBlock points. Per point that is three doubles per
+  // kBlock points and 8 / 7 of two for the levels: about 2.6 % of the 16
+  // bytes of a point.
   static constexpr std::size_t kBlock = 64;
+  static constexpr std::size_t kFan = 8;
 
   SeriesSummary() = default;
-  // Reads xs and ys (equal sizes, xs ascending) once; allocates three doubles
-  // per block.
+  // Reads xs and ys (equal sizes, xs ascending) once; allocates as above.
   SeriesSummary(std::span<const double> xs, std::span<const double> ys);
 
   std::size_t Count() const noexcept { return count_; }
   // What the digest holds, in bytes.
-  std::size_t Bytes() const noexcept { return (firstX_.size() + low_.size() + high_.size()) * sizeof(double); }
+  std::size_t Bytes() const noexcept;
   // The smallest and largest of ys[begin, end), begin < end <= Count(): the
   // whole blocks inside from the digest, only the stray ends from ys.
   AxisRange YRange(std::span<const double> ys, std::size_t begin, std::size_t end) const noexcept;
   // The first index in [from, Count()) whose x is not before(x), or Count();
   // before must be true for a prefix of xs and false after it. Searches the
-  // blocks' first x, then one block.
+  // blocks' first x outward from from's block, then one block, so an answer
+  // d points on costs about 2 log2(d / kBlock) + log2(kBlock) steps.
   template <class Before>
   std::size_t PartitionPoint(std::span<const double> xs, std::size_t from, Before before) const;
 
  private:
   std::size_t count_ = 0;
-  std::vector<double> firstX_, low_, high_;
+  std::vector<double> firstX_;
+  // levels_[0] per block, levels_[k] per kFan entries of levels_[k - 1].
+  std::vector<std::vector<AxisRange>> levels_;
 };
 
 // The summaries of every series of a chart, for one revision of it.
@@ -55,9 +63,15 @@ template <class Before>
 std::size_t SeriesSummary::PartitionPoint(std::span<const double> xs, std::size_t from, Before before) const {
   if (from >= count_) return count_;
   // The first block after from's own whose first x is not before: the
-  // answer lies in the block ahead of it.
-  const std::size_t fromBlock = from / kBlock;
-  std::size_t lo = fromBlock + 1, hi = firstX_.size();
+  // answer lies in the block ahead of it. Gallops out from from's block, as
+  // the answer sought is mostly near, then bisects what the gallop left.
+  const std::size_t fromBlock = from / kBlock, blocks = firstX_.size();
+  std::size_t lo = fromBlock + 1, hi = lo;
+  for (std::size_t step = 1; hi < blocks && before(firstX_[hi]); step *= 2) {
+    lo = hi + 1;
+    hi = lo + step;
+  }
+  hi = std::min(hi, blocks);
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
     if (before(firstX_[mid])) lo = mid + 1; else hi = mid;

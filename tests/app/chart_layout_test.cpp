@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/chart_widget.h"
+#include "app/series_summary.h"
 #include "core/column_table.h"
 #include "core/number_text.h"
 #include "core/sample_curves.h"
@@ -613,6 +614,55 @@ TEST(ReduceToColumns, PaintsTheSamePixelsAsEverySegment) {
   }
   const std::vector<PixelPoint>& few = reduced;
   EXPECT_TRUE(paint(all) == paint(few));
+}
+
+// The runs of the columns, whatever the spacing of the points from one
+// column to the next, are those of a point-by-point walk.
+TEST(ColumnRuns, AgreeWithAWalkThroughEveryPoint) {
+  struct Case {
+    const char* name;
+    double (*gap)(std::size_t i);  // from point i - 1 to point i
+  };
+  const Case cases[] = {
+      {"even", [](std::size_t) { return 1.0; }},
+      {"growing", [](std::size_t i) { return double(i % 5000) * 0.01; }},
+      {"bursts", [](std::size_t i) { return i % 997 == 0 ? 3000.0 : i % 3 == 0 ? 0.0 : 0.25; }},
+      {"runs of equal x", [](std::size_t i) { return i % 250 == 0 ? 40.0 : 0.0; }},
+  };
+  constexpr std::size_t n = 60'000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> xs(n), ys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      xs[i] = i == 0 ? 0 : xs[i - 1] + c.gap(i);
+      ys[i] = std::sin(double(i) * 0.37) * 10 + double(i % 11);
+    }
+    const AxisMapping mx({xs.front(), xs.back()}, 3, 402);
+    std::vector<ColumnRun> expected;
+    for (std::size_t i = 0; i < n; ++i) {
+      const int column = PixelOf(mx(xs[i]));
+      if (expected.empty() || expected.back().column != column) {
+        expected.push_back({column, ys[i], ys[i], ys[i], ys[i]});
+      } else {
+        ColumnRun& run = expected.back();
+        run = {column, run.first, std::min(run.low, ys[i]), std::max(run.high, ys[i]), ys[i]};
+      }
+    }
+    const SeriesSummary summary(xs, ys);
+    for (const SeriesSummary* digest : {static_cast<const SeriesSummary*>(nullptr), &summary}) {
+      std::vector<ColumnRun> runs;
+      ColumnRuns(xs, ys, 0, n, mx, digest, runs);
+      ASSERT_EQ(runs.size(), expected.size());
+      for (std::size_t k = 0; k < runs.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(runs[k].column, expected[k].column);
+        EXPECT_EQ(runs[k].first, expected[k].first);
+        EXPECT_EQ(runs[k].low, expected[k].low);
+        EXPECT_EQ(runs[k].high, expected[k].high);
+        EXPECT_EQ(runs[k].last, expected[k].last);
+      }
+    }
+  }
 }
 
 TEST(AxisMapping, EndsLandOnTheGivenPixelsAndOneValueHalfway) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
+#include <algorithm>
 #include <memory>
+#include <random>
 
 #include "core/column_table.h"
 #include "core/number_text.h"
@@ -157,6 +160,96 @@ TEST_F(ChartWidgetTest, EveryHardTableLoadsAndPaints) {
     }
   }
   SetDecimalSeparator('.');
+}
+
+// The lines of a layout painted as every one of their segments would be: a
+// cosmetic line in the series' colour from each point to the next within a
+// piece, the series one after the other.
+QImage PaintEverySegment(const TChart& chart, ChartLayout layout, const QPalette& palette, const QFont& font = {}) {
+  QImage image(layout.width, layout.height, QImage::Format_RGB32);
+  QPainter painter(&image);
+  painter.setFont(font);
+  const std::vector<SeriesLine> lines = std::move(layout.lines);
+  layout.lines.clear();
+  PaintChart(painter, chart, layout, palette);
+  for (const SeriesLine& line : lines) {
+    QPen pen(ToQColor(line.color, palette), 0);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    std::vector<QLine> segments;
+    for (std::size_t i = 1; i < line.points.size(); ++i) {
+      if (std::find(line.breaks.begin(), line.breaks.end(), i) != line.breaks.end()) continue;
+      segments.emplace_back(line.points[i - 1].x, line.points[i - 1].y, line.points[i].x, line.points[i].y);
+    }
+    painter.drawLines(segments.data(), static_cast<int>(segments.size()));
+  }
+  return image;
+}
+
+QImage Paint(const TChart& chart, const ChartLayout& layout, const QPalette& palette) {
+  QImage image(layout.width, layout.height, QImage::Format_RGB32);
+  QPainter painter(&image);
+  PaintChart(painter, chart, layout, palette);
+  return image;
+}
+
+// Lines of many points in each pixel column are painted through an image of
+// their own; whatever their shape, the pixels are those of every segment.
+TEST(PaintChart, LinesPaintThePixelsOfEverySegment) {
+  struct Case {
+    const char* name;
+    int pointsPerColumn;  // up to this many, at random
+    int band;             // how far the points of a column spread
+    int jump;             // how far a column may lie from the one before
+    int step;             // columns from one point's column to the next's
+  };
+  const Case cases[] = {
+      {"dense noise", 40, 30, 4, 1},   {"dense, steep", 30, 6, 60, 1}, {"thin columns", 3, 2, 8, 1},
+      {"one point each", 1, 0, 40, 1}, {"gaps", 8, 20, 30, 3},         {"flat", 20, 1, 0, 1},
+  };
+  TChart chart;  // only its panel's colour is painted
+  const QPalette palette;
+  std::mt19937 random(20261222);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChartLayout layout;
+    layout.width = 300;
+    layout.height = 200;
+    for (const TColor color : {clRed, clGreen, clYellow}) {
+      SeriesLine line{color, {}, {}};
+      int y = 100;
+      // From beyond the left edge to beyond the right one, the panel cutting
+      // the first and last columns off.
+      for (int x = -3; x < 303; x += c.step) {
+        y = std::clamp(y + std::uniform_int_distribution<int>(-c.jump, c.jump)(random), -10, 210);
+        const int count = std::uniform_int_distribution<int>(1, c.pointsPerColumn)(random);
+        for (int k = 0; k < count; ++k) {
+          line.points.push_back({x, std::clamp(y + std::uniform_int_distribution<int>(-c.band, c.band)(random), -10, 210)});
+        }
+        // Now and then the line leaves the view and comes back.
+        if (x % 97 == 50) line.breaks.push_back(line.points.size());
+      }
+      layout.lines.push_back(std::move(line));
+    }
+    EXPECT_TRUE(Paint(chart, layout, palette) == PaintEverySegment(chart, layout, palette));
+  }
+}
+
+// Through the widget, as a paint event draws it, a chart of many points in
+// each pixel column shows the pixels of every segment of its layout.
+TEST_F(ChartWidgetTest, ADenseChartShowsThePixelsOfEverySegment) {
+  for (int s = 0; s < 3; ++s) {
+    constexpr std::size_t n = 200'000;
+    std::vector<double> xs(n), ys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      xs[i] = double(i);
+      ys[i] = (s + 1) * std::sin(double(i) * 5e-5) + std::sin(double(i) * 0.37) * 0.2;
+    }
+    widget_.Chart().AddSeries(std::make_unique<TLineSeries>()).AddXYs(std::move(xs), std::move(ys));
+  }
+  const QImage shown = Grab();
+  const QImage expected = PaintEverySegment(widget_.Chart(), widget_.Layout(), widget_.palette(), widget_.font());
+  EXPECT_TRUE(shown == expected);
 }
 
 }  // namespace

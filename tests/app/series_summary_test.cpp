@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -31,6 +32,29 @@ TEST(SeriesSummary, YRangeEqualsTheRangeOfThePointsAcrossBlockEdges) {
     const AxisRange r = summary.YRange(ys, begin, end);
     EXPECT_EQ(r.min, *lo);
     EXPECT_EQ(r.max, *hi);
+  }
+}
+
+// Ranges that span many levels of the digest, and ones that end in a last
+// leaf of fewer points than the others.
+TEST(SeriesSummary, YRangeEqualsTheRangeOfThePointsOverEveryLevel) {
+  for (const std::size_t n : {std::size_t{50'000}, std::size_t{50'007}}) {
+    const std::vector<double> ys = Wobble(n);
+    std::vector<double> xs(n);
+    for (std::size_t i = 0; i < n; ++i) xs[i] = double(i);
+    const SeriesSummary summary(xs, ys);
+    std::mt19937_64 random(n);
+    for (int k = 0; k < 2000; ++k) {
+      std::size_t begin = std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+      std::size_t end = std::uniform_int_distribution<std::size_t>(begin + 1, n)(random);
+      if (k % 10 == 0) end = n;
+      if (k % 10 == 1) begin = 0;
+      SCOPED_TRACE(testing::Message() << begin << ".." << end << " of " << n);
+      const auto [lo, hi] = std::minmax_element(ys.begin() + std::ptrdiff_t(begin), ys.begin() + std::ptrdiff_t(end));
+      const AxisRange r = summary.YRange(ys, begin, end);
+      ASSERT_EQ(r.min, *lo);
+      ASSERT_EQ(r.max, *hi);
+    }
   }
 }
 
