@@ -75,6 +75,11 @@ struct PixelPoint {
   friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
 };
 
+// a + t (b - a), also where b - a is beyond the doubles: the value a fraction
+// t of the way along a line, where it is cut at a view's edge or read at a
+// pixel.
+double Lerp(double a, double b, double t) noexcept;
+
 // The pixel a position along an axis falls in: halves round up; far-off
 // positions are held at +-2^30 and NaN at 0.
 int PixelOf(double position) noexcept;

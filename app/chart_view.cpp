@@ -8,13 +8,6 @@
 
 namespace {
 
-// a + t (b - a), also where b - a is beyond the double range.
-double Lerp(double a, double b, double t) noexcept {
-  const double span = b - a;
-  if (std::isfinite(span)) return a + t * span;
-  return (a / 2 + t * (b / 2 - a / 2)) * 2;
-}
-
 // range as a zoomed axis of was: finite, ordered, and wide enough that the
 // doubles still tell a few thousand pixels apart. An axis of one value keeps
 // its value, whatever the mouse did.

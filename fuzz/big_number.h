@@ -1,5 +1,6 @@
 // Unsigned integers of any size, just enough to compare a decimal number
-// M * 10^n exactly with a binary one w * 2^f: no division, no subtraction.
+// M * 10^n exactly with a binary one w * 2^f, or two sums of such numbers:
+// no division, no subtraction.
 #pragma once
 
 #include <algorithm>
@@ -62,6 +63,17 @@ class BigNumber {
       carry = next;
     }
     if (carry != 0) limbs_.push_back(carry);
+  }
+
+  void Add(const BigNumber& other) {
+    if (other.limbs_.size() > limbs_.size()) limbs_.resize(other.limbs_.size(), 0);
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < limbs_.size(); ++i) {
+      carry += std::uint64_t{limbs_[i]} + (i < other.limbs_.size() ? other.limbs_[i] : 0u);
+      limbs_[i] = static_cast<std::uint32_t>(carry);
+      carry >>= 32;
+    }
+    if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
   }
 
   // -1, 0 or 1 as a is below, equal to or above b.

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/chart_layout.h"
 #include "core/series.h"
+#include "fuzz/big_number.h"
 
 namespace layout_rules {
 
@@ -26,8 +28,80 @@ inline DecimalStep Smaller(DecimalStep step) {
   return {5, step.exponent - 1};
 }
 
-inline long double Exact(DecimalStep step) {
-  return step.mantissa * std::pow(10.0L, static_cast<long double>(step.exponent));
+// Exact sums of terms sign x c x 2^twos x 5^fives: the lattice's questions
+// answered in whole numbers, with no help from the layout's own arithmetic.
+struct Term {
+  int sign = 0;
+  BigNumber c{0};
+  long long twos = 0, fives = 0;
+};
+
+inline int SignOfTerms(std::vector<Term> terms) {
+  long long twos = 0, fives = 0;
+  bool any = false;
+  for (const Term& t : terms) {
+    if (t.sign == 0) continue;
+    twos = any ? std::min(twos, t.twos) : t.twos;
+    fives = any ? std::min(fives, t.fives) : t.fives;
+    any = true;
+  }
+  BigNumber above, below;
+  for (Term& t : terms) {
+    if (t.sign == 0) continue;
+    t.c.MultiplyByPowerOfFive(t.fives - fives);
+    t.c.ShiftLeft(t.twos - twos);
+    (t.sign > 0 ? above : below).Add(t.c);
+  }
+  return Compare(above, below);
+}
+
+// sign x value.
+inline Term DoubleTerm(double value, int sign = 1) {
+  if (value == 0) return Term{};
+  int e = 0;
+  const double f = std::frexp(std::fabs(value), &e);
+  return {value < 0 ? -sign : sign, BigNumber(static_cast<std::uint64_t>(std::ldexp(f, 53))), e - 53, 0};
+}
+
+// sign x q x step.
+inline Term MultipleTerm(LabelMultiple q, DecimalStep step, int sign = 1) {
+  __extension__ using Unsigned = unsigned __int128;
+  const Unsigned m = q < 0 ? Unsigned(0) - static_cast<Unsigned>(q) : static_cast<Unsigned>(q);
+  BigNumber c(static_cast<std::uint64_t>(m >> 64));
+  c.ShiftLeft(64);
+  c.Add(BigNumber(static_cast<std::uint64_t>(m)));
+  c.MultiplyAdd(static_cast<std::uint32_t>(step.mantissa), 0);
+  return {q == 0 ? 0 : q < 0 ? -sign : sign, c, step.exponent, step.exponent};
+}
+
+// sign x step / 10^digits.
+inline Term StepPart(DecimalStep step, int digits, int sign = 1) {
+  return {sign, BigNumber(static_cast<std::uint64_t>(step.mantissa)), step.exponent - digits, step.exponent - digits};
+}
+
+// range.max - range.min against n x step.
+inline int SpanAgainst(AxisRange range, int n, DecimalStep step) {
+  return SignOfTerms({DoubleTerm(range.max), DoubleTerm(range.min, -1), MultipleTerm(n, step, -1)});
+}
+
+// The sign of (q + slack / 10^6) step - end, slack -1, 0 or 1: a millionth
+// of the step is the checks' tolerance.
+inline int Against(LabelMultiple q, int slack, DecimalStep step, double end) {
+  return SignOfTerms({MultipleTerm(q, step), StepPart(step, 6, slack), DoubleTerm(end, -1)});
+}
+
+// value is the double nearest to q x step: no nearer one on either side.
+inline bool NearestTo(double value, LabelMultiple q, DecimalStep step) {
+  for (const double toward : {-INFINITY, INFINITY}) {
+    const double next = std::nextafter(value, toward);
+    if (!std::isfinite(next)) continue;
+    // 2 q step - value - next has the sign that puts q step on value's side.
+    Term twice = MultipleTerm(q, step);
+    twice.twos += 1;
+    const int side = SignOfTerms({twice, DoubleTerm(value, -1), DoubleTerm(next, -1)});
+    if (toward > 0 ? side > 0 : side < 0) return false;
+  }
+  return true;
 }
 
 // One axis: the step is the smallest of the ladder whose labels fit; the
@@ -47,21 +121,24 @@ inline std::string AxisBreaks(const char* name, const AxisLayout& axis, AxisRang
     if (axis.labels[0].text != LabelText(range.min, separator)) return at + "label text";
     return {};
   }
-  const long double span = static_cast<long double>(range.max) - static_cast<long double>(range.min);
-  const long double fit = LabelsThatFit(length, labelSize);
+  const int fit = LabelsThatFit(length, labelSize);
   const DecimalStep step = axis.decimalStep;
   if (step.mantissa != 1 && step.mantissa != 2 && step.mantissa != 5) return at + "no 1-2-5 step";
+  if (step.exponent < -400 || step.exponent > 400) return at + "a step beyond any range of doubles";
   if (axis.step != step.Value()) return at + "step and its decimal form differ";
-  if (!(span <= fit * Exact(step))) return at + "step too small for the labels that fit";
-  const bool smallestAllowed = span >= 1 && step.mantissa == 1 && step.exponent == 0;
-  if (!smallestAllowed && span <= fit * Exact(Smaller(step))) return at + "a smaller step fits";
+  if (SpanAgainst(range, fit, step) > 0) return at + "step too small for the labels that fit";
+  const bool smallestAllowed = SpanAgainst(range, 1, {1, 0}) >= 0 && step.mantissa == 1 && step.exponent == 0;
+  if (!smallestAllowed && SpanAgainst(range, fit, Smaller(step)) <= 0) return at + "a smaller step fits";
   if (axis.labels.size() > static_cast<std::size_t>(fit) + 1) return at + "more labels than fit";
-  const long double s = Exact(step);
-  const long double tolerance = s * 1e-6L;
   if (axis.labels.empty()) {
-    // Only a range that holds no multiple of its step has no label.
-    const long double lastBelowMax = std::floor(range.max / s + 1e-6L) * s;
-    if (lastBelowMax >= range.min + tolerance + std::fabs(lastBelowMax) * 0x1p-60L) return at + "no label";
+    // Only a range that holds no multiple of its step has no label: the
+    // last multiple well below max, found by halving, is not well above min.
+    LabelMultiple low = -(LabelMultiple(1) << 110), high = LabelMultiple(1) << 110;
+    while (high - low > 1) {
+      const LabelMultiple middle = low + (high - low) / 2;
+      (Against(middle, 1, step, range.max) <= 0 ? low : high) = middle;
+    }
+    if (Against(low, -1, step, range.min) >= 0) return at + "no label";
     return {};
   }
   for (std::size_t i = 0; i < axis.labels.size(); ++i) {
@@ -75,25 +152,27 @@ inline std::string AxisBreaks(const char* name, const AxisLayout& axis, AxisRang
       }
     }
     // The multiple lies in the range and its value next to it.
-    const long double multiple = static_cast<long double>(label.multiple) * s;
-    const long double slack = tolerance + std::fabs(multiple) * 0x1p-60L;
-    if (multiple < range.min - slack || multiple > range.max + slack) return at + "multiple outside the range";
-    // The value is the double nearest to it: half a unit in the last place away at most.
-    if (std::fabs(multiple - label.value) > slack + std::fabs(multiple) * 0x1p-53L + 0x1p-1075L) {
+    if (Against(label.multiple, 1, step, range.min) < 0 || Against(label.multiple, -1, step, range.max) > 0) {
+      return at + "multiple outside the range";
+    }
+    // The value is the double nearest to it, or the end it lies just beyond.
+    if (label.value != range.min && label.value != range.max && !NearestTo(label.value, label.multiple, step)) {
       return at + "label value is not its multiple";
     }
     // Whole multiples that are exact doubles read as their value's text.
-    const long double whole = static_cast<long double>(label.multiple) * step.mantissa;
-    if (step.exponent >= 0 && step.exponent <= 15 && std::fabs(whole * Exact({1, step.exponent})) < 0x1p53L &&
-        label.text != LabelText(label.value, separator)) {
-      return at + "label text is not its value's";
+    if (step.exponent >= 0 && step.exponent <= 15 && label.multiple > -(LabelMultiple(1) << 60) &&
+        label.multiple < (LabelMultiple(1) << 60)) {
+      LabelMultiple whole = label.multiple * step.mantissa;
+      for (int k = 0; k < step.exponent; ++k) whole *= 10;
+      if (whole > -(LabelMultiple(1) << 53) && whole < (LabelMultiple(1) << 53) &&
+          label.text != LabelText(label.value, separator)) {
+        return at + "label text is not its value's";
+      }
     }
   }
   // No multiple inside the range is left out.
-  const long double below = static_cast<long double>(axis.labels.front().multiple - 1) * s;
-  const long double above = static_cast<long double>(axis.labels.back().multiple + 1) * s;
-  if (below > range.min + tolerance + std::fabs(below) * 0x1p-60L ||
-      above < range.max - tolerance - std::fabs(above) * 0x1p-60L) {
+  if (Against(axis.labels.front().multiple - 1, -1, step, range.min) > 0 ||
+      Against(axis.labels.back().multiple + 1, 1, step, range.max) < 0) {
     return at + "a multiple inside the range has no label";
   }
   return {};
