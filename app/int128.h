@@ -27,7 +27,7 @@ class UInt128 {
   constexpr UInt128() noexcept = default;
   constexpr UInt128(std::uint64_t high, std::uint64_t low) noexcept : high_(high), low_(low) {}
   template <std::integral T>
-  constexpr UInt128(T value) noexcept  // NOLINT(google-explicit-constructor): as the built-in types
+  constexpr UInt128(T value) noexcept  // implicit, as between the built-in types
       : high_(std::cmp_less(value, 0) ? ~std::uint64_t{0} : 0), low_(static_cast<std::uint64_t>(value)) {}
   // Toward 0; value in (-1, 2^128).
   explicit UInt128(double value) noexcept {
@@ -156,7 +156,7 @@ class Int128 {
  public:
   constexpr Int128() noexcept = default;
   template <std::integral T>
-  constexpr Int128(T value) noexcept  // NOLINT(google-explicit-constructor): as the built-in types
+  constexpr Int128(T value) noexcept  // implicit, as between the built-in types
       : high_(std::cmp_less(value, 0) ? -1 : 0), low_(static_cast<std::uint64_t>(value)) {}
   // The same bits.
   explicit constexpr Int128(UInt128 bits) noexcept
