@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/int128.h"
 #include "core/series.h"
 
 struct AxisRange {
@@ -154,7 +155,7 @@ struct TextMetrics {
 };
 
 // A label's place among the multiples of its step: multiple x step is its value.
-__extension__ using LabelMultiple = __int128;
+using LabelMultiple = Int128;
 
 struct AxisLabel {
   double value = 0;  // the nearest double to multiple x step, within the range

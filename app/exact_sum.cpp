@@ -14,19 +14,20 @@ class Wide {
   static constexpr int kLimbs = 72;  // 4608 bits: the largest term is below 2^4200
 
   explicit Wide(Magnitude value) noexcept {
-    limbs_[0] = static_cast<std::uint64_t>(value);
-    limbs_[1] = static_cast<std::uint64_t>(value >> 64);
+    limbs_[0] = value.Low();
+    limbs_[1] = value.High();
     size_ = limbs_[1] != 0 ? 2 : limbs_[0] != 0 ? 1 : 0;
   }
 
   void Multiply(std::uint64_t factor) noexcept {
     Magnitude carry = 0;
     for (int i = 0; i < size_; ++i) {
-      carry += static_cast<Magnitude>(limbs_[i]) * factor;
-      limbs_[i] = static_cast<std::uint64_t>(carry);
+      // A carry below 2^64 and a product up to (2^64 - 1)^2: below 2^128.
+      carry += Magnitude::WideProduct(limbs_[i], factor);
+      limbs_[i] = carry.Low();
       carry >>= 64;
     }
-    if (carry != 0 && size_ < kLimbs) limbs_[size_++] = static_cast<std::uint64_t>(carry);
+    if (carry != 0 && size_ < kLimbs) limbs_[size_++] = carry.Low();
   }
 
   void MultiplyByPowerOfFive(int exponent) noexcept {

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <span>
 
+#include "app/int128.h"
+
 struct ExactTerm {
-  __extension__ using Magnitude = unsigned __int128;
+  using Magnitude = UInt128;
   int sign = 0;  // +1, -1, or 0 for a term that is not there
   Magnitude coefficient = 0;
   std::uint64_t factor = 1;

@@ -65,11 +65,10 @@ inline Term DoubleTerm(double value, int sign = 1) {
 
 // sign x q x step.
 inline Term MultipleTerm(LabelMultiple q, DecimalStep step, int sign = 1) {
-  __extension__ using Unsigned = unsigned __int128;
-  const Unsigned m = q < 0 ? Unsigned(0) - static_cast<Unsigned>(q) : static_cast<Unsigned>(q);
-  BigNumber c(static_cast<std::uint64_t>(m >> 64));
+  const UInt128 m = q.Magnitude();
+  BigNumber c(m.High());
   c.ShiftLeft(64);
-  c.Add(BigNumber(static_cast<std::uint64_t>(m)));
+  c.Add(BigNumber(m.Low()));
   c.MultiplyAdd(static_cast<std::uint32_t>(step.mantissa), 0);
   return {q == 0 ? 0 : q < 0 ? -sign : sign, c, step.exponent, step.exponent};
 }

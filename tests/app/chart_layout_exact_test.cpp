@@ -181,10 +181,8 @@ int Sign(const Rational& r) { return r.num.Zero() ? 0 : r.negative ? -1 : 1; }
 int Compare(const Rational& a, const Rational& b) { return Sign(Difference(a, b)); }
 
 Rational OfInteger(LabelMultiple v) {
-  __extension__ using Unsigned = unsigned __int128;
-  const Unsigned magnitude = v < 0 ? Unsigned(0) - static_cast<Unsigned>(v) : static_cast<Unsigned>(v);
-  return {v < 0, Natural(static_cast<std::uint64_t>(magnitude)) + Shifted(Natural(static_cast<std::uint64_t>(magnitude >> 64)), 64),
-          Natural(1)};
+  const UInt128 magnitude = v.Magnitude();
+  return {v < 0, Natural(magnitude.Low()) + Shifted(Natural(magnitude.High()), 64), Natural(1)};
 }
 
 Rational OfDouble(double v) {
