@@ -17,19 +17,9 @@
 #include "core/sample_curves.h"
 #include "fuzz/chart_layout_rules.h"
 #include "tests/app/hard_tables.h"
+#include "tests/app/layout_fixtures.h"
 
 namespace {
-
-// Every character 6 pixels wide, every line 12 high.
-TextMetrics FakeMetrics() {
-  return {[](std::string_view text) { return static_cast<int>(text.size()) * 6; }, 12};
-}
-
-TLineSeries& AddSeries(TChart& chart, std::vector<std::pair<double, double>> points) {
-  TLineSeries& series = chart.AddSeries(std::make_unique<TLineSeries>());
-  for (const auto& [x, y] : points) series.AddXY(x, y);
-  return series;
-}
 
 TEST(LabelStep, SmallestOneTwoFiveStepWhoseLabelsFit) {
   struct Case {

@@ -8,19 +8,9 @@
 
 #include "app/series_summary.h"
 #include "core/sample_curves.h"
+#include "tests/app/layout_fixtures.h"
 
 namespace {
-
-// Every character 6 pixels wide, every line 12 high.
-TextMetrics FakeMetrics() {
-  return {[](std::string_view text) { return static_cast<int>(text.size()) * 6; }, 12};
-}
-
-TLineSeries& AddSeries(TChart& chart, std::vector<std::pair<double, double>> points) {
-  TLineSeries& series = chart.AddSeries(std::make_unique<TLineSeries>());
-  for (const auto& [x, y] : points) series.AddXY(x, y);
-  return series;
-}
 
 TEST(LayoutChart, AViewSetsBothAxesAndTheirLabelsFollowTheStepRule) {
   TChart chart;
