@@ -56,32 +56,36 @@ int UmaskCalls() {
     return __real_##name args;                            \
   }
 
+// What open and openat share: the mode follows the flags only where a file
+// may be made, and a call fails where the test has no unnamed files or
+// picked it to fail.
+namespace {
+bool TakesMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
+bool OpenFails(int flags) {
+  if ((flags & O_TMPFILE) == O_TMPFILE && g_noUnnamedFiles) {
+    errno = EOPNOTSUPP;
+    return true;
+  }
+  return Fails(true);
+}
+}  // namespace
+
 extern "C" int __real_open(const char* path, int flags, ...);
 extern "C" int __wrap_open(const char* path, int flags, ...) {
   va_list list;
   va_start(list, flags);
-  const mode_t mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(list, mode_t) : 0;
+  const mode_t mode = TakesMode(flags) ? va_arg(list, mode_t) : 0;
   va_end(list);
-  if ((flags & O_TMPFILE) == O_TMPFILE && g_noUnnamedFiles) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
-  if (Fails(true)) return -1;
-  return __real_open(path, flags, mode);
+  return OpenFails(flags) ? -1 : __real_open(path, flags, mode);
 }
 
 extern "C" int __real_openat(int dir, const char* path, int flags, ...);
 extern "C" int __wrap_openat(int dir, const char* path, int flags, ...) {
   va_list list;
   va_start(list, flags);
-  const mode_t mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(list, mode_t) : 0;
+  const mode_t mode = TakesMode(flags) ? va_arg(list, mode_t) : 0;
   va_end(list);
-  if ((flags & O_TMPFILE) == O_TMPFILE && g_noUnnamedFiles) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
-  if (Fails(true)) return -1;
-  return __real_openat(dir, path, flags, mode);
+  return OpenFails(flags) ? -1 : __real_openat(dir, path, flags, mode);
 }
 
 // Linux releases the descriptor even when close reports an error.
