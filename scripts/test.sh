@@ -33,14 +33,30 @@ run_tests() {
 }
 
 # Windows programs run under wine in a prefix of their own, made for this
-# run and removed after it; console programs need no display.
+# run and removed after it; console programs need no display. The prefix
+# is made and its server and services started, to stay until the end,
+# before the tests start in parallel: wine programs that start together on
+# a prefix not yet made each make a server folder of their own, and the
+# losers fail to reach theirs; and services started by a test would hold
+# its output open.
 run_windows_tests() {
   local wine_home
   wine_home=$(mktemp -d "${TMPDIR:-/tmp}/twinplot-wine.XXXXXX")
   export WINEPREFIX="$wine_home/prefix" WINEDEBUG=-all
   local status=0
-  run_tests windows || status=$?
-  wineserver -k 2>/dev/null || true
+  mkdir "$WINEPREFIX" &&
+    { wineserver --persistent && wineboot --init; } >/dev/null 2>&1 || status=$?
+  [ "$status" -eq 0 ] || echo "wine: could not make the prefix $WINEPREFIX" >&2
+  [ "$status" -ne 0 ] || run_tests windows || status=$?
+  # The prefix names the server's folder in the temporary folder, which
+  # outlives the server.
+  local server_home
+  server_home=$(cat "$WINEPREFIX/wineserver" 2>/dev/null || true)
+  wineserver --kill 2>/dev/null || true
+  wineserver --wait 2>/dev/null || true
+  case "$server_home" in
+    wine-??????) rm -rf "${TMPDIR:-/tmp}/$server_home" ;;
+  esac
   rm -rf "$wine_home"
   unset WINEPREFIX
   return "$status"
