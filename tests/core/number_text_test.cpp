@@ -177,6 +177,8 @@ struct Reader {
   ReadResult (*read)(std::string_view, char) noexcept;
 };
 const Reader kReaders[] = {{"AsBuilt", ReadNumber}, {"InIntegers", ReadNumberInIntegers}};
+// Named in test lists by its name, not by the bytes of its pointers.
+void PrintTo(const Reader& reader, std::ostream* out) { *out << reader.name; }
 
 class ReadNumberTest : public testing::TestWithParam<Reader> {
  protected:
