@@ -17,6 +17,7 @@ packages=(
   desktop-file-utils                          # desktop-file-validate for the desktop entry
   acl                                         # setfacl, for the tests of what a save keeps
   g++-aarch64-linux-gnu qemu-user googletest  # the core on 64-bit ARM Linux, emulated
+  g++-s390x-linux-gnu                         # the core on big-endian IBM Z Linux, emulated
   g++-mingw-w64-x86-64-posix wine wine64      # the core on 64-bit Windows, under wine
   locales                                     # locale sources, for a test locale with a comma
 )
