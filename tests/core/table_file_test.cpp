@@ -101,7 +101,8 @@ TEST_F(TableFile, PermissionsAreThoseOfAnInPlaceWrite) {
 
 TEST_F(TableFile, AFailedWriteLeavesTheOldTable) {
   Write("z.txt", "1 2 \r\n");
-  // Under a file size limit, with its signal ignored, the write comes up short.
+  // Under a file size limit smaller than the table: the save refuses it, and
+  // should it write all the same, the write fails (its signal ignored).
   struct rlimit old {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
