@@ -214,9 +214,9 @@ bool IsMountPoint(int dir, const std::string& name) noexcept {
          (file.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (file.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
-// Whether a refused rename says that no rename could give the table its new
-// file here, so that the file itself must take the table.
-bool RenameCannotBe(int errorCode) noexcept {
+// Whether a rename was refused for good: no rename could give the table its
+// new file here, so the file itself must take the table.
+bool RefusedForGood(int errorCode) noexcept {
   return errorCode == EPERM || errorCode == EBUSY || errorCode == EXDEV || errorCode == EACCES;
 }
 
@@ -544,7 +544,7 @@ void WriteTableFile(const std::string& file, std::string_view bytes) {
   if (Retry([&] { return fsync(replacement.fd()); }) != 0) WriteFailed();
   if (!replacement.TakeName(name)) {
     const int refused = errno;
-    if (!RenameCannotBe(refused)) CannotCreate(file, refused);
+    if (!RefusedForGood(refused)) CannotCreate(file, refused);
     replacement.Discard();
     return WriteInPlace(file, target, bytes);
   }
