@@ -1,5 +1,8 @@
 // The table file under faults: every system call of a save failing once, or
-// interrupted once, and saves killed at random moments.
+// interrupted once, saves killed at random moments, renames refused for good
+// and writes refused as too large; and for real, where the machine lets the
+// test mount, an append-only folder and a table bound from elsewhere, and a
+// file-size limit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
