@@ -41,9 +41,12 @@ std::unique_ptr<TableFileReader> OpenTableFile(const std::string& file);
 // Makes bytes the whole content of file, followed through symbolic links.
 // Where the file can be replaced keeping all it is (owner, permissions,
 // extended attributes, its only name), a new file takes its name once whole
-// and on disk, so a failure leaves the old table; otherwise the file is
+// and on disk, so a failure leaves the old table; otherwise (also where the
+// folder or the file's mount refuses the new file its name) the file is
 // written in place and its old bytes are put back when that fails. Throws
-// EFCreateError (cannot be created or written at all) or EWriteError.
+// EFCreateError (cannot be created or written at all) or EWriteError, also
+// for bytes longer than the process may write to a file, refused before the
+// file is touched.
 void WriteTableFile(const std::string& file, std::string_view bytes);
 
 // path made absolute against the working directory, or as given when the

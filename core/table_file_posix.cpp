@@ -14,15 +14,22 @@
 // leave is gone with the next save, while a save still running keeps its own.
 //
 // Where a new file could not be what the old one is (another user's file, a
-// file with further names, a folder that takes no new files), the table is
-// written into the file itself, and its old bytes are put back if that fails.
+// file with further names, a folder that takes no new files), or could not
+// take its name (a folder that lets no name go, a file that is a mount point
+// of its own, a rename the system refuses), the table is written into the
+// file itself, and its old bytes are put back if that fails. A table longer
+// than the process may write to a file is refused before anything is
+// touched.
 #include "core/table_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <linux/fs.h>
 #include <locale.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -169,6 +176,48 @@ void WriteInPlace(const std::string& file, const std::string& target, std::strin
   if (fill(bytes)) return;
   (void)fill(old);
   WriteFailed();
+}
+
+// Whether the process may make a file of size bytes: the file-size limit
+// would refuse the write past it, and raise a signal that ends the program
+// unless it is ignored.
+bool WithinFileSizeLimit(std::size_t size) noexcept {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  return size <= limit.rlim_cur;
+}
+
+// Whether the folder dir lets a name go, as a rename over the table must:
+// not where it only takes new ones (append-only) or none (immutable).
+// Where the system cannot tell, the rename itself will.
+bool LetsNamesGo(int dir) noexcept {
+  struct statx folder {};
+  constexpr auto kFixed = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+  if (statx(dir, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, 0, &folder) == 0 &&
+      (folder.stx_attributes_mask & kFixed) == kFixed) {
+    return (folder.stx_attributes & kFixed) == 0;
+  }
+  // The file system does not say so there: ask for the folder's flags.
+  const Descriptor listed(Retry([&] { return openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  int flags = 0;
+  if (!listed || Retry([&] { return ioctl(listed.get(), FS_IOC_GETFLAGS, &flags); }) != 0) return true;
+  return (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
+}
+
+// Whether the file name in the folder dir is a mount point of its own, as a
+// file bound there from elsewhere is: no rename can put another in its place.
+// Where the system cannot tell, the refused rename will, and the temporary
+// goes with it.
+bool IsMountPoint(int dir, const std::string& name) noexcept {
+  struct statx file {};
+  return statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, 0, &file) == 0 &&
+         (file.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (file.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+// Whether a rename was refused for good: no rename could give the table its
+// new file here, so the file itself must take the table.
+bool RefusedForGood(int errorCode) noexcept {
+  return errorCode == EPERM || errorCode == EBUSY || errorCode == EXDEV || errorCode == EACCES;
 }
 
 // Temporary names: a dot, up to eight bytes of the table's name and a tilde,
@@ -465,15 +514,21 @@ void WriteTableFile(const std::string& file, std::string_view bytes) {
     if (S_ISDIR(status.st_mode)) CannotCreate(file, EISDIR);
     if (!S_ISREG(status.st_mode)) CannotCreate(file, EINVAL);
     if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) CannotCreate(file, errno);
-    // A new file would take only this one of its names.
-    if (status.st_nlink > 1) return WriteInPlace(file, target, bytes);
   }
+  if (!WithinFileSizeLimit(bytes.size())) WriteFailed();
 
   const Descriptor dir(
       Retry([&] { return open(directory.empty() ? "." : directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
   if (!dir) CannotCreate(file, errno);
   const std::string prefix = TemporaryPrefix(name);
   RemoveAbandonedTemporaries(dir.get(), prefix);
+
+  // A new file would take only this one of the file's names, or could not
+  // take its name at all; and in a folder that lets no name go, a temporary
+  // could never be removed, so none is made.
+  if ((exists && (status.st_nlink > 1 || IsMountPoint(dir.get(), name))) || !LetsNamesGo(dir.get())) {
+    return WriteInPlace(file, target, bytes);
+  }
 
   Replacement replacement(dir.get(), prefix);
   if (!replacement.Create()) {
@@ -487,7 +542,12 @@ void WriteTableFile(const std::string& file, std::string_view bytes) {
     return WriteInPlace(file, target, bytes);
   }
   if (Retry([&] { return fsync(replacement.fd()); }) != 0) WriteFailed();
-  if (!replacement.TakeName(name)) CannotCreate(file, errno);
+  if (!replacement.TakeName(name)) {
+    const int refused = errno;
+    if (!RefusedForGood(refused)) CannotCreate(file, refused);
+    replacement.Discard();
+    return WriteInPlace(file, target, bytes);
+  }
   SyncDirectory(directory);
 }
 

@@ -16,7 +16,9 @@ packages=(
   weston                                      # a headless Wayland compositor for the end-to-end test
   desktop-file-utils                          # desktop-file-validate for the desktop entry
   acl                                         # setfacl, for the tests of what a save keeps
+  e2fsprogs                                   # mkfs.ext4, for the save in an append-only folder
   g++-aarch64-linux-gnu qemu-user googletest  # the core on 64-bit ARM Linux, emulated
+  g++-s390x-linux-gnu                         # the core on big-endian IBM Z Linux, emulated
   g++-mingw-w64-x86-64-posix wine wine64      # the core on 64-bit Windows, under wine
   locales                                     # locale sources, for a test locale with a comma
 )

@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test: the optimised build
 # (benchmarks compiled, warnings as errors), the program built without X11,
 # the core with its tests and fuzz corpora cross-built for 64-bit ARM Linux
-# (run under qemu) and for 64-bit Windows (run under wine), every fuzz target under the sanitizers for a
+# and for big-endian 64-bit IBM Z Linux (both run under qemu) and for 64-bit
+# Windows (run under wine), every fuzz target under the sanitizers for a
 # bounded time (FUZZ_SECONDS, 60 by default), then the sanitizer build of
 # every test. Each leg's wall time is printed at its end and all of them
 # again at the close. CMAKE_BUILD_PARALLEL_LEVEL caps the parallel jobs of
@@ -77,6 +78,7 @@ fuzz() {
 leg ci run_tests ci
 leg no-x11 build_without_x11
 leg arm64 run_tests arm64
+leg s390x run_tests s390x
 leg windows run_windows_tests
 leg fuzz fuzz
 leg ci-asan run_tests ci-asan

@@ -1,20 +1,32 @@
 #include "tests/core/system_call_faults.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
 
 namespace {
 
 int g_failAt = 0, g_counted = 0, g_error = 0;
 bool g_interruptibleOnly = false, g_noUnnamedFiles = false;
-int g_umaskCalls = 0;
+int g_umaskCalls = 0, g_temporariesMade = 0;
+const char* g_failName = nullptr;
+int g_failNameError = 0;
+bool g_appendOnlyFolders = false, g_appendOnlyToldByStatx = false, g_filesAreMountPoints = false;
 
-// Counts one call; true when it is the one to fail, with errno set.
-bool Fails(bool interruptible) noexcept {
+// Counts one call of the function name; true when it is the one to fail,
+// with errno set.
+bool Fails(bool interruptible, const char* name) noexcept {
+  if (g_failName != nullptr && std::strcmp(name, g_failName) == 0) {
+    g_failName = nullptr;
+    errno = g_failNameError;
+    return true;
+  }
   if (g_interruptibleOnly && !interruptible) return false;
   ++g_counted;
   if (g_failAt == 0 || g_counted != g_failAt) return false;
@@ -35,6 +47,7 @@ void FailNth(int nth, int error, bool interruptibleOnly) {
 int Counted() { return g_counted; }
 void Stop() {
   g_failAt = 0;
+  g_failName = nullptr;
   g_interruptibleOnly = false;
   g_counted = 0;
 }
@@ -44,6 +57,20 @@ int UmaskCalls() {
   g_umaskCalls = 0;
   return calls;
 }
+void FailNextCallOf(const char* name, int error) {
+  g_failName = name;
+  g_failNameError = error;
+}
+int TemporariesMade() {
+  const int made = g_temporariesMade;
+  g_temporariesMade = 0;
+  return made;
+}
+void AppendOnlyFolders(bool on, bool toldByStatx) {
+  g_appendOnlyFolders = on;
+  g_appendOnlyToldByStatx = toldByStatx;
+}
+void FilesAreMountPoints(bool on) { g_filesAreMountPoints = on; }
 
 }  // namespace faults
 
@@ -52,7 +79,7 @@ int UmaskCalls() {
 #define WRAP(interruptible, result, name, params, args)   \
   extern "C" result __real_##name params;                 \
   extern "C" result __wrap_##name params {                \
-    if (Fails(interruptible)) return -1;                  \
+    if (Fails(interruptible, #name)) return -1;           \
     return __real_##name args;                            \
   }
 
@@ -61,12 +88,19 @@ int UmaskCalls() {
 // picked it to fail.
 namespace {
 bool TakesMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
-bool OpenFails(int flags) {
+bool MakesTemporary(int flags) {
+  return (flags & O_TMPFILE) == O_TMPFILE || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+}
+bool OpenFails(int flags, const char* name) {
   if ((flags & O_TMPFILE) == O_TMPFILE && g_noUnnamedFiles) {
     errno = EOPNOTSUPP;
     return true;
   }
-  return Fails(true);
+  return Fails(true, name);
+}
+int Opened(int fd, int flags) {
+  if (fd >= 0 && MakesTemporary(flags)) ++g_temporariesMade;
+  return fd;
 }
 }  // namespace
 
@@ -76,7 +110,7 @@ extern "C" int __wrap_open(const char* path, int flags, ...) {
   va_start(list, flags);
   const mode_t mode = TakesMode(flags) ? va_arg(list, mode_t) : 0;
   va_end(list);
-  return OpenFails(flags) ? -1 : __real_open(path, flags, mode);
+  return OpenFails(flags, "open") ? -1 : Opened(__real_open(path, flags, mode), flags);
 }
 
 extern "C" int __real_openat(int dir, const char* path, int flags, ...);
@@ -85,15 +119,81 @@ extern "C" int __wrap_openat(int dir, const char* path, int flags, ...) {
   va_start(list, flags);
   const mode_t mode = TakesMode(flags) ? va_arg(list, mode_t) : 0;
   va_end(list);
-  return OpenFails(flags) ? -1 : __real_openat(dir, path, flags, mode);
+  return OpenFails(flags, "openat") ? -1 : Opened(__real_openat(dir, path, flags, mode), flags);
 }
 
 // Linux releases the descriptor even when close reports an error.
 extern "C" int __real_close(int fd);
 extern "C" int __wrap_close(int fd) {
   const int result = __real_close(fd);
-  if (Fails(true)) return -1;
+  if (Fails(true, "close")) return -1;
   return result;
+}
+
+// What an append-only folder or a file bound from elsewhere refuses: a name
+// that goes, or a rename over the mount point.
+extern "C" int __real_renameat(int fromDir, const char* from, int toDir, const char* to);
+extern "C" int __wrap_renameat(int fromDir, const char* from, int toDir, const char* to) {
+  if (Fails(true, "renameat")) return -1;
+  if (g_appendOnlyFolders || g_filesAreMountPoints) {
+    errno = g_appendOnlyFolders ? EPERM : EBUSY;
+    return -1;
+  }
+  return __real_renameat(fromDir, from, toDir, to);
+}
+
+extern "C" int __real_unlinkat(int dir, const char* path, int flags);
+extern "C" int __wrap_unlinkat(int dir, const char* path, int flags) {
+  if (Fails(true, "unlinkat")) return -1;
+  if (g_appendOnlyFolders) {
+    errno = EPERM;
+    return -1;
+  }
+  return __real_unlinkat(dir, path, flags);
+}
+
+// What statx tells of folders and files: the append-only attribute, or
+// that the system does not tell it, and the root of a mount.
+extern "C" int __real_statx(int dir, const char* path, int flags, unsigned int mask, struct statx* into);
+extern "C" int __wrap_statx(int dir, const char* path, int flags, unsigned int mask, struct statx* into) {
+  if (Fails(false, "statx")) return -1;
+  const int result = __real_statx(dir, path, flags, mask, into);
+  if (result != 0) return result;
+  constexpr auto kFixed = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+  if (g_appendOnlyFolders && S_ISDIR(into->stx_mode)) {
+    if (g_appendOnlyToldByStatx) {
+      into->stx_attributes_mask |= kFixed;
+      into->stx_attributes |= STATX_ATTR_APPEND;
+    } else {
+      into->stx_attributes_mask &= ~static_cast<decltype(into->stx_attributes_mask)>(kFixed);
+    }
+  }
+  if (g_filesAreMountPoints && S_ISREG(into->stx_mode)) {
+    into->stx_attributes_mask |= STATX_ATTR_MOUNT_ROOT;
+    into->stx_attributes |= STATX_ATTR_MOUNT_ROOT;
+  }
+  return result;
+}
+
+// A folder's flags, append-only among them where the test makes it so, also
+// on a file system that keeps no flags.
+extern "C" int __real_fstat(int fd, struct stat* status);
+extern "C" int __real_ioctl(int fd, unsigned long request, ...);
+extern "C" int __wrap_ioctl(int fd, unsigned long request, ...) {
+  va_list list;
+  va_start(list, request);
+  void* const argument = va_arg(list, void*);
+  va_end(list);
+  if (Fails(true, "ioctl")) return -1;
+  struct stat status {};
+  if (g_appendOnlyFolders && !g_appendOnlyToldByStatx && request == FS_IOC_GETFLAGS && __real_fstat(fd, &status) == 0 &&
+      S_ISDIR(status.st_mode)) {
+    int flags = 0;
+    if (__real_ioctl(fd, request, &flags) != 0) flags = 0;
+    *static_cast<int*>(argument) = flags | FS_APPEND_FL;
+    return 0;
+  }
+  return __real_ioctl(fd, request, argument);
 }
 
 extern "C" mode_t __real_umask(mode_t mask);
@@ -108,10 +208,8 @@ WRAP(true, ssize_t, pwrite, (int fd, const void* from, size_t size, off_t at), (
 WRAP(true, int, fsync, (int fd), (fd))
 WRAP(true, int, ftruncate, (int fd, off_t size), (fd, size))
 WRAP(true, int, rename, (const char* from, const char* to), (from, to))
-WRAP(true, int, renameat, (int fromDir, const char* from, int toDir, const char* to), (fromDir, from, toDir, to))
 WRAP(true, int, linkat, (int fromDir, const char* from, int toDir, const char* to, int flags),
      (fromDir, from, toDir, to, flags))
-WRAP(true, int, unlinkat, (int dir, const char* path, int flags), (dir, path, flags))
 WRAP(true, int, flock, (int fd, int operation), (fd, operation))
 WRAP(false, int, fchown, (int fd, uid_t owner, gid_t group), (fd, owner, group))
 WRAP(false, int, fchmod, (int fd, mode_t mode), (fd, mode))

@@ -18,5 +18,20 @@ void Stop();
 void NoUnnamedFiles(bool on);
 // How many times the process umask was set since the last call.
 int UmaskCalls();
+// The next call of the function named (such as "renameat" or "write") fails
+// with error, once, whatever FailNth picked; Stop takes it back.
+void FailNextCallOf(const char* name, int error);
+// How many temporary files (unnamed, or made under a new name with O_EXCL)
+// were made since the last call.
+int TemporariesMade();
+// While on, every folder is append-only, as chattr +a makes one: it says so
+// through statx, or where toldByStatx is false only through its flags
+// (FS_IOC_GETFLAGS), and refuses with EPERM to let any name go (renameat,
+// unlinkat).
+void AppendOnlyFolders(bool on, bool toldByStatx);
+// While on, every regular file says through statx that it is a mount point
+// of its own, as a file bound from elsewhere is, and renameat refuses with
+// EBUSY.
+void FilesAreMountPoints(bool on);
 
 }  // namespace faults

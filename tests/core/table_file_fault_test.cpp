@@ -1,7 +1,15 @@
 // The table file under faults: every system call of a save failing once, or
-// interrupted once, and saves killed at random moments.
+// interrupted once, saves killed at random moments, renames refused for good
+// and writes refused as too large; and for real, where the machine lets the
+// test mount, an append-only folder and a table bound from elsewhere, and a
+// file-size limit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +17,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,7 +27,9 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "core/column_table.h"
 #include "core/errors.h"
@@ -42,6 +54,11 @@ class TableFileFaults : public InFreshDirectory {
     InFreshDirectory::TearDown();
   }
 
+  // What a save of chart in folder left, in words (see Outcome); before is
+  // the file the table was in.
+  static std::string SaveIn(const fs::path& folder, const TChart& chart, const std::string& table,
+                            std::pair<dev_t, ino_t> before);
+
   std::string table_;
 };
 
@@ -65,6 +82,21 @@ void Arrange(const Scene& scene, const fs::path& dir) {
   if (scene.exists) std::ofstream("z.txt", std::ios::binary) << kOld;
   if (scene.secondName) fs::create_hard_link("z.txt", "other.txt");
   faults::NoUnnamedFiles(!scene.unnamedFiles);
+}
+
+// The file under a name, told by its device and number; 0 when there is none.
+std::pair<dev_t, ino_t> FileOf(const char* path) {
+  struct stat status {};
+  if (stat(path, &status) != 0) return {0, 0};
+  return {status.st_dev, status.st_ino};
+}
+
+// What a save left of the table, in words, so that a child process can
+// tell it too: the error, what the file holds, whether the file that holds
+// it is the one from before, and how many entries its folder has.
+std::string Outcome(const std::string& error, const std::string& holds, bool sameFile, std::size_t entries) {
+  return error + "; " + holds + "; " + (sameFile ? "the same file" : "another file") + "; " + std::to_string(entries) +
+         " entries";
 }
 
 TEST_F(TableFileFaults, AnInterruptedCallIsMadeAgain) {
@@ -177,6 +209,243 @@ TEST_F(TableFileFaults, SavesKilledAtRandomLeaveNothingThatPilesUp) {
     EXPECT_LE(mostLeft, 2u);  // the killed save's own, and one it had not yet removed
     EXPECT_EQ(afterSave, 0u);
     EXPECT_EQ(Read("z.txt"), table_);
+  }
+}
+
+// A rename that the system refuses for good: the save writes the file in
+// place instead, and removes the temporary it made.
+TEST_F(TableFileFaults, ARefusedRenameWritesInPlaceAndLeavesNoTemporary) {
+  for (const Scene& scene : kScenes) {
+    if (scene.secondName) continue;  // written in place from the start
+    SCOPED_TRACE(scene.name);
+    for (const int error : {EPERM, EBUSY, EXDEV, EACCES}) {
+      SCOPED_TRACE("renameat refused with errno " + std::to_string(error));
+      Arrange(scene, dir_);
+      const auto before = FileOf("z.txt");
+      faults::TemporariesMade();
+      faults::FailNextCallOf("renameat", error);
+      EXPECT_EQ(ErrorOf([&] { SaveTable(curves_); }), "no error");
+      faults::Stop();
+      EXPECT_EQ(faults::TemporariesMade(), 1);
+      EXPECT_EQ(Read("z.txt"), table_);
+      if (scene.exists) {
+        EXPECT_EQ(FileOf("z.txt"), before);
+      }
+      EXPECT_EQ(Entries(), 1u);
+    }
+  }
+}
+
+// Where the folder or the file's mount shows that no rename can give the
+// table a new file, none is made: in an append-only folder it could never
+// be removed again.
+TEST_F(TableFileFaults, WhereNoRenameCanSucceedNoTemporaryIsMade) {
+  const struct {
+    const char* name;
+    std::function<void(bool)> pretend;
+    bool needsAFile;
+  } cases[] = {
+      {"an append-only folder, as statx tells", [](bool on) { faults::AppendOnlyFolders(on, true); }, false},
+      {"an append-only folder, as only its flags tell", [](bool on) { faults::AppendOnlyFolders(on, false); }, false},
+      {"a file that is a mount point of its own", [](bool on) { faults::FilesAreMountPoints(on); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Scene& scene : kScenes) {
+      if (scene.secondName || (c.needsAFile && !scene.exists)) continue;
+      SCOPED_TRACE(scene.name);
+      Arrange(scene, dir_);
+      const auto before = FileOf("z.txt");
+      faults::TemporariesMade();
+      c.pretend(true);
+      const std::string first = ErrorOf([&] { SaveTable(curves_); });
+      const std::string second = ErrorOf([&] { SaveTable(curves_); });
+      c.pretend(false);
+      EXPECT_EQ(first, "no error");
+      EXPECT_EQ(second, "no error");
+      EXPECT_EQ(faults::TemporariesMade(), 0);
+      EXPECT_EQ(Read("z.txt"), table_);
+      if (scene.exists) {
+        EXPECT_EQ(FileOf("z.txt"), before);
+      }
+      EXPECT_EQ(Entries(), 1u);
+    }
+  }
+  // And where nothing shows it, the replace makes its one temporary.
+  Arrange(kScenes[0], dir_);
+  SaveTable(curves_);
+  EXPECT_EQ(faults::TemporariesMade(), 1);
+}
+
+// A write past the largest file the process or the file system allows:
+// the write error, and the old table in every name.
+TEST_F(TableFileFaults, AWriteRefusedAsTooLargeFailsAndKeepsTheOldTable) {
+  for (const Scene& scene : kScenes) {
+    SCOPED_TRACE(scene.name);
+    Arrange(scene, dir_);
+    const std::size_t entries = Entries();
+    faults::FailNextCallOf(scene.secondName ? "pwrite" : "write", EFBIG);
+    EXPECT_EQ(ErrorOf([&] { SaveTable(curves_); }), "Stream write error");
+    faults::Stop();
+    EXPECT_EQ(fs::exists("z.txt") ? Read("z.txt") : "no file", scene.exists ? kOld : "no file");
+    if (scene.secondName) {
+      EXPECT_EQ(Read("other.txt"), kOld);
+    }
+    EXPECT_EQ(Entries(), entries);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The same, for real, where the machine lets the test do it
+
+// Runs call in a child process and returns the text it gave back, or how
+// the child ended when it gave none.
+std::string InChild(const std::function<std::string()>& call) {
+  int channel[2];
+  if (pipe(channel) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    const std::string message = call();
+    (void)!write(channel[1], message.data(), message.size());
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(got));
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+  return message;
+}
+
+constexpr std::string_view kRefused = "refused: ";
+
+// Runs call in a child process with a mount namespace of its own, so that
+// whatever it mounts goes with it and no other process sees it. Returns
+// what call gave back, or after kRefused why the machine would not.
+std::string WithMountsOfItsOwn(const std::function<std::string()>& call) {
+  return InChild([&]() -> std::string {
+    if (unshare(CLONE_NEWNS) != 0) return std::string(kRefused) + "a mount namespace: " + std::strerror(errno);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return std::string(kRefused) + "private mounts: " + std::strerror(errno);
+    }
+    return call();
+  });
+}
+
+#define SKIP_WHERE_REFUSED(outcome) \
+  if (std::string_view(outcome).starts_with(kRefused)) GTEST_SKIP() << (outcome)
+
+std::string TableFileFaults::SaveIn(const fs::path& folder, const TChart& chart, const std::string& table,
+                   std::pair<dev_t, ino_t> before) {
+  const std::string file = (folder / "z.txt").string();
+  const std::string error = ErrorOf([&] { SaveTable(chart, file); });
+  const std::string now = fs::exists(file) ? Read(file) : "";
+  const std::string holds = !fs::exists(file) ? "no file"
+                            : now == table    ? "the new table"
+                            : now == kOld     ? "the old table"
+                                              : std::to_string(now.size()) + " other bytes";
+  const auto entries = static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
+  return Outcome(error, holds, before.second == 0 || FileOf(file.c_str()) == before, entries);
+}
+
+TEST_F(TableFileFaults, InAnAppendOnlyFolderOnExt4ASaveWritesInPlace) {
+  const std::string outcome = WithMountsOfItsOwn([&]() -> std::string {
+    {
+      std::ofstream image("image", std::ios::binary);
+    }
+    if (truncate("image", 16 << 20) != 0) return std::string(kRefused) + "no room for an image";
+    if (std::system("PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.ext4 -q -F image >/dev/null 2>&1") != 0) {
+      return std::string(kRefused) + "mkfs.ext4 made no file system";
+    }
+    fs::create_directory("mounted");
+    if (std::system("mount -o loop image mounted >/dev/null 2>&1") != 0) {
+      return std::string(kRefused) + "mount -o loop (no root, or no loop device)";
+    }
+    std::string report;
+    for (const bool unnamed : {true, false}) {
+      faults::NoUnnamedFiles(!unnamed);
+      for (const bool exists : {true, false}) {
+        const fs::path folder = fs::path("mounted") / (std::string(unnamed ? "unnamed" : "named") + (exists ? "-old" : "-new"));
+        fs::create_directory(folder);
+        if (exists) Write(folder / "z.txt", kOld);
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd < 0 || ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_APPEND_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+          return std::string(kRefused) + "chattr +a: " + std::strerror(errno);
+        }
+        close(fd);
+        const auto before = FileOf((folder / "z.txt").c_str());
+        report += folder.filename().string() + ": " + SaveIn(folder, curves_, table_, before);
+        const auto first = FileOf((folder / "z.txt").c_str());
+        report += ", then " + SaveIn(folder, curves_, table_, first) + "\n";
+      }
+    }
+    return report;
+  });
+  SKIP_WHERE_REFUSED(outcome);
+  const std::string saved = Outcome("no error", "the new table", true, 1);
+  EXPECT_EQ(outcome, "unnamed-old: " + saved + ", then " + saved + "\nunnamed-new: " + saved + ", then " + saved +
+                         "\nnamed-old: " + saved + ", then " + saved + "\nnamed-new: " + saved + ", then " + saved + "\n");
+}
+
+TEST_F(TableFileFaults, ATableBoundFromElsewhereIsWrittenInPlace) {
+  const std::string outcome = WithMountsOfItsOwn([&]() -> std::string {
+    fs::create_directory("elsewhere");
+    fs::create_directory("work");
+    Write("elsewhere/table", kOld);
+    Write("work/z.txt", "");
+    if (mount("elsewhere/table", "work/z.txt", nullptr, MS_BIND, nullptr) != 0) {
+      return std::string(kRefused) + "a bind mount: " + std::strerror(errno);
+    }
+    std::string report;
+    for (const bool unnamed : {true, false}) {
+      faults::NoUnnamedFiles(!unnamed);
+      Write("elsewhere/table", kOld);
+      report += SaveIn("work", curves_, table_, FileOf("elsewhere/table"));
+      report += Read("elsewhere/table") == table_ ? ", the same from elsewhere\n" : ", another from elsewhere\n";
+    }
+    return report;
+  });
+  SKIP_WHERE_REFUSED(outcome);
+  const std::string saved = Outcome("no error", "the new table", true, 1) + ", the same from elsewhere\n";
+  EXPECT_EQ(outcome, saved + saved);
+}
+
+// A limit on the size of the files the process writes, with the signal it
+// raises as it comes by default, which would end the process: the save
+// refuses a table beyond it before it writes, in every scene.
+TEST_F(TableFileFaults, UnderAFileSizeLimitASaveBeyondItFailsAndTheProcessLives) {
+  for (const Scene& scene : kScenes) {
+    SCOPED_TRACE(scene.name);
+    for (const std::size_t limit : {table_.size() - 1, table_.size()}) {
+      SCOPED_TRACE("a limit of " + std::to_string(limit) + " bytes");
+      Arrange(scene, dir_);
+      const std::size_t entries = Entries();
+      const auto before = FileOf("z.txt");
+      const std::string outcome = InChild([&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit size {};
+        getrlimit(RLIMIT_FSIZE, &size);
+        size.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &size);
+        return ErrorOf([&] { SaveTable(curves_); });
+      });
+      const bool fits = limit >= table_.size();
+      EXPECT_EQ(outcome, fits ? "no error" : "Stream write error");
+      const std::string now = fs::exists("z.txt") ? Read("z.txt") : "no file";
+      EXPECT_EQ(now, fits ? table_ : scene.exists ? kOld : "no file");
+      if (scene.secondName) {
+        EXPECT_EQ(Read("other.txt"), now);
+      }
+      if (!fits) {
+        EXPECT_EQ(FileOf("z.txt"), before);
+      }
+      EXPECT_EQ(Entries(), fits && !scene.exists ? 1u : entries);
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -100,7 +101,8 @@ TEST_F(TableFile, PermissionsAreThoseOfAnInPlaceWrite) {
 
 TEST_F(TableFile, AFailedWriteLeavesTheOldTable) {
   Write("z.txt", "1 2 \r\n");
-  // Under a file size limit, with its signal ignored, the write comes up short.
+  // Under a file size limit smaller than the table: the save refuses it, and
+  // should it write all the same, the write fails (its signal ignored).
   struct rlimit old {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -627,8 +629,11 @@ std::optional<fs::path> LocaleWithSymbol(const std::string& symbol) {
   std::ofstream(dir / "numbers") << "LC_NUMERIC\ndecimal_point \"" << symbol
                                   << "\"\nthousands_sep \"\"\ngrouping -1\nEND LC_NUMERIC\n";
   // -c: the other categories stay undefined, which localedef warns about.
-  const std::string command = "localedef -c -i " + (dir / "numbers").string() + " -f UTF-8 " +
-                              (dir / "xx_TEST.UTF-8").string() + " >/dev/null 2>&1";
+  // The compiled locale is in the byte order of the machine that reads it,
+  // which under an emulator is not the one that runs localedef.
+  const char* const order = std::endian::native == std::endian::big ? " --big-endian" : " --little-endian";
+  const std::string command = "localedef -c" + std::string(order) + " -i " + (dir / "numbers").string() +
+                              " -f UTF-8 " + (dir / "xx_TEST.UTF-8").string() + " >/dev/null 2>&1";
   (void)std::system(command.c_str());
   if (!fs::exists(dir / "xx_TEST.UTF-8" / "LC_NUMERIC")) {
     fs::remove_all(dir);
