@@ -22,7 +22,7 @@
 #include <span>
 #include <vector>
 
-#include "app/chart_view.h"
+#include "chart/views.h"
 #include "app/program.h"
 #include "core/errors.h"
 #include "core/number_text.h"

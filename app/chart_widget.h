@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "app/chart_layout.h"
-#include "app/series_summary.h"
+#include "chart/layout.h"
+#include "chart/series_summary.h"
 #include "core/series.h"
 
 class QPainter;

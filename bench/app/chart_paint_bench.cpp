@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/chart_widget.h"
-#include "app/series_summary.h"
+#include "chart/series_summary.h"
 #include "core/number_text.h"
 #include "core/sample_curves.h"
 

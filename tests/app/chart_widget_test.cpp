@@ -13,7 +13,7 @@
 #include "core/number_text.h"
 #include "core/sample_curves.h"
 #include "fuzz/chart_layout_rules.h"
-#include "tests/app/hard_tables.h"
+#include "tests/chart/hard_tables.h"
 #include "tests/app/pixels.h"
 
 namespace {

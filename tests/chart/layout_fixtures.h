@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/chart_layout.h"
+#include "chart/layout.h"
 #include "core/series.h"
 
 // Every character 6 pixels wide, every line 12 high.
