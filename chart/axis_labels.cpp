@@ -126,64 +126,88 @@ std::optional<LabelMultiple> MultipleNear(double end, DecimalStep step, bool up)
   return up ? b : a;
 }
 
-// The pixel, counted from the axis's start, of q x step on an axis from
-// range.min to range.max over pixels: the position (q step - min) / span,
-// held to [0, 1], times pixels, as the nearest double, halves away from 0.
-int LabelOffset(AxisRange range, DecimalStep step, double stepValue, LabelMultiple q, int pixels) {
-  if (pixels == 0) return 0;
-  const int length = pixels < 0 ? -pixels : pixels;
-  const auto signed_ = [pixels](int offset) { return pixels < 0 ? -offset : offset; };
-  // In doubles, with a bound on the error.
+// The pixel of a label is found in three stages, cheapest first: whole steps,
+// where the position is a quotient of exact doubles; an estimate in doubles,
+// where its error bound leaves no doubt which pixel it rounds to; and an
+// exact search, started from the estimate, for the rest. LabelOffset puts
+// them together.
+
+// length x (q step - min) / span in doubles, with a bound on its error;
+// the bound is infinite where doubles cannot say.
+struct OffsetEstimate {
+  double w = 0;
+  double error = std::numeric_limits<double>::infinity();
+};
+
+OffsetEstimate EstimateOffset(AxisRange range, double stepValue, LabelMultiple q, int length) noexcept {
+  OffsetEstimate estimate;
   const double span = range.max - range.min;
-  double w = 0, error = std::numeric_limits<double>::infinity();
   if (std::isfinite(span) && stepValue >= std::numeric_limits<double>::min() && std::isfinite(stepValue) &&
       MagnitudeOf(q) < (Magnitude(1) << 53)) {
     const double qd = static_cast<double>(q);
     const double numerator = qd * stepValue - range.min;
-    w = numerator / span * length;
-    error = length * (std::fabs(qd * stepValue) + std::fabs(numerator)) * 0x1p-50 / span + std::fabs(w) * 0x1p-49 +
-            0x1p-60;
+    estimate.w = numerator / span * length;
+    estimate.error = length * (std::fabs(qd * stepValue) + std::fabs(numerator)) * 0x1p-50 / span +
+                     std::fabs(estimate.w) * 0x1p-49 + 0x1p-60;
   }
-  if (std::isfinite(span) && step.exponent >= 0 && step.exponent <= 15 && MagnitudeOf(q) < (Magnitude(1) << 53) &&
-      std::fabs(static_cast<double>(q) * stepValue) < 0x1p53) {
-    // Whole steps, as on most charts: where q step - min, the span and
-    // their product with the length are exact doubles, one division rounds
-    // to the nearest double, ties and all, and only halves remain.
-    const auto exactSum = [](double a, double b, double& sum) {
-      sum = a + b;
-      const double bb = sum - a;
-      return (a - (sum - bb)) + (b - bb) == 0;
-    };
-    double numerator = 0, fullSpan = 0;
-    if (exactSum(static_cast<double>(q) * stepValue, -range.min, numerator) &&
-        exactSum(range.max, -range.min, fullSpan)) {
-      if (numerator <= 0) return 0;
-      if (numerator >= fullSpan) return signed_(length);
-      // numerator x length is exact when its odd significand and the length
-      // fit in 53 bits together.
-      int e = 0;
-      auto significand = static_cast<std::uint64_t>(std::ldexp(std::frexp(numerator, &e), 53));
-      significand >>= std::countr_zero(significand);
-      const double product = numerator * length;
-      if (std::bit_width(significand) + std::bit_width(static_cast<unsigned>(length)) <= 53 &&
-          std::isfinite(product)) {
-        return signed_(static_cast<int>(std::lround(product / fullSpan)));
-      }
-    }
+  return estimate;
+}
+
+// Whole steps, as on most charts: where q step - min, the span and their
+// product with the length are exact doubles, one division rounds to the
+// nearest double, ties and all, and only halves remain. None where they are
+// not exact.
+std::optional<int> WholeStepOffset(AxisRange range, DecimalStep step, double stepValue, LabelMultiple q,
+                                   int length) noexcept {
+  if (!std::isfinite(range.max - range.min) || step.exponent < 0 || step.exponent > 15 ||
+      MagnitudeOf(q) >= (Magnitude(1) << 53) || !(std::fabs(static_cast<double>(q) * stepValue) < 0x1p53)) {
+    return std::nullopt;
   }
-  if (error < 0.125) {
-    const double nearest = std::floor(w + 0.5);
-    const double guard = error + (length + 1) * 0x1p-52;
-    if (w - (nearest - 0.5) > guard && (nearest + 0.5) - w > guard) {
-      return signed_(static_cast<int>(std::clamp(nearest, 0.0, double(length))));
-    }
+  const auto exactSum = [](double a, double b, double& sum) {
+    sum = a + b;
+    const double bb = sum - a;
+    return (a - (sum - bb)) + (b - bb) == 0;
+  };
+  double numerator = 0, fullSpan = 0;
+  if (!exactSum(static_cast<double>(q) * stepValue, -range.min, numerator) ||
+      !exactSum(range.max, -range.min, fullSpan)) {
+    return std::nullopt;
   }
-  // Exactly. The position is held to [0, 1] first.
+  if (numerator <= 0) return 0;
+  if (numerator >= fullSpan) return length;
+  // numerator x length is exact when its odd significand and the length fit
+  // in 53 bits together.
+  int e = 0;
+  auto significand = static_cast<std::uint64_t>(std::ldexp(std::frexp(numerator, &e), 53));
+  significand >>= std::countr_zero(significand);
+  const double product = numerator * length;
+  if (std::bit_width(significand) + std::bit_width(static_cast<unsigned>(length)) > 53 || !std::isfinite(product)) {
+    return std::nullopt;
+  }
+  return static_cast<int>(std::lround(product / fullSpan));
+}
+
+// The estimate rounded, where it lies far enough from a half, for its error
+// bound and the rounding of the final product, to round the same way exactly.
+std::optional<int> SureOffset(OffsetEstimate estimate, int length) noexcept {
+  if (!(estimate.error < 0.125)) return std::nullopt;
+  const double nearest = std::floor(estimate.w + 0.5);
+  const double guard = estimate.error + (length + 1) * 0x1p-52;
+  if (estimate.w - (nearest - 0.5) > guard && (nearest + 0.5) - estimate.w > guard) {
+    return static_cast<int>(std::clamp(nearest, 0.0, double(length)));
+  }
+  return std::nullopt;
+}
+
+// Exactly: the position held to [0, 1], then the last pixel p whose
+// p - 1/2 the nearest double to length x position reaches, searched within
+// the estimate's bounds where they hold, else over the whole axis.
+int ExactOffset(AxisRange range, DecimalStep step, LabelMultiple q, int length, OffsetEstimate estimate) noexcept {
   {
     const ExactTerm below[] = {StepTerm(1, q, step), TermOfDouble(range.min, -1)};
     if (SignOfSum(below) <= 0) return 0;
     const ExactTerm above[] = {StepTerm(1, q, step), TermOfDouble(range.max, -1)};
-    if (SignOfSum(above) >= 0) return signed_(length);
+    if (SignOfSum(above) >= 0) return length;
   }
   // Whether the nearest double to length x position is at least p - 1/2:
   // length x position above the midpoint of p - 1/2 and the double below,
@@ -207,6 +231,7 @@ int LabelOffset(AxisRange range, DecimalStep step, double stepValue, LabelMultip
     int e = 0;
     return (static_cast<std::uint64_t>(std::ldexp(std::frexp(h, &e), 53)) & 1) == 0;
   };
+  const double w = estimate.w, error = estimate.error;
   int a = 0, b = length;  // reaches(a), and b is the last one that may
   if (error < length) {
     a = static_cast<int>(std::clamp(std::floor(w - error) - 1, 0.0, double(length)));
@@ -221,7 +246,25 @@ int LabelOffset(AxisRange range, DecimalStep step, double stepValue, LabelMultip
       b = middle - 1;
     }
   }
-  return signed_(a);
+  return a;
+}
+
+// The pixel, counted from the axis's start, of q x step on an axis from
+// range.min to range.max over pixels: the position (q step - min) / span,
+// held to [0, 1], times pixels, as the nearest double, halves away from 0.
+int LabelOffset(AxisRange range, DecimalStep step, double stepValue, LabelMultiple q, int pixels) {
+  if (pixels == 0) return 0;
+  const int length = pixels < 0 ? -pixels : pixels;
+  const OffsetEstimate estimate = EstimateOffset(range, stepValue, q, length);
+  int offset = 0;
+  if (const auto whole = WholeStepOffset(range, step, stepValue, q, length)) {
+    offset = *whole;
+  } else if (const auto sure = SureOffset(estimate, length)) {
+    offset = *sure;
+  } else {
+    offset = ExactOffset(range, step, q, length, estimate);
+  }
+  return pixels < 0 ? -offset : offset;
 }
 
 // The sign, digits and decimal exponent of an exact decimal as "#,##0.###":

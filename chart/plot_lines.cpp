@@ -156,28 +156,20 @@ double YAt(double ax, double ay, double bx, double by, double at) noexcept {
   return Lerp(ay, by, (at / 2 - ax / 2) / (bx / 2 - ax / 2));
 }
 
-}  // namespace
+// The line in pixels across and values up, the points inside the view's x
+// range reduced to pixel columns: across, every point lies in the plot, since
+// the segments to the points beyond the x range are first cut at its ends,
+// in values; up, values keep every y finite until the cut at the y range has
+// brought them into the plot too.
+struct Vertex {
+  double px, y;
+};
 
-void ClipToView(std::span<const double> xs, std::span<const double> ys, const SeriesSummary* summary,
-                const ChartView& view, const PixelRect& plot, std::vector<PixelPoint>& points,
-                std::vector<std::size_t>& breaks) {
-  points.clear();
-  breaks.clear();
-  const std::size_t n = std::min(xs.size(), ys.size());
-  if (n < 2) return;
-  const AxisMapping mx(view.x, plot.left, plot.right), my(view.y, plot.bottom, plot.top);
-  if (summary != nullptr && summary->Count() != n) summary = nullptr;
-
-  // The points inside the view's x range, [i0, i1).
-  const auto [i0, i1] = PointsInXRange(xs.first(n), summary, view.x.min, view.x.max);
-
-  // The line in pixels across and values up: across, every point lies in the
-  // plot, since the segments to the points beyond the x range are first cut
-  // at its ends, in values; up, values keep every y finite until the cut at
-  // the y range has brought them into the plot too.
-  struct Vertex {
-    double px, y;
-  };
+// Stage 1: the line cut across x, at the view's x range.
+std::vector<Vertex> CutAcrossX(std::span<const double> xs, std::span<const double> ys, const SeriesSummary* summary,
+                               const ChartView& view, const PixelRect& plot, const AxisMapping& mx) {
+  const std::size_t n = xs.size();
+  const auto [i0, i1] = PointsInXRange(xs, summary, view.x.min, view.x.max);
   std::vector<Vertex> line;
   const auto cutAcross = [&](std::size_t a, std::size_t b) {  // a outside or b outside the x range
     if (xs[a] < view.x.min) line.push_back({double(plot.left), YAt(xs[a], ys[a], xs[b], ys[b], view.x.min)});
@@ -192,11 +184,16 @@ void ClipToView(std::span<const double> xs, std::span<const double> ys, const Se
     }
     if (i1 < n) cutAcross(i1 - 1, i1);
   }
+  return line;
+}
 
-  // Cut at the y range; a part that leaves it and comes back is a new piece.
+// Stage 2: the line cut at the y range, in pixels; a part that leaves it and
+// comes back is a new piece.
+void CutAtY(std::span<const Vertex> line, AxisRange yRange, const AxisMapping& my, std::vector<PixelPoint>& points,
+            std::vector<std::size_t>& breaks) {
   bool open = false;
   const auto emit = [&](double px, double y) {
-    const PixelPoint p{PixelOf(px), PixelOf(my(std::clamp(y, view.y.min, view.y.max)))};
+    const PixelPoint p{PixelOf(px), PixelOf(my(std::clamp(y, yRange.min, yRange.max)))};
     if (!open) {
       if (!points.empty()) breaks.push_back(points.size());
       points.push_back(p);
@@ -205,7 +202,7 @@ void ClipToView(std::span<const double> xs, std::span<const double> ys, const Se
       points.push_back(p);
     }
   };
-  const auto inside = [&](double y) { return y >= view.y.min && y <= view.y.max; };
+  const auto inside = [&](double y) { return y >= yRange.min && y <= yRange.max; };
   if (line.size() == 1 && inside(line[0].y)) emit(line[0].px, line[0].y);
   for (std::size_t k = 1; k < line.size(); ++k) {
     const Vertex a = line[k - 1], b = line[k];
@@ -214,7 +211,7 @@ void ClipToView(std::span<const double> xs, std::span<const double> ys, const Se
       if (!inside(a.y)) enter = 2;
     } else {
       const double half = b.y / 2 - a.y / 2;
-      const double t0 = (view.y.min / 2 - a.y / 2) / half, t1 = (view.y.max / 2 - a.y / 2) / half;
+      const double t0 = (yRange.min / 2 - a.y / 2) / half, t1 = (yRange.max / 2 - a.y / 2) / half;
       enter = std::max(0.0, std::min(t0, t1));
       leave = std::min(1.0, std::max(t0, t1));
     }
@@ -229,7 +226,11 @@ void ClipToView(std::span<const double> xs, std::span<const double> ys, const Se
     emit(to.px, to.y);
     if (leave < 1) open = false;
   }
-  // A piece of one pixel still draws that pixel.
+}
+
+// Stage 3: a piece of one pixel still draws that pixel, as a segment from it
+// to itself.
+void PadOnePixelPieces(std::vector<PixelPoint>& points, std::vector<std::size_t>& breaks) {
   std::vector<PixelPoint> drawn;
   drawn.reserve(points.size() + breaks.size() + 1);
   std::vector<std::size_t> starts;
@@ -243,4 +244,20 @@ void ClipToView(std::span<const double> xs, std::span<const double> ys, const Se
   }
   points = std::move(drawn);
   breaks = std::move(starts);
+}
+
+}  // namespace
+
+void ClipToView(std::span<const double> xs, std::span<const double> ys, const SeriesSummary* summary,
+                const ChartView& view, const PixelRect& plot, std::vector<PixelPoint>& points,
+                std::vector<std::size_t>& breaks) {
+  points.clear();
+  breaks.clear();
+  const std::size_t n = std::min(xs.size(), ys.size());
+  if (n < 2) return;
+  const AxisMapping mx(view.x, plot.left, plot.right), my(view.y, plot.bottom, plot.top);
+  if (summary != nullptr && summary->Count() != n) summary = nullptr;
+  const std::vector<Vertex> line = CutAcrossX(xs.first(n), ys.first(n), summary, view, plot, mx);
+  CutAtY(line, view.y, my, points, breaks);
+  PadOnePixelPieces(points, breaks);
 }
