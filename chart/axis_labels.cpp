@@ -363,7 +363,10 @@ double LabelStep(double range, int length, int labelSize) {
 }
 
 std::string LabelText(double value, char separator) {
-  if (!std::isfinite(value)) return NumberToText(value);
+  if (!std::isfinite(value)) {
+    char text[kMaxNumberText];
+    return std::string(text, FormatNumber(value, separator, text));
+  }
   // Fixed form with three decimals, correctly rounded from the double; the
   // largest double has 309 integer digits.
   char fixed[400];

@@ -180,4 +180,18 @@ TEST(LabelText, GroupedThousandsAndUpToThreeDecimals) {
   }
 }
 
+// A value that is not finite has no digits to group: it reads as the
+// number text writes it, with either separator.
+TEST(LabelText, ValuesThatAreNotFiniteAsTheNumberTextWritesThem) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {{INFINITY, "INF"}, {-INFINITY, "-INF"}, {NAN, "NAN"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(LabelText(c.value, '.'), c.text);
+    EXPECT_EQ(LabelText(c.value, ','), c.text);
+  }
+}
+
 }  // namespace
