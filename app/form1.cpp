@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/chart_painter.h"
 #include "app/chart_widget.h"
 #include "app/program.h"
 #include "app/screen_resolution.h"

@@ -1,4 +1,4 @@
-#include "app/chart_widget.h"
+#include "app/chart_painter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "app/chart_painter.h"
 #include "app/chart_widget.h"
 
 #include <gtest/gtest.h>
