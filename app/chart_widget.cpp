@@ -18,7 +18,7 @@
 #include <cmath>
 
 #include "app/chart_painter.h"
-#include "app/program.h"
+#include "app/run_command.h"
 #include "chart/views.h"
 #include "core/errors.h"
 #include "core/number_text.h"
