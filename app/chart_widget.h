@@ -1,4 +1,4 @@
-// The chart control: owns one TChart and paints it by its layout.
+// The chart widget of the window: one TChart, its layout and its view.
 #pragma once
 
 #include <QImage>

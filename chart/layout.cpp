@@ -23,7 +23,8 @@
 namespace {
 
 // Gaps, in pixels, between the panel's edge, the title, the labels and the
-// legend; the picture's proportions beyond the rules are ours to choose.
+// legend; the picture's proportions beyond the display rules (those that
+// fuzz/chart_layout_rules.h checks) are ours to choose.
 constexpr int kMargin = 6;
 constexpr int kLegendPadding = 3;
 constexpr int kLegendGap = 4;
@@ -79,7 +80,7 @@ struct Stages {
     return summary != nullptr ? &summary->series[static_cast<std::size_t>(s)] : nullptr;
   }
 
-  // Stage 1.
+  // Stage 1: the title, centred at the top; the plot begins below it.
   void PlaceTitle() {
     const int h = metrics.height;
     layout.title = chart.Title;
@@ -90,7 +91,8 @@ struct Stages {
     }
   }
 
-  // Stage 2: rows from a tenth of the height down to the bottom margin.
+  // Stage 2: the legend on the right, its rows from a tenth of the height
+  // down to the bottom margin; the plot ends left of it.
   void PlaceLegend() {
     const int width = layout.width, height = layout.height;
     const int legendTop = height / 10;
@@ -196,7 +198,8 @@ struct Stages {
     return right > left;
   }
 
-  // Stage 5.
+  // Stage 5: the bottom axis's labels on the plot's final width, and the
+  // boxes of the labels of both axes beside their ticks.
   void PlaceLabels() {
     const int h = metrics.height;
     const AxisRange x = layout.x.range;

@@ -8,9 +8,10 @@
 
 namespace {
 
-// range as a zoomed axis of was: finite, ordered, and wide enough that the
-// doubles still tell a few thousand pixels apart. An axis of one value keeps
-// its value, whatever the mouse did.
+// range, the new range of an axis that showed was before the mouse zoomed or
+// moved it, if it can be shown: finite, ordered, and wide enough that the
+// doubles still tell a few thousand pixels apart; none otherwise. An axis of
+// one value keeps its value, whatever the mouse did.
 std::optional<AxisRange> Usable(AxisRange range, AxisRange was) noexcept {
   if (was.min == was.max) return was;
   if (!std::isfinite(range.min) || !std::isfinite(range.max) || !(range.min < range.max)) return std::nullopt;
