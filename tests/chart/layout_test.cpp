@@ -18,12 +18,6 @@
 
 namespace {
 
-std::vector<std::string> Texts(const std::vector<LegendRow>& rows) {
-  std::vector<std::string> texts;
-  for (const LegendRow& row : rows) texts.push_back(row.text);
-  return texts;
-}
-
 TEST(LayoutChart, WithoutSeriesFourBareAxesAndNothingElse) {
   TChart chart;
   const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');

@@ -11,12 +11,6 @@
 
 namespace {
 
-std::vector<std::string> Texts(const std::vector<LegendRow>& rows) {
-  std::vector<std::string> texts;
-  for (const LegendRow& row : rows) texts.push_back(row.text);
-  return texts;
-}
-
 TEST(LegendRows, OneRowPerListedSeriesNamedByItsIndex) {
   TChart chart;
   CreateSampleCurves(chart);
