@@ -1,32 +1,14 @@
-// The chart control: owns one TChart and paints it by its layout.
+// The chart widget of the window: one TChart, its layout and its view.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <vector>
 
-#include "app/chart_layout.h"
-#include "app/series_summary.h"
+#include "chart/layout.h"
+#include "chart/series_summary.h"
 #include "core/series.h"
-
-class QPainter;
-class QPalette;
-
-// A TColor as a Qt colour; the system colours come from palette.
-QColor ToQColor(TColor color, const QPalette& palette);
-// Measures texts in the painter's font.
-TextMetrics MetricsOf(const QFontMetrics& metrics);
-// Draws the segments joining points in the painter's pen, each with both of
-// its end pixels, so that a polyline reduced by ReduceToColumns paints the
-// same pixels as the whole one.
-void DrawSegments(QPainter& painter, std::span<const PixelPoint> points);
-// Paints layout over a panel of the chart's size; the painter's font must be
-// the one the layout was measured with. Lines are lineWidth device pixels
-// wide, 0 for one.
-void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layout, const QPalette& palette,
-                qreal lineWidth = 0);
 
 // The chart control: paints its chart by the layout, and lets the mouse look
 // closer. A left drag down and right zooms to its rectangle, the wheel zooms
@@ -82,6 +64,7 @@ class TChartWidget : public QWidget {
 
   TChart chart_;
   ChartLayout layout_;
+  QImage scratch_;  // where PaintChart draws dense lines, kept between paints
   ChartSummary summary_;
   std::optional<ChartView> view_;
   std::uint64_t viewRevision_ = 0;

@@ -10,8 +10,11 @@
 #include <cmath>
 #include <memory>
 
+#include "app/chart_painter.h"
 #include "app/chart_widget.h"
+#include "app/form_scaling.h"
 #include "app/program.h"
+#include "app/run_command.h"
 #include "app/screen_resolution.h"
 #include "core/column_table.h"
 #include "core/sample_curves.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "app/form_scaling.h"
 #include "app/program.h"
 
 namespace {

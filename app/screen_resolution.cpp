@@ -8,7 +8,7 @@
 #include <xcb/xcb.h>
 #endif
 
-#include "app/program.h"
+#include "app/form_scaling.h"
 
 int EffectivePixelsPerInch(double logicalDpi, double devicePixelRatio) noexcept {
   const double ppi = logicalDpi * devicePixelRatio;

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/chart_layout.h"
+#include "chart/layout.h"
 #include "core/series.h"
 #include "fuzz/chart_from_bytes.h"
 #include "fuzz/chart_layout_rules.h"

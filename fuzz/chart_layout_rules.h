@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/chart_layout.h"
+#include "chart/layout.h"
 #include "core/series.h"
 #include "fuzz/big_number.h"
 

@@ -14,8 +14,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/chart_painter.h"
 #include "app/chart_widget.h"
-#include "app/series_summary.h"
+#include "chart/series_summary.h"
 #include "core/number_text.h"
 #include "core/sample_curves.h"
 
@@ -71,12 +72,13 @@ void FirstPaint(benchmark::State& state, void (*fill)(TChart&), std::optional<Ch
   const ChartSummary summary = SummarizeChart(chart);
   const std::optional<ChartView> shown = view(chart);
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  QImage scratch;  // kept between paints, as the widget keeps its own
   for (auto _ : state) {
     QPainter painter(&image);
     painter.setFont(widget.font());
     const ChartLayout layout =
         LayoutChart(chart, kWidth, kHeight, MetricsOf(painter.fontMetrics()), DecimalSeparator(), shown, &summary);
-    PaintChart(painter, chart, layout, widget.palette());
+    PaintChart(painter, chart, layout, widget.palette(), 0, &scratch);
     benchmark::DoNotOptimize(image.constBits());
   }
 }
@@ -88,11 +90,12 @@ void FirstPaintReadingEveryPoint(benchmark::State& state, void (*fill)(TChart&))
   TChart& chart = widget.Chart();
   fill(chart);
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  QImage scratch;  // kept between paints, as the widget keeps its own
   for (auto _ : state) {
     QPainter painter(&image);
     painter.setFont(widget.font());
     const ChartLayout layout = LayoutChart(chart, kWidth, kHeight, MetricsOf(painter.fontMetrics()), DecimalSeparator());
-    PaintChart(painter, chart, layout, widget.palette());
+    PaintChart(painter, chart, layout, widget.palette(), 0, &scratch);
     benchmark::DoNotOptimize(image.constBits());
   }
 }

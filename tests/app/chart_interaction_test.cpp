@@ -19,7 +19,7 @@
 #include <cstring>
 #include <functional>
 
-#include "app/chart_view.h"
+#include "chart/views.h"
 #include "app/chart_widget.h"
 #include "app/form1.h"
 #include "tests/app/message_box.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/chart_painter.h"
 #include "app/chart_widget.h"
 #include "fuzz/chart_from_bytes.h"
 #include "fuzz/chart_layout_rules.h"

@@ -1,3 +1,4 @@
+#include "app/chart_painter.h"
 #include "app/chart_widget.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 #include "core/number_text.h"
 #include "core/sample_curves.h"
 #include "fuzz/chart_layout_rules.h"
-#include "tests/app/hard_tables.h"
+#include "tests/chart/hard_tables.h"
 #include "tests/app/pixels.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "app/chart_widget.h"
 #include "app/form1.h"
-#include "app/program.h"
+#include "app/form_scaling.h"
 #include "app/screen_resolution.h"
 
 namespace {

@@ -18,7 +18,8 @@
 
 #include "app/chart_widget.h"
 #include "tests/app/message_box.h"
-#include "app/program.h"
+#include "app/form_scaling.h"
+#include "app/run_command.h"
 #include "core/number_text.h"
 #include "core/table_file.h"
 #include "core/series.h"

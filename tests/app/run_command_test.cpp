@@ -5,8 +5,9 @@
 #include <QWidget>
 #include <new>
 #include <stdexcept>
+#include <string>
 
-#include "app/program.h"
+#include "app/run_command.h"
 #include "core/errors.h"
 #include "tests/app/message_box.h"
 
@@ -93,6 +94,71 @@ TEST(RunCommand, BusyCursorWhileTheCommandRunsAndNoBoxWhenItSucceeds) {
   EXPECT_TRUE(busy);
   EXPECT_FALSE(box.has_value());
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(ErrorBoxText, OnePeriodWhenTheLastCharacterIsAbovePeriod) {
+  struct Case {
+    const char* message;
+    const char* text;
+  } cases[] = {
+      {"", ""},
+      {"List index out of bounds (0)", "List index out of bounds (0)"},
+      {"Cannot open file \"/w/z.txt\". No such file or directory",
+       "Cannot open file \"/w/z.txt\". No such file or directory."},
+      {"'x' is not a valid floating point value", "'x' is not a valid floating point value."},
+      {"Stream write error", "Stream write error."},
+      {"ends in a period.", "ends in a period."},
+      {"ends in a minus -", "ends in a minus -"},   // 45
+      {"ends in a slash /", "ends in a slash /."},  // 47
+      {"ends in a blank ", "ends in a blank "},
+      {"ends in \xC3\xA9", "ends in \xC3\xA9."},  // a byte above 127
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(ErrorBoxText(c.message), c.text);
+  }
+}
+
+TEST(ErrorBoxDisplayText, ShortTextsAsTheyAre) {
+  EXPECT_EQ(ErrorBoxDisplayText("Stream write error."), QStringLiteral("Stream write error."));
+  EXPECT_EQ(ErrorBoxDisplayText("caf\xC3\xA9  two blanks "), QStringLiteral("caf\u00E9  two blanks "));
+  // A run of exactly 100 bytes stays whole.
+  std::string message(1, '\'');
+  message.append(98, 'a').append("' is not a valid floating point value.");
+  EXPECT_EQ(ErrorBoxDisplayText(message), QString::fromStdString(message));
+}
+
+TEST(ErrorBoxDisplayText, ALongRunKeepsItsEndsAndSaysHowMuchWasLeftOut) {
+  std::string run(1, '\'');
+  run.append(50'000'000, '7').append("x'");
+  std::string message = run;
+  message.append(" is not a valid floating point value.");
+  const QString shown = ErrorBoxDisplayText(message);
+  EXPECT_EQ(shown, QStringLiteral("'%1 \u2026[%2 bytes left out]\u2026 %3x' is not a valid floating point value.")
+                       .arg(QString(39, QLatin1Char('7')))
+                       .arg(run.size() - 80)
+                       .arg(QString(38, QLatin1Char('7'))));
+}
+
+TEST(ErrorBoxDisplayText, ManyShortRunsAreCutToTheLimit) {
+  std::string text;
+  for (int i = 0; i < 1'000'000; ++i) text += "ab ";
+  text += "end";
+  const QString shown = ErrorBoxDisplayText(text);
+  EXPECT_LE(shown.size(), 2010);
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("ab ab ")));
+  EXPECT_TRUE(shown.contains(QStringLiteral(" [\u2026] ")));
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("ab ab end")));
+}
+
+TEST(ErrorBoxDisplayText, NeverCutsAUtf8Character) {
+  std::string text = "x";
+  for (int i = 0; i < 1500; ++i) text += "\xC3\xA9";  // 3000 bytes of U+00E9 after one byte
+  const QString shown = ErrorBoxDisplayText(text);
+  EXPECT_FALSE(shown.contains(QChar(0xFFFD)));
+  // 40 bytes from the start end inside a character: 19 of them stay.
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("x") + QString(19, QChar(0xE9)) + QStringLiteral(" \u2026[")));
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("]\u2026 ") + QString(20, QChar(0xE9))));
 }
 
 }  // namespace

@@ -2,11 +2,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "app/chart_layout.h"
+#include "chart/layout.h"
 #include "core/series.h"
 
 // Every character 6 pixels wide, every line 12 high.
@@ -19,4 +20,11 @@ inline TLineSeries& AddSeries(TChart& chart, const std::vector<std::pair<double,
   TLineSeries& series = chart.AddSeries(std::make_unique<TLineSeries>());
   for (const auto& [x, y] : points) series.AddXY(x, y);
   return series;
+}
+
+// The texts of legend rows, in their order.
+inline std::vector<std::string> Texts(const std::vector<LegendRow>& rows) {
+  std::vector<std::string> texts;
+  for (const LegendRow& row : rows) texts.push_back(row.text);
+  return texts;
 }

@@ -1,4 +1,4 @@
-#include "app/chart_view.h"
+#include "chart/views.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/series_summary.h"
+#include "chart/series_summary.h"
 #include "core/sample_curves.h"
-#include "tests/app/layout_fixtures.h"
+#include "tests/chart/layout_fixtures.h"
 
 namespace {
 

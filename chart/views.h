@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "app/chart_layout.h"
-#include "app/series_summary.h"
+#include "chart/layout.h"
+#include "chart/series_summary.h"
 #include "core/series.h"
 
 // The value at pixel on an axis whose range runs from pixelAtMin to

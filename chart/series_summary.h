@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "app/chart_layout.h"
+#include "chart/ranges.h"
 #include "core/series.h"
 
 class SeriesSummary {

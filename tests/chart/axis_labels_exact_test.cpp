@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/chart_layout.h"
+#include "chart/axis_labels.h"
 
 namespace {
 

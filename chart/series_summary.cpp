@@ -1,4 +1,4 @@
-#include "app/series_summary.h"
+#include "chart/series_summary.h"
 
 #include <algorithm>
 
@@ -75,21 +75,12 @@ ChartSummary SummarizeChart(const TChart& chart) {
   ChartSummary summary;
   summary.revision = chart.Revision();
   summary.series.reserve(static_cast<std::size_t>(chart.SeriesCount()));
-  bool any = false;
   for (int s = 0; s < chart.SeriesCount(); ++s) {
     const TLineSeries& series = chart.Series(s);
-    const auto xs = series.XValues.Values(), ys = series.YValues.Values();
-    summary.series.emplace_back(xs, ys);
-    if (xs.empty()) continue;
-    const AxisRange y = summary.series.back().YRange(ys, 0, ys.size());
-    PointRanges& r = summary.ranges;
-    if (!any) {
-      r = {{xs.front(), xs.back()}, y};
-      any = true;
-    } else {
-      r = {{std::min(r.x.min, xs.front()), std::max(r.x.max, xs.back())},
-           {std::min(r.y.min, y.min), std::max(r.y.max, y.max)}};
-    }
+    summary.series.emplace_back(series.XValues.Values(), series.YValues.Values());
   }
+  summary.ranges = MergedRanges(chart, [&summary](int s, std::span<const double> ys) {
+    return summary.series[static_cast<std::size_t>(s)].YRange(ys, 0, ys.size());
+  });
   return summary;
 }

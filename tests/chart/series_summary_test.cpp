@@ -1,4 +1,4 @@
-#include "app/series_summary.h"
+#include "chart/series_summary.h"
 
 #include <gtest/gtest.h>
 

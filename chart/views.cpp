@@ -1,4 +1,4 @@
-#include "app/chart_view.h"
+#include "chart/views.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,10 @@
 
 namespace {
 
-// range as a zoomed axis of was: finite, ordered, and wide enough that the
-// doubles still tell a few thousand pixels apart. An axis of one value keeps
-// its value, whatever the mouse did.
+// range, the new range of an axis that showed was before the mouse zoomed or
+// moved it, if it can be shown: finite, ordered, and wide enough that the
+// doubles still tell a few thousand pixels apart; none otherwise. An axis of
+// one value keeps its value, whatever the mouse did.
 std::optional<AxisRange> Usable(AxisRange range, AxisRange was) noexcept {
   if (was.min == was.max) return was;
   if (!std::isfinite(range.min) || !std::isfinite(range.max) || !(range.min < range.max)) return std::nullopt;
@@ -94,15 +95,8 @@ std::optional<PointHit> NearestPoint(const TChart& chart, const ChartLayout& lay
     const TLineSeries& series = chart.Series(s);
     if (series.Count() < 2) continue;
     const auto xs = series.XValues.Values(), ys = series.YValues.Values();
-    std::size_t begin, end;
-    if (summary != nullptr) {
-      const SeriesSummary& digest = summary->series[static_cast<std::size_t>(s)];
-      begin = digest.PartitionPoint(xs, 0, [&](double x) { return x < from; });
-      end = digest.PartitionPoint(xs, begin, [&](double x) { return x <= to; });
-    } else {
-      begin = static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.end(), from) - xs.begin());
-      end = static_cast<std::size_t>(std::upper_bound(xs.begin() + static_cast<std::ptrdiff_t>(begin), xs.end(), to) - xs.begin());
-    }
+    const SeriesSummary* digest = summary != nullptr ? &summary->series[static_cast<std::size_t>(s)] : nullptr;
+    const auto [begin, end] = PointsInXRange(xs, digest, from, to);
     for (std::size_t i = begin; i < end; ++i) {
       if (!(ys[i] >= view.y.min && ys[i] <= view.y.max)) continue;
       const double dx = mx(xs[i]) - at.x, dy = my(ys[i]) - at.y;

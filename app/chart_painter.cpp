@@ -1,0 +1,291 @@
+#include "app/chart_painter.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPalette>
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <vector>
+
+QColor ToQColor(TColor color, const QPalette& palette) {
+  switch (color) {
+    case clBtnFace: return palette.color(QPalette::Button);
+    case clWindowText: return palette.color(QPalette::WindowText);
+    default: break;
+  }
+  if (color & kSystemColorFlag) return palette.color(QPalette::Button);
+  return QColor(static_cast<int>((color >> 16) & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                static_cast<int>(color & 0xFF));
+}
+
+TextMetrics MetricsOf(const QFontMetrics& metrics) {
+  return {[metrics](std::string_view text) {
+            return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+          },
+          metrics.height()};
+}
+
+QString ToQString(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+namespace {
+
+QRect ToQRect(const PixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
+
+// A line width device pixels wide whatever the painter's scale; 0 is one.
+QPen Pen(const QColor& color, qreal width, Qt::PenStyle style = Qt::SolidLine) {
+  QPen pen(color, width, style);
+  pen.setCosmetic(true);
+  return pen;
+}
+
+// The pixels from low to high of one column; none when low > high.
+struct ColumnSpan {
+  int x = 0, low = 0, high = -1;
+  bool Holds(int from, int to) const noexcept { return low <= std::min(from, to) && high >= std::max(from, to); }
+};
+
+// Walks the segments of a polyline as DrawSegments draws them: fill(span)
+// for each column of two points or more, join(a, b) for each segment between
+// two columns. With skipCovered a join between neighbouring columns whose
+// spans both hold its rows is left out: such a segment runs inside the
+// rectangle of those two columns and those rows, which the spans already
+// fill, so it adds no pixel.
+template <class Fill, class Join>
+void WalkSegments(std::span<const PixelPoint> points, bool skipCovered, Fill fill, Join join) {
+  const std::size_t n = points.size();
+  ColumnSpan previous;
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t end = i + 1;
+    int low = points[i].y, high = points[i].y;
+    while (end < n && points[end].x == points[i].x) {
+      low = std::min(low, points[end].y);
+      high = std::max(high, points[end].y);
+      ++end;
+    }
+    ColumnSpan column{points[i].x, 0, -1};
+    if (end > i + 1) {
+      column = {points[i].x, low, high};
+      fill(column);
+    }
+    if (i > 0) {
+      const PixelPoint a = points[i - 1], b = points[i];
+      const bool covered = skipCovered && std::abs(b.x - a.x) == 1 && previous.Holds(a.y, b.y) && column.Holds(a.y, b.y);
+      if (!covered) join(a, b);
+    }
+    previous = column;
+    i = end;
+  }
+}
+
+// True when a column span can be filled as a rectangle one device pixel wide
+// in place of its chain of segments: the painter does not scale, and a pixel
+// is as wide as the pen.
+bool FillsColumns(const QPainter& painter, qreal penWidth) {
+  const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1;
+  return painter.combinedTransform().isIdentity() && ratio == std::max<qreal>(penWidth, 1);
+}
+
+}  // namespace
+
+void DrawSegments(QPainter& painter, std::span<const PixelPoint> points) {
+  // Separate lines rather than one polyline: a polyline leaves out some
+  // pixels where its segments join, and which ones depends on the segments
+  // around them, so a reduced polyline would lose a few of them. The segments
+  // between points of one pixel column chain up and down that column, so
+  // together they cover just the pixels from its lowest to its highest point:
+  // a rectangle one pixel wide fills them, at a fraction of what stroking
+  // them costs, where a pixel is as wide as the pen.
+  const bool fill = FillsColumns(painter, painter.pen().widthF());
+  // A vector picture may be shown larger, where a segment's stroke stands
+  // out of the pixels it covers here: it keeps every segment.
+  const bool raster = painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster;
+  std::vector<QLine> lines;
+  std::vector<QRect> columns;
+  lines.reserve(points.size());
+  WalkSegments(
+      points, fill && raster,
+      [&](const ColumnSpan& c) {
+        if (fill) {
+          columns.emplace_back(c.x, c.low, 1, c.high - c.low + 1);
+        } else {
+          lines.emplace_back(c.x, c.low, c.x, c.high);
+        }
+      },
+      [&](PixelPoint a, PixelPoint b) { lines.emplace_back(a.x, a.y, b.x, b.y); });
+  painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+  if (!columns.empty()) {
+    const QPen pen = painter.pen();
+    const QBrush brush = painter.brush();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(pen.color());
+    painter.drawRects(columns.data(), static_cast<int>(columns.size()));
+    painter.setPen(pen);
+    painter.setBrush(brush);
+  }
+}
+
+namespace {
+
+// The pieces of a series' line, each at least two points.
+template <class Piece>
+void ForEachPiece(const SeriesLine& line, Piece piece) {
+  const std::span<const PixelPoint> points(line.points);
+  std::size_t begin = 0;
+  for (const std::size_t end : line.breaks) {
+    piece(points.subspan(begin, end - begin));
+    begin = end;
+  }
+  piece(points.subspan(begin));
+}
+
+// The lines of every series onto a raster device that does not scale, in
+// one image: the column spans are written into it directly, a row of a span
+// a single store, and only the segments between columns that the spans do
+// not cover are stroked, so a line of many points in each pixel column costs
+// a few thousand stores and one blend instead of a call into the painter per
+// pixel. The image is transparent elsewhere and every drawn pixel opaque, so
+// blending it gives exactly the pixels of drawing each series in turn.
+// Returns false, drawing nothing, where that does not hold.
+bool DrawLinesAsImage(QPainter& painter, std::span<const SeriesLine> lines, const QPalette& palette, QImage* kept) {
+  if (painter.paintEngine() == nullptr || painter.paintEngine()->type() != QPaintEngine::Raster ||
+      painter.device() == nullptr || !FillsColumns(painter, 0)) {
+    return false;
+  }
+  // Worth it only where the spans hold many pixels: against the blend of the
+  // image, a few hundred short segments are cheaper stroked.
+  QRect box;
+  long long spanPixels = 0;
+  for (const SeriesLine& line : lines) {
+    for (const PixelPoint& p : line.points) box |= QRect(p.x, p.y, 1, 1);
+    ForEachPiece(line, [&](std::span<const PixelPoint> piece) {
+      WalkSegments(piece, false, [&](const ColumnSpan& c) { spanPixels += c.high - c.low + 1; }, [](PixelPoint, PixelPoint) {});
+    });
+  }
+  box &= QRect(0, 0, painter.device()->width(), painter.device()->height());
+  if (box.isEmpty() || spanPixels * 8 < static_cast<long long>(box.width()) * box.height()) return false;
+
+  // Kept between paints, up to the size of a large chart, so that a paint
+  // does not map fresh pages.
+  constexpr long long kKeptPixels = 1 << 22;
+  QImage oneOff;
+  if (kept == nullptr) kept = &oneOff;
+  const int needWidth = std::max(kept->width(), box.right() + 1), needHeight = std::max(kept->height(), box.bottom() + 1);
+  QImage& scratch = static_cast<long long>(needWidth) * needHeight <= kKeptPixels ? *kept : oneOff;
+  if (scratch.width() <= box.right() || scratch.height() <= box.bottom()) {
+    scratch = QImage(&scratch == kept ? needWidth : box.right() + 1, &scratch == kept ? needHeight : box.bottom() + 1,
+                     QImage::Format_ARGB32_Premultiplied);
+  }
+  if (scratch.isNull()) return false;
+  uchar* const bits = scratch.bits();
+  const qsizetype stride = scratch.bytesPerLine();
+  const auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
+  for (int y = box.top(); y <= box.bottom(); ++y) std::fill_n(row(y) + box.left(), box.width(), QRgb{0});
+
+  QPainter layer(&scratch);
+  layer.setRenderHint(QPainter::Antialiasing, false);
+  std::vector<QLine> joins;
+  for (const SeriesLine& line : lines) {
+    const QColor color = ToQColor(line.color, palette);
+    const QRgb pixel = qRgb(color.red(), color.green(), color.blue());  // opaque, so premultiplied as it is
+    joins.clear();
+    ForEachPiece(line, [&](std::span<const PixelPoint> piece) {
+      WalkSegments(
+          piece, true,
+          [&](const ColumnSpan& c) {
+            if (c.x < box.left() || c.x > box.right()) return;
+            const int top = std::max(c.low, box.top()), bottom = std::min(c.high, box.bottom());
+            for (int y = top; y <= bottom; ++y) row(y)[c.x] = pixel;
+          },
+          [&](PixelPoint a, PixelPoint b) { joins.emplace_back(a.x, a.y, b.x, b.y); });
+    });
+    // Stroked before the next series writes its spans, which lie over them.
+    if (!joins.empty()) {
+      layer.setPen(Pen(color, 0));
+      layer.drawLines(joins.data(), static_cast<int>(joins.size()));
+    }
+  }
+  layer.end();
+  painter.drawImage(box.topLeft(), scratch, box);
+  return true;
+}
+
+}  // namespace
+
+void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layout, const QPalette& palette,
+                qreal lineWidth, QImage* scratch) {
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  const QColor panel = ToQColor(chart.Color, palette);
+  painter.fillRect(0, 0, layout.width, layout.height, panel);
+  // A raised one-pixel bevel sets the chart's panel off from the form.
+  if (layout.width > 1 && layout.height > 1) {
+    // Halfway to white, so that white stays the legend's alone.
+    painter.setPen(Pen(QColor((panel.red() + 255) / 2, (panel.green() + 255) / 2, (panel.blue() + 255) / 2), lineWidth));
+    painter.drawLine(0, 0, layout.width - 1, 0);
+    painter.drawLine(0, 0, 0, layout.height - 1);
+    painter.setPen(Pen(panel.darker(160), lineWidth));
+    painter.drawLine(layout.width - 1, 0, layout.width - 1, layout.height - 1);
+    painter.drawLine(0, layout.height - 1, layout.width - 1, layout.height - 1);
+  }
+  const QRect plot = ToQRect(layout.plot);
+  if (chart.BackWall.Brush.Style != bsClear && plot.isValid()) {
+    painter.fillRect(plot, ToQColor(chart.BackWall.Brush.Color, palette));
+  }
+
+  const QColor black(0, 0, 0);
+  if (layout.labelledAxes && plot.isValid()) {
+    QPen grid = Pen(QColor(128, 128, 128), lineWidth, Qt::DotLine);
+    painter.setPen(grid);
+    for (const AxisLabel& label : layout.y.labels) painter.drawLine(plot.left(), label.pixel, plot.right(), label.pixel);
+    for (const AxisLabel& label : layout.x.labels) painter.drawLine(label.pixel, plot.top(), label.pixel, plot.bottom());
+
+    painter.setPen(Pen(black, lineWidth));
+    painter.drawLine(plot.left(), plot.top(), plot.left(), plot.bottom());
+    painter.drawLine(plot.left(), plot.bottom(), plot.right(), plot.bottom());
+    for (const AxisLabel& label : layout.y.labels) {
+      painter.drawLine(plot.left() - ChartLayout::kTick, label.pixel, plot.left() - 1, label.pixel);
+      painter.drawText(ToQRect(label.box), Qt::AlignCenter, ToQString(label.text));
+    }
+    for (const AxisLabel& label : layout.x.labels) {
+      painter.drawLine(label.pixel, plot.bottom() + 1, label.pixel, plot.bottom() + ChartLayout::kTick);
+      painter.drawText(ToQRect(label.box), Qt::AlignCenter, ToQString(label.text));
+    }
+  } else if (plot.isValid()) {
+    painter.setPen(Pen(black, lineWidth));
+    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+  }
+
+  if (lineWidth > 1 || !DrawLinesAsImage(painter, layout.lines, palette, scratch)) {
+    for (const SeriesLine& line : layout.lines) {
+      painter.setPen(Pen(ToQColor(line.color, palette), lineWidth));
+      ForEachPiece(line, [&](std::span<const PixelPoint> piece) { DrawSegments(painter, piece); });
+    }
+  }
+
+  if (layout.legend) {
+    const QRect box = ToQRect(layout.legendBox);
+    painter.fillRect(box.translated(ChartLayout::kShadow, ChartLayout::kShadow), QColor(64, 64, 64));
+    painter.fillRect(box, QColor(255, 255, 255));
+    painter.setPen(Pen(black, lineWidth));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    // A text wider than its row is cut at the box's edge.
+    painter.save();
+    painter.setClipRect(box.adjusted(1, 1, -1, -1));
+    for (const LegendRow& row : layout.legendRows) {
+      painter.setPen(Pen(ToQColor(row.color, palette), lineWidth));
+      painter.drawLine(row.symbol.left, row.symbol.top, row.symbol.right, row.symbol.top);
+      painter.setPen(black);
+      painter.drawText(ToQRect(row.textBox), Qt::AlignLeft | Qt::AlignVCenter, ToQString(row.text));
+    }
+    painter.restore();
+  }
+
+  if (!layout.title.empty()) {
+    painter.setPen(QColor(0, 0, 255));
+    painter.drawText(ToQRect(layout.titleBox), Qt::AlignCenter, ToQString(layout.title));
+  }
+}
+

@@ -1,0 +1,430 @@
+#include "chart/axis_labels.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "app/exact_sum.h"
+#include "core/number_text.h"
+
+namespace {
+
+// The label lattice is decided exactly: a step is M x 10^k, a label q steps,
+// and every question about them (does the span fit, is a multiple inside the
+// range, which pixel does it round to) is a sign of a sum of integers times
+// powers of two and five. Doubles answer it where their error bound leaves
+// no doubt; SignOfSum answers the rest.
+
+using Magnitude = ExactTerm::Magnitude;
+
+Magnitude MagnitudeOf(LabelMultiple q) noexcept {
+  return q < 0 ? Magnitude(0) - static_cast<Magnitude>(q) : static_cast<Magnitude>(q);
+}
+
+int SignOf(LabelMultiple q) noexcept { return q < 0 ? -1 : q > 0 ? 1 : 0; }
+
+// sign x q x step x factor, exactly.
+ExactTerm StepTerm(int sign, LabelMultiple q, DecimalStep step, std::uint64_t factor = 1) noexcept {
+  return {sign * SignOf(q), MagnitudeOf(q) * static_cast<unsigned>(step.mantissa), factor, step.exponent,
+          step.exponent};
+}
+
+// About 10^k as fraction x 2^twos, fraction in [0.5, 1), within 2^-48 of
+// itself for |k| up to 400: an exact power up to 10^22, at most 18 products
+// by 10^22 and one quotient, each rounded once, as every IEEE machine rounds
+// them (the maths library's pow is not that exact everywhere).
+double PowerOfTen(int k, int& twos) noexcept {
+  constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const int magnitude = k < 0 ? -k : k;
+  double fraction = std::frexp(kExact[magnitude % 22], &twos);
+  for (int left = magnitude / 22; left > 0; --left) {
+    int e = 0;
+    fraction = std::frexp(fraction * 1e22, &e);
+    twos += e;
+  }
+  if (k < 0) {
+    // 10^k = 1 / 10^-k.
+    int e = 0;
+    fraction = std::frexp(1 / fraction, &e);
+    twos = e - twos;
+  }
+  return fraction;
+}
+
+// About log10 of range.max - range.min, also beyond the doubles.
+double Log10Span(AxisRange range) noexcept {
+  const double span = range.max - range.min;
+  if (std::isfinite(span)) return std::log10(span);
+  return std::log10(range.max / 2 - range.min / 2) + std::log10(2.0);
+}
+
+// range.max - range.min <= fit x step, exactly.
+bool SpanFits(AxisRange range, double log10Span, int fit, DecimalStep step) noexcept {
+  const double margin = log10Span - std::log10(double(fit) * step.mantissa) - step.exponent;
+  if (margin > 1e-9) return false;
+  if (margin < -1e-9) return true;
+  const ExactTerm terms[] = {TermOfDouble(range.max, 1), TermOfDouble(range.min, -1),
+                             StepTerm(-1, fit, step)};
+  return SignOfSum(terms) <= 0;
+}
+
+bool SpanAtLeastOne(AxisRange range) noexcept {
+  const double span = range.max - range.min;
+  if (!(span < 2)) return true;
+  if (span < 0.5) return false;
+  const ExactTerm terms[] = {TermOfDouble(range.max, 1), TermOfDouble(range.min, -1), TermOfDouble(1.0, -1)};
+  return SignOfSum(terms) >= 0;
+}
+
+constexpr LabelMultiple kMultipleBound = LabelMultiple(1) << 100;
+
+// The first multiple q of step with (q + 10^-9) step >= end (up), or the
+// last with (q - 10^-9) step <= end (not up); none beyond +-2^101.
+std::optional<LabelMultiple> MultipleNear(double end, DecimalStep step, bool up) {
+  const int sign = up ? 1 : -1;
+  // (q +- 10^-9) step - end, against 0.
+  const auto side = [&](LabelMultiple q) {
+    const ExactTerm terms[] = {StepTerm(1, q, step),
+                               {sign, static_cast<unsigned>(step.mantissa), 1, step.exponent - 9, step.exponent - 9},
+                               TermOfDouble(end, -1)};
+    return SignOfSum(terms);
+  };
+  const auto holds = [&](LabelMultiple q) { return up ? side(q) >= 0 : side(q) <= 0; };
+  // end / step as a double, within 2^-46 of itself.
+  double quotient = 0;
+  if (end != 0) {
+    int endTwos = 0, stepTwos = 0;
+    const double endFraction = std::frexp(end, &endTwos);
+    const double stepFraction = PowerOfTen(step.exponent, stepTwos) * step.mantissa;
+    if (endTwos - stepTwos > 104) return std::nullopt;  // |end / step| above 2^100
+    quotient = std::ldexp(endFraction / stepFraction, endTwos - stepTwos);
+  }
+  const double t = up ? quotient - 1e-9 : quotient + 1e-9;
+  const double error = std::fabs(quotient) * 0x1p-46 + 0x1p-60;
+  const double low = up ? std::ceil(t - error) : std::floor(t - error);
+  const double high = up ? std::ceil(t + error) : std::floor(t + error);
+  if (low == high) return static_cast<LabelMultiple>(low);
+  // The answer lies in [low, high]: the smallest that holds going up, the
+  // largest going down. The bracket is checked, and widened if need be.
+  LabelMultiple a = static_cast<LabelMultiple>(low) - 1, b = static_cast<LabelMultiple>(high) + 1;
+  for (LabelMultiple widen = 2; up ? (holds(a) || !holds(b)) : (!holds(a) || holds(b)); widen *= 2) {
+    if (widen > kMultipleBound) return std::nullopt;
+    a -= widen, b += widen;
+  }
+  // up: a fails, b holds; down: a holds, b fails.
+  while (b - a > 1) {
+    const LabelMultiple middle = a + (b - a) / 2;
+    (holds(middle) == up ? b : a) = middle;
+  }
+  return up ? b : a;
+}
+
+// The pixel of a label is found in three stages, cheapest first: whole steps,
+// where the position is a quotient of exact doubles; an estimate in doubles,
+// where its error bound leaves no doubt which pixel it rounds to; and an
+// exact search, started from the estimate, for the rest. LabelOffset puts
+// them together.
+
+// length x (q step - min) / span in doubles, with a bound on its error;
+// the bound is infinite where doubles cannot say.
+struct OffsetEstimate {
+  double w = 0;
+  double error = std::numeric_limits<double>::infinity();
+};
+
+OffsetEstimate EstimateOffset(AxisRange range, double stepValue, LabelMultiple q, int length) noexcept {
+  OffsetEstimate estimate;
+  const double span = range.max - range.min;
+  if (std::isfinite(span) && stepValue >= std::numeric_limits<double>::min() && std::isfinite(stepValue) &&
+      MagnitudeOf(q) < (Magnitude(1) << 53)) {
+    const double qd = static_cast<double>(q);
+    const double numerator = qd * stepValue - range.min;
+    estimate.w = numerator / span * length;
+    estimate.error = length * (std::fabs(qd * stepValue) + std::fabs(numerator)) * 0x1p-50 / span +
+                     std::fabs(estimate.w) * 0x1p-49 + 0x1p-60;
+  }
+  return estimate;
+}
+
+// Whole steps, as on most charts: where q step - min, the span and their
+// product with the length are exact doubles, one division rounds to the
+// nearest double, ties and all, and only halves remain. None where they are
+// not exact.
+std::optional<int> WholeStepOffset(AxisRange range, DecimalStep step, double stepValue, LabelMultiple q,
+                                   int length) noexcept {
+  if (!std::isfinite(range.max - range.min) || step.exponent < 0 || step.exponent > 15 ||
+      MagnitudeOf(q) >= (Magnitude(1) << 53) || !(std::fabs(static_cast<double>(q) * stepValue) < 0x1p53)) {
+    return std::nullopt;
+  }
+  const auto exactSum = [](double a, double b, double& sum) {
+    sum = a + b;
+    const double bb = sum - a;
+    return (a - (sum - bb)) + (b - bb) == 0;
+  };
+  double numerator = 0, fullSpan = 0;
+  if (!exactSum(static_cast<double>(q) * stepValue, -range.min, numerator) ||
+      !exactSum(range.max, -range.min, fullSpan)) {
+    return std::nullopt;
+  }
+  if (numerator <= 0) return 0;
+  if (numerator >= fullSpan) return length;
+  // numerator x length is exact when its odd significand and the length fit
+  // in 53 bits together.
+  int e = 0;
+  auto significand = static_cast<std::uint64_t>(std::ldexp(std::frexp(numerator, &e), 53));
+  significand >>= std::countr_zero(significand);
+  const double product = numerator * length;
+  if (std::bit_width(significand) + std::bit_width(static_cast<unsigned>(length)) > 53 || !std::isfinite(product)) {
+    return std::nullopt;
+  }
+  return static_cast<int>(std::lround(product / fullSpan));
+}
+
+// The estimate rounded, where it lies far enough from a half, for its error
+// bound and the rounding of the final product, to round the same way exactly.
+std::optional<int> SureOffset(OffsetEstimate estimate, int length) noexcept {
+  if (!(estimate.error < 0.125)) return std::nullopt;
+  const double nearest = std::floor(estimate.w + 0.5);
+  const double guard = estimate.error + (length + 1) * 0x1p-52;
+  if (estimate.w - (nearest - 0.5) > guard && (nearest + 0.5) - estimate.w > guard) {
+    return static_cast<int>(std::clamp(nearest, 0.0, double(length)));
+  }
+  return std::nullopt;
+}
+
+// Exactly: the position held to [0, 1], then the last pixel p whose
+// p - 1/2 the nearest double to length x position reaches, searched within
+// the estimate's bounds where they hold, else over the whole axis.
+int ExactOffset(AxisRange range, DecimalStep step, LabelMultiple q, int length, OffsetEstimate estimate) noexcept {
+  {
+    const ExactTerm below[] = {StepTerm(1, q, step), TermOfDouble(range.min, -1)};
+    if (SignOfSum(below) <= 0) return 0;
+    const ExactTerm above[] = {StepTerm(1, q, step), TermOfDouble(range.max, -1)};
+    if (SignOfSum(above) >= 0) return length;
+  }
+  // Whether the nearest double to length x position is at least p - 1/2:
+  // length x position above the midpoint of p - 1/2 and the double below,
+  // or on it with p - 1/2 the even one.
+  const auto reaches = [&](int p) {
+    if (p <= 0) return true;
+    const double h = p - 0.5, before = std::nextafter(h, 0.0);
+    const auto twice = 2 * static_cast<std::uint64_t>(length);
+    // 2 length (q step - min) - (h + before)(max - min), each product of two
+    // doubles a term of its own.
+    ExactTerm terms[6] = {StepTerm(1, q, step, twice), TermOfDouble(range.min, -1, twice)};
+    int n = 2;
+    for (const double d : {h, before}) {
+      int e = 0;
+      const auto m = static_cast<std::uint64_t>(std::ldexp(std::frexp(d, &e), 53));
+      terms[n++] = TermOfDouble(range.max, -1, m, e - 53);
+      terms[n++] = TermOfDouble(range.min, 1, m, e - 53);
+    }
+    const int sign = SignOfSum(terms);
+    if (sign != 0) return sign > 0;
+    int e = 0;
+    return (static_cast<std::uint64_t>(std::ldexp(std::frexp(h, &e), 53)) & 1) == 0;
+  };
+  const double w = estimate.w, error = estimate.error;
+  int a = 0, b = length;  // reaches(a), and b is the last one that may
+  if (error < length) {
+    a = static_cast<int>(std::clamp(std::floor(w - error) - 1, 0.0, double(length)));
+    b = static_cast<int>(std::clamp(std::ceil(w + error) + 1, 0.0, double(length)));
+    if (!reaches(a) || (b < length && reaches(b + 1))) a = 0, b = length;
+  }
+  while (a < b) {
+    const int middle = a + (b - a + 1) / 2;
+    if (reaches(middle)) {
+      a = middle;
+    } else {
+      b = middle - 1;
+    }
+  }
+  return a;
+}
+
+// The pixel, counted from the axis's start, of q x step on an axis from
+// range.min to range.max over pixels: the position (q step - min) / span,
+// held to [0, 1], times pixels, as the nearest double, halves away from 0.
+int LabelOffset(AxisRange range, DecimalStep step, double stepValue, LabelMultiple q, int pixels) {
+  if (pixels == 0) return 0;
+  const int length = pixels < 0 ? -pixels : pixels;
+  const OffsetEstimate estimate = EstimateOffset(range, stepValue, q, length);
+  int offset = 0;
+  if (const auto whole = WholeStepOffset(range, step, stepValue, q, length)) {
+    offset = *whole;
+  } else if (const auto sure = SureOffset(estimate, length)) {
+    offset = *sure;
+  } else {
+    offset = ExactOffset(range, step, q, length, estimate);
+  }
+  return pixels < 0 ? -offset : offset;
+}
+
+// The sign, digits and decimal exponent of an exact decimal as "#,##0.###":
+// rounded to three decimals, halves to even; groups of three digits; no
+// trailing zeros after the separator; no sign on a value that rounds to 0.
+std::string DecimalLabelText(bool negative, std::string digits, int exponent, char separator) {
+  if (exponent < -3) {
+    // Drop the digits below the third decimal, rounding what is kept.
+    const std::size_t drop = static_cast<std::size_t>(-3 - exponent);
+    if (drop > digits.size()) digits.insert(0, drop - digits.size(), '0');
+    const std::size_t keep = digits.size() - drop;
+    const std::string_view dropped = std::string_view(digits).substr(keep);
+    const bool above = dropped[0] > '5' || (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != std::string_view::npos);
+    const bool half = dropped[0] == '5' && !above;
+    digits.resize(keep);
+    const bool odd = keep > 0 && (digits.back() - '0') % 2 == 1;
+    if (above || (half && odd)) {
+      std::size_t i = digits.size();
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i == 0) {
+        digits.insert(0, 1, '1');
+      } else {
+        ++digits[i - 1];
+      }
+    }
+    exponent = -3;
+  }
+  if (exponent > 0) digits.append(static_cast<std::size_t>(exponent), '0'), exponent = 0;
+  const std::size_t fractionDigits = static_cast<std::size_t>(-exponent);
+  if (digits.size() <= fractionDigits) digits.insert(0, fractionDigits + 1 - digits.size(), '0');
+  std::string_view whole = std::string_view(digits).substr(0, digits.size() - fractionDigits);
+  std::string_view fraction = std::string_view(digits).substr(digits.size() - fractionDigits);
+  while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+
+  const char group = separator == ',' ? '.' : ',';
+  std::string text;
+  if (negative && (whole != "0" || !fraction.empty())) text += '-';
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) text += group;
+    text += whole[i];
+  }
+  if (!fraction.empty()) {
+    text += separator;
+    text += fraction;
+  }
+  return text;
+}
+
+std::string DecimalDigits(LabelMultiple magnitude) {
+  std::string digits;
+  do {
+    digits += static_cast<char>('0' + static_cast<int>(magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  std::reverse(digits.begin(), digits.end());
+  return digits;
+}
+
+}  // namespace
+
+int LabelsThatFit(int length, int labelSize) {
+  const double size = std::max(labelSize, 1);
+  return static_cast<int>(std::max(std::floor(length / (size + size / 10)), 1.0));
+}
+
+double DecimalStep::Value() const noexcept {
+  if (mantissa == 0) return 0;
+  const std::string text = std::to_string(mantissa) + 'e' + std::to_string(exponent);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error == std::errc::result_out_of_range) return exponent > 0 ? std::numeric_limits<double>::infinity() : 0;
+  return value;
+}
+
+DecimalStep LabelStepOf(AxisRange range, int length, int labelSize) {
+  if (!std::isfinite(range.min) || !std::isfinite(range.max) || !(range.max > range.min)) return {};
+  const int fit = LabelsThatFit(length, labelSize);
+  const double log10Span = Log10Span(range);
+  // The step sought is the first of the 1-2-5 ladder at or above span / fit.
+  // Starting a decade below the estimate, it is met within three decades,
+  // however log10 rounds; a range of 1 or more never goes below 1.
+  int exponent = static_cast<int>(std::floor(log10Span - std::log10(double(fit)))) - 1;
+  if (SpanAtLeastOne(range)) exponent = std::max(exponent, 0);
+  for (int decade = 0; decade < 4; ++decade, ++exponent) {
+    for (const int mantissa : {1, 2, 5}) {
+      const DecimalStep step{mantissa, exponent};
+      if (SpanFits(range, log10Span, fit, step)) return step;
+    }
+  }
+  return {1, exponent};  // not reached: 10^(estimate + 3) is above span / fit
+}
+
+double LabelStep(double range, int length, int labelSize) {
+  return LabelStepOf({0, range}, length, labelSize).Value();
+}
+
+std::string LabelText(double value, char separator) {
+  if (!std::isfinite(value)) {
+    char text[kMaxNumberText];
+    return std::string(text, FormatNumber(value, separator, text));
+  }
+  // Fixed form with three decimals, correctly rounded from the double; the
+  // largest double has 309 integer digits.
+  char fixed[400];
+  const auto end = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed, 3).ptr;
+  std::string_view digits(fixed, static_cast<std::size_t>(end - fixed));
+  const bool negative = digits.front() == '-';
+  if (negative) digits.remove_prefix(1);
+  std::string plain;
+  plain.reserve(digits.size());
+  for (const char c : digits) {
+    if (c != '.') plain += c;
+  }
+  return DecimalLabelText(negative, std::move(plain), -3, separator);
+}
+
+std::vector<AxisLabel> AxisLabels(AxisRange range, DecimalStep step, int pixelAtMin, int pixelAtMax,
+                                  int maxCount, char separator) {
+  std::vector<AxisLabel> labels;
+  if (maxCount <= 0 || !std::isfinite(range.min) || !std::isfinite(range.max)) return labels;
+  if (range.max == range.min) {
+    const int middle = static_cast<int>(std::lround((static_cast<double>(pixelAtMin) + pixelAtMax) / 2));
+    labels.push_back({range.min, LabelText(range.min, separator), {}, middle, 0});
+    return labels;
+  }
+  if (step.mantissa == 0 || !(range.max > range.min)) return labels;
+  // The multiples of the step inside the range; the slack of a billionth of
+  // the step keeps a multiple that sits on an end, such as 0.1 at the double
+  // nearest to 0.1, from being lost to the rounding of either. A step beyond
+  // 10^400 has every double within a billionth of it from 0; one below
+  // 10^-400 puts some end more than 2^100 steps from 0.
+  LabelMultiple first = 0, last = 0;
+  if (step.exponent < -400) return labels;
+  if (step.exponent <= 400) {
+    const auto low = MultipleNear(range.min, step, true), high = MultipleNear(range.max, step, false);
+    if (!low || !high) return labels;
+    first = *low, last = *high;
+  }
+  // |multiple| is at most about 2^53 times the labels that fit, as the step
+  // is at least span / fit and no end is more than 2^53 spans from 0.
+  if (!(first <= last) || !(first > -kMultipleBound && first < kMultipleBound) ||
+      !(last > -kMultipleBound && last < kMultipleBound)) {
+    return labels;
+  }
+  const int count = static_cast<int>(std::min<LabelMultiple>(last - first + 1, maxCount));
+  const double stepValue = step.Value();
+  labels.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const LabelMultiple multiple = first + i;
+    const bool negative = multiple < 0;
+    std::string digits = DecimalDigits((negative ? -multiple : multiple) * step.mantissa);
+    // The value is the nearest double to the exact multiple.
+    std::string exact = digits + 'e' + std::to_string(step.exponent);
+    double value = 0;
+    std::from_chars(exact.data(), exact.data() + exact.size(), value);
+    value = std::clamp(negative ? -value : value, range.min, range.max);
+    const int pixel = pixelAtMin + LabelOffset(range, step, stepValue, multiple, pixelAtMax - pixelAtMin);
+    labels.push_back({value, DecimalLabelText(negative, std::move(digits), step.exponent, separator), {}, pixel, multiple});
+  }
+  return labels;
+}
+

@@ -1,0 +1,60 @@
+// Where everything of a chart goes, in pixels: title, plot area, axes and
+// their labels, grid, legend and the lines of the series. Plain arithmetic
+// over the chart model and a text measurement; no painting, no toolkit.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chart/axis_labels.h"
+#include "chart/legend.h"
+#include "chart/pixels.h"
+#include "chart/plot_lines.h"
+#include "chart/ranges.h"
+#include "core/series.h"
+
+struct ChartSummary;
+
+struct TextMetrics {
+  std::function<int(std::string_view)> width;  // advance of a UTF-8 text
+  int height = 0;                              // one line
+};
+
+struct AxisLayout {
+  AxisRange range;
+  double step = 0;  // 0: no labels; the nearest double to decimalStep
+  DecimalStep decimalStep;
+  std::vector<AxisLabel> labels;
+};
+
+struct SeriesLine {
+  TColor color = clBlack;
+  std::vector<PixelPoint> points;
+  std::vector<std::size_t> breaks;  // where a line cut by a view begins anew
+};
+
+struct ChartLayout {
+  int width = 0, height = 0;
+  std::string title;
+  PixelRect titleBox;
+  PixelRect plot;
+  bool labelledAxes = false;  // left and bottom labelled; otherwise four bare axes
+  AxisLayout x, y;
+  bool legend = false;
+  PixelRect legendBox;  // its shadow lies kShadow pixels right and below
+  std::vector<LegendRow> legendRows;
+  std::vector<SeriesLine> lines;  // in series order: later ones are drawn on top
+  static constexpr int kShadow = 2;
+  static constexpr int kTick = 3;
+};
+
+// The layout of chart on a panel of width x height pixels: of all its points,
+// or, with a view, of that part of the plane. A summary that Matches chart
+// spares reading most of the points; the layout is the same without it.
+ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMetrics& metrics,
+                        char separator, const std::optional<ChartView>& view = std::nullopt,
+                        const ChartSummary* summary = nullptr);

@@ -1,0 +1,25 @@
+// What a chart's legend lists: one row per series, or, for a chart of one
+// series, one row per point. Plain arithmetic; no toolkit.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "chart/pixels.h"
+#include "core/series.h"
+
+// The text that names series index of chart in a legend of several series:
+// its name, or "Series <index>".
+std::string SeriesLegendText(const TChart& chart, int index);
+
+struct LegendRow {
+  std::string text;
+  TColor color = clBlack;
+  PixelRect symbol;   // a short line in color across its middle
+  PixelRect textBox;  // the text, left-aligned and centred vertically
+};
+// At most maxRows legend rows, their boxes left empty: for two or more
+// series one per series shown in the legend, its name or "Series <index>";
+// for exactly one series one per point, its y as a label (separator the
+// decimal separator) followed by a blank. Reads only the rows it returns.
+std::vector<LegendRow> LegendRows(const TChart& chart, int maxRows, char separator);

@@ -1,0 +1,263 @@
+#include "chart/plot_lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "chart/series_summary.h"
+
+AxisMapping::AxisMapping(AxisRange range, int pixelAtMin, int pixelAtMax) noexcept : origin_(pixelAtMin) {
+  // The span is taken in halves when it is beyond the doubles, and 2^900
+  // times when it is so small that pixels / span would overflow; both scale
+  // exactly, and the points, which lie within the range, stay finite.
+  const double fullSpan = range.max - range.min;
+  if (!std::isfinite(fullSpan)) {
+    prescale_ = 0.5;
+  } else if (fullSpan < 0x1p-900) {
+    prescale_ = 0x1p900;
+  }
+  min_ = range.min * prescale_;
+  const double span = range.max * prescale_ - min_;
+  if (span > 0 && std::isfinite(span)) {
+    scale_ = (pixelAtMax - pixelAtMin) / span;
+  } else {
+    origin_ = (pixelAtMin + pixelAtMax) / 2.0;
+    min_ = 0;
+    prescale_ = 0;
+  }
+}
+
+int PixelOf(double position) noexcept {
+  // Positions lie inside the plot for values inside the range; the clamp only
+  // keeps a far-off value from overflowing the conversion. Truncating the
+  // biased value rounds halves up without a call into the maths library.
+  constexpr double limit = 1 << 30;
+  if (!(position > -limit)) return position < 0 ? -(1 << 30) : 0;  // NaN to 0
+  if (position > limit) return 1 << 30;
+  return static_cast<int>(static_cast<long long>(position + 0.5 + limit) - static_cast<long long>(limit));
+}
+
+std::pair<std::size_t, std::size_t> PointsInXRange(std::span<const double> xs, const SeriesSummary* summary,
+                                                   double from, double to) {
+  std::size_t begin = 0, end = 0;
+  if (summary != nullptr) {
+    begin = summary->PartitionPoint(xs, 0, [&](double x) { return x < from; });
+    end = summary->PartitionPoint(xs, begin, [&](double x) { return x <= to; });
+  } else {
+    begin = static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.end(), from) - xs.begin());
+    end = static_cast<std::size_t>(std::upper_bound(xs.begin() + static_cast<std::ptrdiff_t>(begin), xs.end(), to) -
+                                   xs.begin());
+  }
+  return {begin, end};
+}
+
+void ColumnRuns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
+                std::vector<ColumnRun>& out) {
+  ColumnRuns(xs, ys, 0, std::min(xs.size(), ys.size()), mx, nullptr, out);
+}
+
+namespace {
+
+// The first index in [from, end) whose x is not inColumn, or end; inColumn
+// holds for xs[from - 1] and for a prefix of the rest. Starts from the guess
+// from + hint and gallops out from it, so that where the columns hold about
+// as many points as the one before, a column's end costs two tests.
+template <class InColumn>
+std::size_t ColumnEnd(std::span<const double> xs, std::size_t from, std::size_t end, std::size_t hint,
+                      InColumn inColumn) {
+  std::size_t lo = from, hi = end;  // inColumn holds below lo and fails from hi on
+  std::size_t probe = std::clamp(from + hint, lo, hi);
+  if (probe < hi && inColumn(xs[probe])) {
+    lo = probe + 1;
+    for (std::size_t step = 1; lo + step - 1 < hi; step *= 2) {
+      probe = lo + step - 1;
+      if (!inColumn(xs[probe])) {
+        hi = probe;
+        break;
+      }
+      lo = probe + 1;
+    }
+  } else if (probe < hi) {
+    hi = probe;
+    for (std::size_t step = 1; hi - lo >= step; step *= 2) {
+      probe = hi - step;
+      if (inColumn(xs[probe])) {
+        lo = probe + 1;
+        break;
+      }
+      hi = probe;
+    }
+  }
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (inColumn(xs[mid])) lo = mid + 1; else hi = mid;
+  }
+  return lo;
+}
+
+}  // namespace
+
+void ColumnRuns(std::span<const double> xs, std::span<const double> ys, std::size_t begin, std::size_t end,
+                const AxisMapping& mx, const SeriesSummary* summary, std::vector<ColumnRun>& out) {
+  out.clear();
+  // x ascends and the mapping keeps its order, so the points of one pixel
+  // column are a run, whose end a search finds; the last column's count of
+  // points is the guess for the next one.
+  const auto column = [&](double x) { return PixelOf(mx(x)); };
+  std::size_t hint = 1;
+  while (begin < end) {
+    const int c = column(xs[begin]);
+    const std::size_t after = ColumnEnd(xs, begin + 1, end, hint - 1, [&](double x) { return column(x) <= c; });
+    const auto [low, high] = summary != nullptr ? summary->YRange(ys, begin, after) : YRangeOf(ys.subspan(begin, after - begin));
+    out.push_back({c, ys[begin], low, high, ys[after - 1]});
+    hint = after - begin;
+    begin = after;
+  }
+}
+
+void RunsToPixels(std::span<const ColumnRun> runs, const AxisMapping& my, std::vector<PixelPoint>& out) {
+  out.clear();
+  const auto emit = [&out](PixelPoint p) {
+    if (out.empty() || !(out.back() == p)) out.push_back(p);
+  };
+  // Within a run every segment is vertical: whatever their order, they cover
+  // the pixels from the lowest to the highest point, and the run's first and
+  // last point join it to its neighbours.
+  for (const ColumnRun& run : runs) {
+    emit({run.column, PixelOf(my(run.first))});
+    emit({run.column, PixelOf(my(run.low))});
+    emit({run.column, PixelOf(my(run.high))});
+    emit({run.column, PixelOf(my(run.last))});
+  }
+  // A series whose points all map to one pixel still draws that pixel.
+  if (out.size() == 1) out.push_back(out.front());
+}
+
+void ReduceToColumns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
+                     const AxisMapping& my, std::vector<PixelPoint>& out) {
+  out.clear();
+  if (std::min(xs.size(), ys.size()) < 2) return;
+  std::vector<ColumnRun> runs;
+  ColumnRuns(xs, ys, mx, runs);
+  RunsToPixels(runs, my, out);
+}
+
+double Lerp(double a, double b, double t) noexcept {
+  const double span = b - a;
+  if (std::isfinite(span)) return a + t * span;
+  return (a / 2 + t * (b / 2 - a / 2)) * 2;
+}
+
+namespace {
+
+// Where the line from (ax, ay) to (bx, by) reaches x = at, ax < at <= bx or
+// ax <= at < bx: its y there.
+double YAt(double ax, double ay, double bx, double by, double at) noexcept {
+  return Lerp(ay, by, (at / 2 - ax / 2) / (bx / 2 - ax / 2));
+}
+
+// The line in pixels across and values up, the points inside the view's x
+// range reduced to pixel columns: across, every point lies in the plot, since
+// the segments to the points beyond the x range are first cut at its ends,
+// in values; up, values keep every y finite until the cut at the y range has
+// brought them into the plot too.
+struct Vertex {
+  double px, y;
+};
+
+// Stage 1: the line cut across x, at the view's x range.
+std::vector<Vertex> CutAcrossX(std::span<const double> xs, std::span<const double> ys, const SeriesSummary* summary,
+                               const ChartView& view, const PixelRect& plot, const AxisMapping& mx) {
+  const std::size_t n = xs.size();
+  const auto [i0, i1] = PointsInXRange(xs, summary, view.x.min, view.x.max);
+  std::vector<Vertex> line;
+  const auto cutAcross = [&](std::size_t a, std::size_t b) {  // a outside or b outside the x range
+    if (xs[a] < view.x.min) line.push_back({double(plot.left), YAt(xs[a], ys[a], xs[b], ys[b], view.x.min)});
+    if (xs[b] > view.x.max) line.push_back({double(plot.right), YAt(xs[a], ys[a], xs[b], ys[b], view.x.max)});
+  };
+  if (i0 > 0 && i0 < n) cutAcross(i0 - 1, i1 > i0 ? i0 : i1);
+  if (i1 > i0) {
+    std::vector<ColumnRun> runs;
+    ColumnRuns(xs, ys, i0, i1, mx, summary, runs);
+    for (const ColumnRun& run : runs) {
+      for (const double y : {run.first, run.low, run.high, run.last}) line.push_back({double(run.column), y});
+    }
+    if (i1 < n) cutAcross(i1 - 1, i1);
+  }
+  return line;
+}
+
+// Stage 2: the line cut at the y range, in pixels; a part that leaves it and
+// comes back is a new piece.
+void CutAtY(std::span<const Vertex> line, AxisRange yRange, const AxisMapping& my, std::vector<PixelPoint>& points,
+            std::vector<std::size_t>& breaks) {
+  bool open = false;
+  const auto emit = [&](double px, double y) {
+    const PixelPoint p{PixelOf(px), PixelOf(my(std::clamp(y, yRange.min, yRange.max)))};
+    if (!open) {
+      if (!points.empty()) breaks.push_back(points.size());
+      points.push_back(p);
+      open = true;
+    } else if (!(points.back() == p)) {
+      points.push_back(p);
+    }
+  };
+  const auto inside = [&](double y) { return y >= yRange.min && y <= yRange.max; };
+  if (line.size() == 1 && inside(line[0].y)) emit(line[0].px, line[0].y);
+  for (std::size_t k = 1; k < line.size(); ++k) {
+    const Vertex a = line[k - 1], b = line[k];
+    double enter = 0, leave = 1;
+    if (a.y == b.y) {
+      if (!inside(a.y)) enter = 2;
+    } else {
+      const double half = b.y / 2 - a.y / 2;
+      const double t0 = (yRange.min / 2 - a.y / 2) / half, t1 = (yRange.max / 2 - a.y / 2) / half;
+      enter = std::max(0.0, std::min(t0, t1));
+      leave = std::min(1.0, std::max(t0, t1));
+    }
+    if (enter > leave) {
+      open = false;
+      continue;
+    }
+    if (enter > 0) open = false;
+    const auto at = [&](double t) { return Vertex{a.px + t * (b.px - a.px), t == 0 ? a.y : t == 1 ? b.y : Lerp(a.y, b.y, t)}; };
+    const Vertex from = at(enter), to = at(leave);
+    emit(from.px, from.y);
+    emit(to.px, to.y);
+    if (leave < 1) open = false;
+  }
+}
+
+// Stage 3: a piece of one pixel still draws that pixel, as a segment from it
+// to itself.
+void PadOnePixelPieces(std::vector<PixelPoint>& points, std::vector<std::size_t>& breaks) {
+  std::vector<PixelPoint> drawn;
+  drawn.reserve(points.size() + breaks.size() + 1);
+  std::vector<std::size_t> starts;
+  for (std::size_t piece = 0; piece <= breaks.size(); ++piece) {
+    const std::size_t begin = piece == 0 ? 0 : breaks[piece - 1];
+    const std::size_t end = piece < breaks.size() ? breaks[piece] : points.size();
+    if (begin == end) continue;
+    if (!drawn.empty()) starts.push_back(drawn.size());
+    drawn.insert(drawn.end(), points.begin() + static_cast<std::ptrdiff_t>(begin), points.begin() + static_cast<std::ptrdiff_t>(end));
+    if (end - begin == 1) drawn.push_back(points[begin]);
+  }
+  points = std::move(drawn);
+  breaks = std::move(starts);
+}
+
+}  // namespace
+
+void ClipToView(std::span<const double> xs, std::span<const double> ys, const SeriesSummary* summary,
+                const ChartView& view, const PixelRect& plot, std::vector<PixelPoint>& points,
+                std::vector<std::size_t>& breaks) {
+  points.clear();
+  breaks.clear();
+  const std::size_t n = std::min(xs.size(), ys.size());
+  if (n < 2) return;
+  const AxisMapping mx(view.x, plot.left, plot.right), my(view.y, plot.bottom, plot.top);
+  if (summary != nullptr && summary->Count() != n) summary = nullptr;
+  const std::vector<Vertex> line = CutAcrossX(xs.first(n), ys.first(n), summary, view, plot, mx);
+  CutAtY(line, view.y, my, points, breaks);
+  PadOnePixelPieces(points, breaks);
+}

@@ -1,0 +1,78 @@
+// The series' lines in pixels: value to pixel along an axis, the reduction
+// of a line to the pixel columns it crosses, and its clipping to a view.
+// Plain arithmetic; no toolkit.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "chart/pixels.h"
+#include "chart/ranges.h"
+
+class SeriesSummary;
+
+// a + t (b - a), also where b - a is beyond the doubles: the value a fraction
+// t of the way along a line, where it is cut at a view's edge or read at a
+// pixel.
+double Lerp(double a, double b, double t) noexcept;
+
+// The pixel a position along an axis falls in: halves round up; far-off
+// positions are held at +-2^30 and NaN at 0.
+int PixelOf(double position) noexcept;
+
+// value -> pixel along one axis: the range's ends land on the two given
+// pixels; a range of one value lands halfway. Any finite range maps, also
+// one whose span is beyond the doubles or below the smallest normal one.
+class AxisMapping {
+ public:
+  AxisMapping(AxisRange range, int pixelAtMin, int pixelAtMax) noexcept;
+  double operator()(double value) const noexcept { return origin_ + (value * prescale_ - min_) * scale_; }
+
+ private:
+  double prescale_ = 1, min_ = 0, origin_ = 0, scale_ = 0;
+};
+
+// The indices [begin, end) of the points of xs (ascending) whose x lies in
+// [from, to]. With a summary of xs (summary->Count() == xs.size()), searched
+// through its digest.
+std::pair<std::size_t, std::size_t> PointsInXRange(std::span<const double> xs, const SeriesSummary* summary,
+                                                   double from, double to);
+
+// The points of one pixel column, in data units: its first, lowest, highest
+// and last y.
+struct ColumnRun {
+  int column = 0;
+  double first = 0, low = 0, high = 0, last = 0;
+};
+// The runs of xs/ys (equal sizes, xs ascending) in the pixel columns of mx,
+// in order: one pass over ys, a search over xs per column that starts
+// from the count of points of the column before.
+void ColumnRuns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
+                std::vector<ColumnRun>& out);
+// The same for the points [begin, end) only; with a summary of xs/ys, reads
+// of the points only what the digest does not hold.
+void ColumnRuns(std::span<const double> xs, std::span<const double> ys, std::size_t begin, std::size_t end,
+                const AxisMapping& mx, const SeriesSummary* summary, std::vector<ColumnRun>& out);
+// The runs as a polyline in pixels through my: each run's first, lowest,
+// highest and last point, without repeating a point.
+void RunsToPixels(std::span<const ColumnRun> runs, const AxisMapping& my, std::vector<PixelPoint>& out);
+
+// The polyline through xs/ys (equal sizes, xs ascending) mapped to pixels,
+// with each run of points that fall into one pixel column reduced to its
+// first, lowest, highest and last point, which covers the same pixels as
+// every segment when each segment is drawn with both its ends. Fewer than two
+// points give no line.
+void ReduceToColumns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
+                     const AxisMapping& my, std::vector<PixelPoint>& out);
+
+// The polyline through xs/ys (equal sizes, xs ascending, at least two
+// points) where it crosses view, in pixels of plot, where view's ranges span
+// from the left to the right and from the bottom to the top edge: reduced to
+// pixel columns as ReduceToColumns does for the points inside the view's x
+// range, and cut where it leaves the view, at the plot's edge. Its pieces
+// begin at 0 and at each index in breaks.
+void ClipToView(std::span<const double> xs, std::span<const double> ys, const SeriesSummary* summary,
+                const ChartView& view, const PixelRect& plot, std::vector<PixelPoint>& points,
+                std::vector<std::size_t>& breaks);

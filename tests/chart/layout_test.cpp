@@ -1,0 +1,293 @@
+#include "chart/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/series_summary.h"
+#include "core/column_table.h"
+#include "core/number_text.h"
+#include "core/sample_curves.h"
+#include "fuzz/chart_layout_rules.h"
+#include "tests/chart/hard_tables.h"
+#include "tests/chart/layout_fixtures.h"
+
+namespace {
+
+TEST(LayoutChart, WithoutSeriesFourBareAxesAndNothingElse) {
+  TChart chart;
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  EXPECT_EQ(layout.title, "TChart");
+  EXPECT_FALSE(layout.labelledAxes);
+  EXPECT_TRUE(layout.x.labels.empty());
+  EXPECT_TRUE(layout.y.labels.empty());
+  EXPECT_FALSE(layout.legend);
+  EXPECT_TRUE(layout.lines.empty());
+  EXPECT_GT(layout.plot.top, layout.titleBox.bottom);
+}
+
+TEST(LayoutChart, DesignTimeSeriesGivesZeroToZeroAxesAndNoLegend) {
+  TChart chart;
+  AddSeries(chart, {}).ShowInLegend = false;
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  EXPECT_TRUE(layout.labelledAxes);
+  for (const AxisLayout* axis : {&layout.x, &layout.y}) {
+    EXPECT_EQ(axis->range.min, 0);
+    EXPECT_EQ(axis->range.max, 0);
+    ASSERT_EQ(axis->labels.size(), 1u);
+    EXPECT_EQ(axis->labels[0].text, "0");
+  }
+  EXPECT_FALSE(layout.legend);
+  EXPECT_TRUE(layout.lines.empty());
+}
+
+TEST(LayoutChart, TitleCentredAtTheTop) {
+  TChart chart;
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  EXPECT_EQ(layout.titleBox.Width(), 6 * 6);
+  EXPECT_EQ(layout.titleBox.left, (410 - 36) / 2);
+  EXPECT_LT(layout.titleBox.top, 10);
+}
+
+TEST(LayoutChart, SampleCurvesTouchThePlotEdgesAndLabelMultiplesOfTheStep) {
+  TChart chart;
+  CreateSampleCurves(chart);
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  const PixelRect& plot = layout.plot;
+
+  ASSERT_EQ(layout.lines.size(), 3u);
+  // Curve B runs from (-20, 80) to (50, 500): the left edge and the top.
+  EXPECT_EQ(layout.lines[1].points.front().x, plot.left);
+  EXPECT_EQ(layout.lines[1].points.back().y, plot.top);
+  // Curve C from (0, 0) on the bottom edge to (100, 3.94) on the right one.
+  EXPECT_EQ(layout.lines[2].points.front().y, plot.bottom);
+  EXPECT_EQ(layout.lines[2].points.back().x, plot.right);
+  for (const SeriesLine& line : layout.lines) {
+    for (const PixelPoint& p : line.points) {
+      ASSERT_TRUE(p.x >= plot.left && p.x <= plot.right && p.y >= plot.top && p.y <= plot.bottom);
+    }
+  }
+
+  for (const AxisLayout* axis : {&layout.x, &layout.y}) {
+    ASSERT_GT(axis->step, 0);
+    ASSERT_FALSE(axis->labels.empty());
+    EXPECT_LT(axis->labels.front().value - axis->step, axis->range.min);
+    EXPECT_GT(axis->labels.back().value + axis->step, axis->range.max);
+    for (std::size_t i = 0; i < axis->labels.size(); ++i) {
+      const AxisLabel& label = axis->labels[i];
+      EXPECT_EQ(std::remainder(label.value, axis->step), 0) << label.value;
+      EXPECT_EQ(label.text, LabelText(label.value, '.'));
+      if (i > 0) {
+        EXPECT_EQ(label.value - axis->labels[i - 1].value, axis->step);
+      }
+    }
+  }
+  // The step follows the axis length: the left axis is 293 px minus the
+  // title and the bottom labels, labels 12 px high.
+  EXPECT_EQ(layout.y.step, LabelStep(500, plot.bottom - plot.top, 12));
+  EXPECT_EQ(layout.y.labels.front().pixel, plot.bottom);
+  EXPECT_EQ(layout.y.labels.back().pixel, plot.top);
+  EXPECT_EQ(layout.x.labels.front().text, "-20");
+  EXPECT_EQ(layout.x.labels.back().text, "100");
+
+  ASSERT_TRUE(layout.legend);
+  EXPECT_EQ(layout.legendBox.top, 29);  // a tenth of the height
+  EXPECT_LT(plot.right, layout.legendBox.left);
+  EXPECT_EQ(layout.legendBox.right + ChartLayout::kShadow, 410 - 1 - 6);
+  EXPECT_EQ(Texts(layout.legendRows), (std::vector<std::string>{"Series 0", "Series 1", "Series 2"}));
+  // Rows stacked one below the other inside the box, each symbol before its text.
+  const PixelRect& box = layout.legendBox;
+  for (std::size_t i = 0; i < layout.legendRows.size(); ++i) {
+    const LegendRow& row = layout.legendRows[i];
+    EXPECT_TRUE(row.symbol.left > box.left && row.symbol.right < row.textBox.left);
+    EXPECT_TRUE(row.textBox.top > box.top && row.textBox.bottom < box.bottom && row.textBox.right < box.right);
+    EXPECT_GE(row.textBox.Width(), 6 * static_cast<int>(row.text.size()));
+    EXPECT_TRUE(row.symbol.top >= row.textBox.top && row.symbol.top <= row.textBox.bottom);
+    if (i > 0) {
+      EXPECT_EQ(row.textBox.top, layout.legendRows[i - 1].textBox.bottom + 1);
+    }
+  }
+}
+
+// The left edge is first guessed from a sample of the points; an extreme the
+// sample misses must still set the range, the labels and the columns.
+TEST(LayoutChart, AnExtremeBetweenTheSampledPointsStillCounts) {
+  TChart chart;
+  std::vector<double> xs(10'000), ys(10'000);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    xs[i] = static_cast<double>(i);
+    ys[i] = static_cast<double>(i % 10);
+  }
+  ys[5001] = 1'000'000;  // 10000 / 256 = 39 apart: 5001 is not sampled
+  TLineSeries& series = chart.AddSeries(std::make_unique<TLineSeries>());
+  series.AddXYs(xs, ys);
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  EXPECT_EQ(layout.y.range.max, 1'000'000);
+  EXPECT_EQ(layout.y.labels.back().text, "1,000,000");
+  EXPECT_EQ(layout.plot.left, 6 + 9 * 6 + ChartLayout::kTick + 1);
+  // The columns are those of the final plot.
+  const AxisMapping mx(layout.x.range, layout.plot.left, layout.plot.right);
+  const AxisMapping my(layout.y.range, layout.plot.bottom, layout.plot.top);
+  std::vector<PixelPoint> expected;
+  ReduceToColumns(xs, ys, mx, my, expected);
+  ASSERT_EQ(layout.lines.size(), 1u);
+  EXPECT_EQ(layout.lines[0].points, expected);
+  EXPECT_EQ(layout.lines[0].points.front().x, layout.plot.left);
+  EXPECT_EQ(layout.lines[0].points.back().x, layout.plot.right);
+}
+
+TEST(LayoutChart, TheLegendNarrowsThePlot) {
+  TChart listed, unlisted;
+  AddSeries(listed, {{0, 0}, {1, 1}});
+  AddSeries(unlisted, {{0, 0}, {1, 1}});
+  AddSeries(listed, {{0, 0}, {1, 1}});
+  AddSeries(unlisted, {{0, 0}, {1, 1}});
+  for (int s = 0; s < 2; ++s) unlisted.Series(s).ShowInLegend = false;
+  const ChartLayout with = LayoutChart(listed, 410, 293, FakeMetrics(), '.');
+  const ChartLayout without = LayoutChart(unlisted, 410, 293, FakeMetrics(), '.');
+  ASSERT_TRUE(with.legend);
+  EXPECT_FALSE(without.legend);
+  EXPECT_LT(with.plot.right, without.plot.right);
+  EXPECT_EQ(with.plot.left, without.plot.left);
+}
+
+TEST(LayoutChart, LegendRowsThatDoNotFitAreLeftOut) {
+  TChart chart;
+  std::vector<std::pair<double, double>> points;
+  for (int i = 0; i < 100; ++i) points.push_back({i, i});
+  AddSeries(chart, points);
+  struct Case {
+    int height;
+    std::size_t rows;
+  } cases[] = {
+      {293, 17},  // rows of 14 px from 29 down to 293 - 6 - 2, padding 3 at either end
+      {100, 5},
+      {30, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    const ChartLayout layout = LayoutChart(chart, 410, c.height, FakeMetrics(), '.');
+    EXPECT_EQ(layout.legendRows.size(), c.rows);
+    EXPECT_EQ(layout.legend, c.rows > 0);
+    if (layout.legend) {
+      EXPECT_EQ(layout.legendBox.top, c.height / 10);
+      EXPECT_LE(layout.legendBox.bottom + ChartLayout::kShadow, c.height - 1);
+      EXPECT_EQ(layout.legendRows.front().text, "0 ");
+    }
+  }
+}
+
+TEST(LayoutChart, AVeryWideLegendRowTakesAtMostHalfTheChart) {
+  TChart chart;
+  AddSeries(chart, {{0, 0}, {1, 1}}).Name = std::string(100, 'n');
+  AddSeries(chart, {{0, 1}, {1, 0}});
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  ASSERT_TRUE(layout.legend);
+  EXPECT_EQ(layout.legendBox.Width(), 205);
+  EXPECT_GT(layout.plot.Width(), 100);
+}
+
+TEST(LayoutChart, SeriesWithFewerThanTwoPointsDrawNothing) {
+  TChart chart;
+  AddSeries(chart, {{1, 1}});
+  AddSeries(chart, {{0, 0}, {2, 2}});
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  ASSERT_EQ(layout.lines.size(), 1u);
+  EXPECT_EQ(layout.lines[0].color, clGreen);
+}
+
+TEST(LayoutChart, AnySizeGivesASaneLayout) {
+  TChart chart;
+  CreateSampleCurves(chart);
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {30, 20}, {60, 400}, {4000, 3000}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    const ChartLayout layout = LayoutChart(chart, w, h, FakeMetrics(), '.');
+    for (const SeriesLine& line : layout.lines) {
+      for (const PixelPoint& p : line.points) {
+        ASSERT_TRUE(p.x >= layout.plot.left && p.x <= layout.plot.right);
+      }
+    }
+  }
+}
+
+TEST(LayoutChart, ATinyRangeAtAHugeValueStillGetsItsLabels) {
+  TChart chart;
+  AddSeries(chart, {{1e10, 1e10}, {1e10 + 1e-5, 1e10 + 1e-5}});
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  for (const AxisLayout* axis : {&layout.x, &layout.y}) {
+    ASSERT_FALSE(axis->labels.empty());
+    EXPECT_LE(axis->labels.size(), 50u);
+    EXPECT_EQ(axis->labels.front().text, "10,000,000,000");
+  }
+}
+
+// Every hard table, loaded, lays out by the display rules at every size
+// from nothing to 4000 x 4000, under its decimal separator.
+TEST(LayoutChart, EveryHardTableKeepsTheDisplayRules) {
+  for (const HardTable& table : HardTables()) {
+    SCOPED_TRACE(table.name);
+    SetDecimalSeparator(table.separator);
+    TChart chart;
+    ASSERT_NO_THROW(ReadTable(table.text, chart));
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {30, 20}, {410, 293}, {4000, 4000}}) {
+      SCOPED_TRACE(testing::Message() << w << "x" << h);
+      const ChartLayout layout = LayoutChart(chart, w, h, FakeMetrics(), table.separator);
+      EXPECT_EQ(BrokenLayoutRule(chart, layout, FakeMetrics(), table.separator), "");
+      if (w == 410 && chart.Series(0).Count() > 0) {
+        // A plot area that the labels leave room for has labels on both axes.
+        if (layout.plot.Width() > 1) {
+          EXPECT_FALSE(layout.x.labels.empty());
+        }
+        EXPECT_FALSE(layout.y.labels.empty());
+      }
+    }
+  }
+  SetDecimalSeparator('.');
+}
+
+TEST(LayoutChart, TheHangingTableOfSubnormalsGetsLabelsAndALine) {
+  TChart chart;
+  ReadTable("0 0 \r\n1 4.94065645841247E-324 \r\n", chart);
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  EXPECT_GT(layout.y.labels.size(), 1u);
+  ASSERT_EQ(layout.lines.size(), 1u);
+  // From the bottom left corner to the top right one.
+  EXPECT_EQ(layout.lines[0].points.front(), (PixelPoint{layout.plot.left, layout.plot.bottom}));
+  EXPECT_EQ(layout.lines[0].points.back(), (PixelPoint{layout.plot.right, layout.plot.top}));
+}
+
+TEST(LayoutChart, ManySeriesAndLongNamesKeepTheRules) {
+  TChart chart;
+  for (int s = 0; s < 500; ++s) {
+    TLineSeries& series = AddSeries(chart, {{s, -s}, {s + 1.5, s * 1e300}});
+    if (s % 3 == 0) series.Name = std::string(300, static_cast<char>('a' + s % 26));
+  }
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{0, 0}, {60, 40}, {410, 293}, {4000, 4000}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    const ChartLayout layout = LayoutChart(chart, w, h, FakeMetrics(), ',');
+    EXPECT_EQ(BrokenLayoutRule(chart, layout, FakeMetrics(), ','), "");
+    if (layout.legend) {
+      EXPECT_LE(layout.legendBox.Width(), w / 2);
+    }
+  }
+}
+
+// Text measurements that a font can give too: nothing wide or high, or more
+// than the chart.
+TEST(LayoutChart, AnyTextMetricsKeepTheRules) {
+  TChart chart;
+  CreateSampleCurves(chart);
+  for (const auto& [charWidth, lineHeight] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {0, 30}, {50, 0}, {500, 500}}) {
+    SCOPED_TRACE(testing::Message() << charWidth << "/" << lineHeight);
+    const TextMetrics metrics{[cw = charWidth](std::string_view text) { return static_cast<int>(text.size()) * cw; },
+                              lineHeight};
+    const ChartLayout layout = LayoutChart(chart, 410, 293, metrics, '.');
+    EXPECT_EQ(BrokenLayoutRule(chart, layout, metrics, '.'), "");
+  }
+}
+
+}  // namespace
