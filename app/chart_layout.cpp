@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/exact_sum.h"
+#include "exact/exact_sum.h"
 #include "app/series_summary.h"
 #include "core/number_text.h"
 

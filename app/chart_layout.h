@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/int128.h"
+#include "exact/int128.h"
 #include "core/series.h"
 
 struct AxisRange {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/extended.h"
+#include "exact/extended.h"
 
 // The separator both conversions use. "." until set.
 char DecimalSeparator() noexcept;

@@ -1,4 +1,4 @@
-#include "app/exact_sum.h"
+#include "exact/exact_sum.h"
 
 #include <algorithm>
 #include <cmath>
