@@ -14,6 +14,10 @@
 
 #include "core/bytes.h"
 #include "core/errors.h"
+#include "exact/big_unsigned.h"
+#include "exact/extended.h"
+#include "exact/int128.h"
+#include "exact/powers_of_ten.h"
 
 namespace {
 
@@ -179,93 +183,33 @@ struct Significand {
 
 // The 64-bit-significand format overflows, rounding to nearest, from
 // (2 - 2^-64) * 2^16383 = (2^65 - 1) * 2^16319 on: an integer of 4933
-// decimal digits, 1.18973149535723176505...E4932. Its digits, made once.
+// decimal digits, 1.18973149535723176505...E4932. Its digits, made at
+// compile time nine at a time from the right.
 constexpr int kExtendedLimitExponent = 4932;
 
 constexpr std::size_t kExtendedLimitDigits = kExtendedLimitExponent + 1;
 
-// Made on first use, without allocating: the reader promises not to.
-const std::array<char, kExtendedLimitDigits>& ExtendedLimitDigits() noexcept {
-  static const std::array<char, kExtendedLimitDigits> digits = [] {
-    // Little-endian limbs of nine decimal digits; 2^65 - 1 = 36893488147419103231.
-    std::array<std::uint32_t, kExtendedLimitDigits / 9 + 2> limbs{419103231, 893488147, 36};
-    std::size_t used = 3;
-    for (int shift = 16319; shift > 0;) {
-      const int step = std::min(shift, 32);  // limb < 10^9 < 2^30, so limb * 2^32 fits 64 bits
-      std::uint64_t carry = 0;
-      for (std::size_t i = 0; i < used; ++i) {
-        const std::uint64_t v = (std::uint64_t{limbs[i]} << step) + carry;
-        limbs[i] = static_cast<std::uint32_t>(v % 1000000000);
-        carry = v / 1000000000;
-      }
-      for (; carry != 0; carry /= 1000000000) limbs[used++] = static_cast<std::uint32_t>(carry % 1000000000);
-      shift -= step;
-    }
-    // 4933 = 1 + 9 * 548: the top limb holds the one leading digit.
-    std::array<char, kExtendedLimitDigits> text{};
-    std::to_chars(text.data(), text.data() + 1, limbs[used - 1]);
-    for (std::size_t i = 0; i + 1 < used; ++i) {
-      char* const at = text.data() + 1 + 9 * (used - 2 - i);
-      std::uint32_t limb = limbs[i];
-      for (int d = 8; d >= 0; --d, limb /= 10) at[d] = static_cast<char>('0' + limb % 10);
-    }
-    return text;
-  }();
-  return digits;
-}
+constexpr std::array<char, kExtendedLimitDigits> kExtendedLimit = [] {
+  BigUnsigned<256> limit(UInt128(1, ~std::uint64_t{0}));  // 2^65 - 1
+  limit <<= 16319;                                       // below 2^16384
+  std::array<char, kExtendedLimitDigits> text{};
+  for (std::size_t end = text.size(); end > 0;) {
+    std::uint32_t nine = limit.DivideBy(1000000000);
+    for (int d = 0; d < 9 && end > 0; ++d, nine /= 10) text[--end] = static_cast<char>('0' + nine % 10);
+  }
+  return text;
+}();
 
 // Whether digits followed by zeros, read as an integer of 4933 digits, lies
 // below the overflow limit. digits has at most 4933 of them.
 bool BelowExtendedLimit(const Significand& digits) noexcept {
-  const auto& limit = ExtendedLimitDigits();
+  const auto& limit = kExtendedLimit;
   for (std::size_t i = 0; i < digits.size(); ++i) {
     if (digits[i] != limit[i]) return digits[i] < limit[i];
   }
   return std::any_of(limit.begin() + static_cast<std::ptrdiff_t>(digits.size()), limit.end(),
                      [](char c) { return c != '0'; });
 }
-
-// Powers of ten that a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// 10^k rounded to nearest (halves to even) with a 64-bit significand, for
-// every k a double's exponent can need from a significand of up to 19
-// digits, made at compile time from exact integers.
-constexpr std::array<Extended, kLargestPowerOfTen + 1> kPowersOfTen = [] {
-  std::array<Extended, kLargestPowerOfTen + 1> table{};
-  std::array<std::uint32_t, 40> big{1};  // 10^k in little-endian 32-bit limbs; 10^344 < 2^1143
-  std::size_t used = 1;
-  const auto bit = [&](int i) { return (big[static_cast<std::size_t>(i / 32)] >> (i % 32)) & 1u; };
-  for (int k = 0; k <= kLargestPowerOfTen; ++k) {
-    const int length = 32 * static_cast<int>(used) - std::countl_zero(big[used - 1]);
-    const int shift = std::max(length - 64, 0);
-    std::uint64_t top = 0;
-    for (int i = length - 1; i >= shift; --i) top = top << 1 | bit(i);
-    top <<= 64 - (length - shift);  // the top bit set
-    int exponent = shift - (64 - (length - shift));
-    if (shift > 0 && bit(shift - 1) != 0) {
-      bool sticky = false;
-      for (int i = shift - 2; i >= 0 && !sticky; --i) sticky = bit(i) != 0;
-      if (sticky || (top & 1) != 0) {
-        if (++top == 0) {  // all ones rounded up to the next power of two
-          top = std::uint64_t{1} << 63;
-          ++exponent;
-        }
-      }
-    }
-    table[static_cast<std::size_t>(k)] = {top, exponent};
-    std::uint64_t carry = 0;
-    for (std::size_t i = 0; i < used; ++i) {
-      const std::uint64_t v = std::uint64_t{big[i]} * 10 + carry;
-      big[i] = static_cast<std::uint32_t>(v);
-      carry = v >> 32;
-    }
-    if (carry != 0) big[used++] = static_cast<std::uint32_t>(carry);
-  }
-  return table;
-}();
 
 // The dropped 11 bits of an extended value's significand say how close it
 // lies to halfway between two doubles (0x400), and below 2^-1022 the double
@@ -286,7 +230,7 @@ std::optional<double> NearestFromExtended(Extended x) noexcept {
 // exact reading (nothing is returned), as are powers beyond the table.
 std::optional<double> ExtendedProductInIntegers(std::uint64_t m, long long scale) noexcept {
   if (scale < -kLargestPowerOfTen || scale > kLargestPowerOfTen) return std::nullopt;
-  const Extended power = kPowersOfTen[static_cast<std::size_t>(scale < 0 ? -scale : scale)];
+  const Extended power = kExtendedPowersOfTen[static_cast<std::size_t>(scale < 0 ? -scale : scale)];
   return NearestFromExtended(scale >= 0 ? Multiply(ToExtended(m), power) : Divide(ToExtended(m), power));
 }
 
@@ -297,7 +241,7 @@ constexpr bool kHardwareExtended = std::numeric_limits<long double>::digits == 6
 const std::array<long double, kLargestPowerOfTen + 1>& LongDoubleSignificands() noexcept {
   static const std::array<long double, kLargestPowerOfTen + 1> significands = [] {
     std::array<long double, kLargestPowerOfTen + 1> table{};
-    for (std::size_t k = 0; k < table.size(); ++k) table[k] = static_cast<long double>(kPowersOfTen[k].significand);
+    for (std::size_t k = 0; k < table.size(); ++k) table[k] = static_cast<long double>(kExtendedPowersOfTen[k].significand);
     return table;
   }();
   return significands;
@@ -317,7 +261,7 @@ std::optional<double> ExtendedProductInHardware(std::uint64_t m, long long scale
   const long double a = static_cast<long double>(operand.significand), b = LongDoubleSignificands()[k];
   long double y = scale >= 0 ? a * b * 0x1p-64L : a / b * 0x1p63L;
   // The value is y * 2^(top - 63).
-  int top = operand.exponent + (scale >= 0 ? kPowersOfTen[k].exponent + 64 + 63 : -kPowersOfTen[k].exponent);
+  int top = operand.exponent + (scale >= 0 ? kExtendedPowersOfTen[k].exponent + 64 + 63 : -kExtendedPowersOfTen[k].exponent);
   if (y < 0x1p63L) {
     y *= 2;
     --top;
@@ -413,7 +357,7 @@ ReadResult Read(std::string_view text, char separator) noexcept {
     // One exact operand and one exact power of ten: a single rounding.
     if (m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
       const double v = static_cast<double>(m);
-      return {sign * (scale >= 0 ? v * kExactPowersOfTen[scale] : v / kExactPowersOfTen[-scale])};
+      return {sign * (scale >= 0 ? v * kExactPowersOfTen[static_cast<std::size_t>(scale)] : v / kExactPowersOfTen[static_cast<std::size_t>(-scale)])};
     }
   }
 
@@ -474,8 +418,6 @@ ReadResult ReadNumber(std::string_view text, char separator) noexcept {
 ReadResult ReadNumberInIntegers(std::string_view text, char separator) noexcept {
   return Read<ExtendedProductInIntegers>(text, separator);
 }
-
-Extended ExtendedPowerOfTen(int k) noexcept { return kPowersOfTen[static_cast<std::size_t>(k)]; }
 
 double TextToNumber(std::string_view text) {
   const ReadResult result = ReadNumber(text, DecimalSeparator());

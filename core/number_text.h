@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "exact/extended.h"
-
 // The separator both conversions use. "." until set.
 char DecimalSeparator() noexcept;
 void SetDecimalSeparator(char separator) noexcept;
@@ -54,10 +52,6 @@ ReadResult ReadNumber(std::string_view text, char separator) noexcept;
 // which is what ReadNumber does where long double is not that format. The
 // two give the same result for every text.
 ReadResult ReadNumberInIntegers(std::string_view text, char separator) noexcept;
-// 10^k rounded to a 64-bit significand, halves to even, for 0 <= k <=
-// kLargestPowerOfTen: the powers the reader scales up to 19 digits by.
-inline constexpr int kLargestPowerOfTen = 344;
-Extended ExtendedPowerOfTen(int k) noexcept;
 // ReadNumber with DecimalSeparator(); throws EConvertError naming the text as
 // passed, or EOverflow.
 double TextToNumber(std::string_view text);

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "exact/double_significand.h"
+
 #if defined(__SIZEOF_INT128__) && !defined(TWINPLOT_PORTABLE_INT128)
 #define TWINPLOT_NATIVE_INT128 1
 inline constexpr bool kNativeInt128 = true;
@@ -36,9 +38,8 @@ class UInt128 {
       return;
     }
     // An integer of 53 significant bits, shifted into place.
-    int exponent = 0;
-    const auto significand = static_cast<std::uint64_t>(std::ldexp(std::frexp(value, &exponent), 53));
-    *this = UInt128(significand) << (exponent - 53);
+    const DoubleSignificand parts = SignificandOf(value);
+    *this = UInt128(parts.significand) << parts.exponent;
   }
 
   constexpr std::uint64_t High() const noexcept { return high_; }

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "core/errors.h"
-#include "fuzz/big_number.h"
 
 namespace {
 
@@ -337,26 +336,6 @@ TEST_P(ReadNumberTest, NamesTheRuleThatFailed) {
   EXPECT_EQ(Read("1E5000", '.').status, ReadStatus::exponent_too_long);
   EXPECT_EQ(Read("1.5x", '.').status, ReadStatus::trailing_character);
   EXPECT_EQ(Read("1E4999", '.').status, ReadStatus::beyond_extended);
-}
-
-TEST(ExtendedPowerOfTen, EachIsTheExactPowerRoundedToNearestEven) {
-  // The slow way round: 10^k against the midpoints (2s -+ 1) * 2^(e-1) to the
-  // neighbours of s * 2^e, compared as exact integers.
-  for (int k = 0; k <= kLargestPowerOfTen; ++k) {
-    SCOPED_TRACE(k);
-    const Extended p = ExtendedPowerOfTen(k);
-    ASSERT_NE(p.significand >> 63, 0u);
-    // At a power of two the neighbour below is half as far: (4s - 1) * 2^(e-2).
-    const bool powerOfTwo = p.significand == std::uint64_t{1} << 63;
-    BigNumber below(p.significand - 1), above(p.significand);
-    below.MultiplyAdd(powerOfTwo ? 4 : 2, powerOfTwo ? 3 : 1);
-    above.MultiplyAdd(2, 1);
-    const int toBelow = CompareDecimalWithBinary(BigNumber(1), k, below, p.exponent - (powerOfTwo ? 2 : 1));
-    const int toAbove = CompareDecimalWithBinary(BigNumber(1), k, above, p.exponent - 1);
-    const bool even = (p.significand & 1) == 0;
-    EXPECT_TRUE(toBelow > 0 || (toBelow == 0 && even));
-    EXPECT_TRUE(toAbove < 0 || (toAbove == 0 && even));
-  }
 }
 
 TEST(DecimalSeparatorFromSymbol, TakesExactlyOneByte) {
