@@ -15,6 +15,9 @@
 #include "exact/extended.h"
 #include "exact/int128.h"
 
+// Inside the 128-bit integers' namespace: its code is theirs.
+inline namespace TWINPLOT_INT128_CODE {
+
 template <int kWords>
 class BigUnsigned {
   static_assert(kWords >= 2);
@@ -185,3 +188,5 @@ constexpr Extended RoundToExtended(const BigUnsigned<kWords>& value, int exponen
   const bool up = value.Bit(top - 64) && (value.AnyBitBelow(top - 64) || (significand & 1) != 0);
   return extended_detail::Rounded(significand, exponent + top - 63, up);
 }
+
+}  // inline namespace TWINPLOT_INT128_CODE

@@ -19,6 +19,17 @@
 
 #if defined(__SIZEOF_INT128__) && !defined(TWINPLOT_PORTABLE_INT128)
 #define TWINPLOT_NATIVE_INT128 1
+#define TWINPLOT_INT128_CODE native_int128
+#else
+#define TWINPLOT_INT128_CODE portable_int128
+#endif
+
+// The two kinds of inline code apart by name, so that one program may hold
+// a library built each way (the chart layout's portable test build beside
+// the core) without the linker taking one for the other.
+inline namespace TWINPLOT_INT128_CODE {
+
+#ifdef TWINPLOT_NATIVE_INT128
 inline constexpr bool kNativeInt128 = true;
 #else
 inline constexpr bool kNativeInt128 = false;
@@ -209,3 +220,5 @@ class Int128 {
   std::int64_t high_ = 0;  // the sign and the high bits, then
   std::uint64_t low_ = 0;  // the low bits: the defaulted comparisons order them so
 };
+
+}  // inline namespace TWINPLOT_INT128_CODE
