@@ -125,10 +125,12 @@ std::size_t FormatNumber(double value, char separator, char* out) noexcept {
   return LayoutNumber(ToDecimalForm(value), separator, out);
 }
 
-std::string NumberToText(double value) {
+std::string NumberToText(double value, char separator) {
   char text[kMaxNumberText];
-  return std::string(text, FormatNumber(value, DecimalSeparator(), text));
+  return std::string(text, FormatNumber(value, separator, text));
 }
+
+std::string NumberToText(double value) { return NumberToText(value, DecimalSeparator()); }
 
 // ---------------------------------------------------------------------------
 // Reading
@@ -419,8 +421,10 @@ ReadResult ReadNumberInIntegers(std::string_view text, char separator) noexcept 
   return Read<ExtendedProductInIntegers>(text, separator);
 }
 
-double TextToNumber(std::string_view text) {
-  const ReadResult result = ReadNumber(text, DecimalSeparator());
+double TextToNumber(std::string_view text) { return TextToNumber(text, DecimalSeparator()); }
+
+double TextToNumber(std::string_view text, char separator) {
+  const ReadResult result = ReadNumber(text, separator);
   switch (result.status) {
     case ReadStatus::ok:
       return result.value;

@@ -91,6 +91,13 @@ TEST(NumberToText, UsesTheCurrentSeparator) {
   }
 }
 
+TEST(NumberToText, TakesTheSeparatorGivenWhateverTheCurrentOne) {
+  const SeparatorScope comma(',');
+  EXPECT_EQ(NumberToText(100.0 / 3, '.'), "33.3333333333333");
+  EXPECT_EQ(NumberToText(-0.5, ';'), "-0;5");
+  EXPECT_EQ(NumberToText(0.00000015, ','), "1,5E-7");
+}
+
 TEST(NumberToText, SampleCurveSineValues) {
   EXPECT_EQ(NumberToText(1.562924513957095), "1.5629245139571");
   EXPECT_EQ(NumberToText(1.5629245139570949), "1.56292451395709");
@@ -328,6 +335,18 @@ TEST(TextToNumber, FollowsTheCurrentSeparator) {
   EXPECT_EQ(TextToNumber("-20"), -20);
   EXPECT_THROW(TextToNumber("33.3333333333333"), EConvertError);
   for (const char* text : {"33,3333333333333", "-20", "33.3333333333333"}) ExpectSameVerdict(text);
+}
+
+TEST(TextToNumber, TakesTheSeparatorGivenWhateverTheCurrentOne) {
+  const SeparatorScope comma(',');
+  EXPECT_EQ(TextToNumber("33.3333333333333", '.'), 33.3333333333333);
+  EXPECT_EQ(TextToNumber("-0;5", ';'), -0.5);
+  try {
+    TextToNumber("33,3333333333333", '.');
+    ADD_FAILURE() << "read under the wrong separator";
+  } catch (const EConvertError& error) {
+    EXPECT_STREQ(error.what(), "'33,3333333333333' is not a valid floating point value");
+  }
 }
 
 TEST_P(ReadNumberTest, NamesTheRuleThatFailed) {
