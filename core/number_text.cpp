@@ -308,103 +308,134 @@ ReadResult NearestDouble(const Significand& digits, long long exponent10) noexce
   return FromChars(text, p, exponent10);
 }
 
-// The reader, with the 64-bit-significand arithmetic done by product.
-template <std::optional<double> (*product)(std::uint64_t, long long)>
-ReadResult Read(std::string_view text, char separator) noexcept {
+// A number text taken apart by the grammar, before any value is formed.
+struct NumberParts {
+  bool negative = false;
+  std::string_view integer, fraction;  // the digits before and after the separator
+  bool separatorSeen = false;
+  int exponent = 0;       // as written after "E", below 5000 in magnitude
+  std::uint64_t m = 0;    // M as it comes; it wraps past 19 digits and is used only below that
+  std::string_view number;  // from the first digit or the separator to the end of the exponent
+
+  std::size_t DigitCount() const noexcept { return integer.size() + fraction.size(); }
+  // value = M * 10^Scale()
+  long long Scale() const noexcept { return exponent - static_cast<long long>(fraction.size()); }
+  double Sign() const noexcept { return negative ? -1.0 : 1.0; }
+};
+
+// Steps 1 to 8 of the grammar: blanks, sign, integer digits, separator and
+// fraction digits, exponent, blanks, end. ok, or the rule that failed.
+[[gnu::always_inline]] inline ReadStatus ScanNumber(std::string_view text, char separator,
+                                                   NumberParts& parts) noexcept {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p != end && *p == ' ') ++p;
+  if (p != end && (*p == '+' || *p == '-')) parts.negative = *p++ == '-';
 
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-
-  // M as it comes; it wraps past 19 digits and is used only below that.
-  std::uint64_t m = 0;
   const char* const integerBegin = p;
-  p = TakeDigits(p, end, m);
-  const std::string_view integer(integerBegin, static_cast<std::size_t>(p - integerBegin));
-
-  std::string_view fraction;
-  bool separatorSeen = false;
+  p = TakeDigits(p, end, parts.m);
+  parts.integer = std::string_view(integerBegin, static_cast<std::size_t>(p - integerBegin));
   if (p != end && *p == separator) {
-    separatorSeen = true;
+    parts.separatorSeen = true;
     const char* const fractionBegin = ++p;
-    p = TakeDigits(p, end, m);
-    fraction = std::string_view(fractionBegin, static_cast<std::size_t>(p - fractionBegin));
+    p = TakeDigits(p, end, parts.m);
+    parts.fraction = std::string_view(fractionBegin, static_cast<std::size_t>(p - fractionBegin));
   }
-  if (integer.empty() && !separatorSeen) return {0, ReadStatus::no_digits};
+  if (parts.integer.empty() && !parts.separatorSeen) return ReadStatus::no_digits;
 
-  int exponent = 0;
   if (p != end && (*p == 'E' || *p == 'e')) {
     ++p;
-    bool exponentNegative = false;
-    if (p != end && (*p == '+' || *p == '-')) exponentNegative = *p++ == '-';
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     // The digit that brings the exponent to 500 or more is its last.
     while (p != end && IsDigit(*p)) {
-      if (exponent >= 500) return {0, ReadStatus::exponent_too_long};
-      exponent = exponent * 10 + (*p++ - '0');
+      if (parts.exponent >= 500) return ReadStatus::exponent_too_long;
+      parts.exponent = parts.exponent * 10 + (*p++ - '0');
     }
-    if (exponentNegative) exponent = -exponent;
+    if (negative) parts.exponent = -parts.exponent;
   }
-  const char* const numberEnd = p;
+  parts.number = std::string_view(integerBegin, static_cast<std::size_t>(p - integerBegin));
 
   while (p != end && *p == ' ') ++p;
-  if (p != end) return {0, ReadStatus::trailing_character};
+  return p == end ? ReadStatus::ok : ReadStatus::trailing_character;
+}
 
-  // value = M * 10^(exponent - fraction digits)
-  const long long scale = exponent - static_cast<long long>(fraction.size());
-  const double sign = negative ? -1.0 : 1.0;
-  if (integer.size() + fraction.size() <= 19) {
-    if (m == 0) return {sign * 0.0};
-    // One exact operand and one exact power of ten: a single rounding.
-    if (m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
-      const double v = static_cast<double>(m);
-      return {sign * (scale >= 0 ? v * kExactPowersOfTen[static_cast<std::size_t>(scale)] : v / kExactPowersOfTen[static_cast<std::size_t>(-scale)])};
-    }
-  }
+// Up to 19 digits that make zero, or an M of at most 53 bits with an exact
+// power of ten: one exact operand and one exact power, a single rounding.
+std::optional<ReadResult> ReadExactOperands(const NumberParts& parts) noexcept {
+  if (parts.DigitCount() > 19) return std::nullopt;
+  if (parts.m == 0) return ReadResult{parts.Sign() * 0.0};
+  const long long scale = parts.Scale();
+  if (parts.m > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) return std::nullopt;
+  const double v = static_cast<double>(parts.m);
+  const auto k = static_cast<std::size_t>(scale < 0 ? -scale : scale);
+  return ReadResult{parts.Sign() * (scale >= 0 ? v * kExactPowersOfTen[k] : v / kExactPowersOfTen[k])};
+}
 
-  // M's leading zeros say nothing.
-  Significand digits{integer.substr(std::min(integer.find_first_not_of('0'), integer.size())),
-                     fraction};
+// M's digits without its leading zeros.
+Significand SignificantDigits(const NumberParts& parts) noexcept {
+  Significand digits{parts.integer.substr(std::min(parts.integer.find_first_not_of('0'), parts.integer.size())),
+                     parts.fraction};
   if (digits.head.empty()) {
-    digits.tail = fraction.substr(std::min(fraction.find_first_not_of('0'), fraction.size()));
+    digits.tail = parts.fraction.substr(std::min(parts.fraction.find_first_not_of('0'), parts.fraction.size()));
   }
-  if (digits.size() == 0) return {sign * 0.0};
+  return digits;
+}
 
-  // M alone, and then the value, must lie within the extended range.
+// The verdict where M alone, or the value, lies beyond the extended range,
+// beyond the doubles, or below 10^-399 (which rounds to zero); nothing
+// where the value is to be formed.
+std::optional<ReadResult> ReadOutOfRange(const Significand& digits, long long exponent10, double sign) noexcept {
   const long long integerExponent = static_cast<long long>(digits.size()) - 1;
-  const long long exponent10 = integerExponent + scale;
   for (const long long e : {integerExponent, exponent10}) {
-    if (e > kExtendedLimitExponent ||
-        (e == kExtendedLimitExponent && !BelowExtendedLimit(digits))) {
-      return {0, ReadStatus::beyond_extended};
+    if (e > kExtendedLimitExponent || (e == kExtendedLimitExponent && !BelowExtendedLimit(digits))) {
+      return ReadResult{0, ReadStatus::beyond_extended};
     }
   }
-  if (exponent10 > 308) return {0, ReadStatus::overflow};
-  if (exponent10 < -400) return {sign * 0.0};  // below 10^-399: rounds to zero
+  if (exponent10 > 308) return ReadResult{0, ReadStatus::overflow};
+  if (exponent10 < -400) return ReadResult{sign * 0.0};
+  return std::nullopt;
+}
 
-  if (integer.size() + fraction.size() <= 19) {
-    if (const auto value = product(m, scale)) {
-      if (std::isinf(*value)) return {0, ReadStatus::overflow};
-      return {sign * *value};
-    }
-  }
-
-  // The number as it stands, when from_chars can read it so.
-  const char* const number = integerBegin;
-  const auto length = static_cast<std::size_t>(numberEnd - integerBegin);
+// The nearest double to the number exactly: the text as it stands when
+// from_chars can read it so, else its digits.
+ReadResult ReadExactly(const NumberParts& parts, const Significand& digits, long long exponent10,
+                       char separator) noexcept {
+  const std::string_view number = parts.number;
   ReadResult result;
   if (separator == '.') {
-    result = FromChars(number, number + length, exponent10);
-  } else if (char copy[64]; length <= sizeof copy) {
-    std::copy(number, number + length, copy);
-    if (separatorSeen) copy[integer.size()] = '.';
-    result = FromChars(copy, copy + length, exponent10);
+    result = FromChars(number.data(), number.data() + number.size(), exponent10);
+  } else if (char copy[64]; number.size() <= sizeof copy) {
+    std::copy(number.begin(), number.end(), copy);
+    if (parts.separatorSeen) copy[parts.integer.size()] = '.';
+    result = FromChars(copy, copy + number.size(), exponent10);
   } else {
     result = NearestDouble(digits, exponent10);
   }
-  result.value *= sign;
+  result.value *= parts.Sign();
   return result;
+}
+
+// The reader, with the 64-bit-significand arithmetic done by product: the
+// grammar first, then the value by the first path that decides it.
+template <std::optional<double> (*product)(std::uint64_t, long long)>
+ReadResult Read(std::string_view text, char separator) noexcept {
+  NumberParts parts;
+  if (const ReadStatus status = ScanNumber(text, separator, parts); status != ReadStatus::ok) return {0, status};
+  if (const auto result = ReadExactOperands(parts)) return *result;
+
+  const Significand digits = SignificantDigits(parts);
+  if (digits.size() == 0) return {parts.Sign() * 0.0};
+  const long long exponent10 = static_cast<long long>(digits.size()) - 1 + parts.Scale();
+  if (const auto result = ReadOutOfRange(digits, exponent10, parts.Sign())) return *result;
+
+  if (parts.DigitCount() <= 19) {
+    if (const auto value = product(parts.m, parts.Scale())) {
+      if (std::isinf(*value)) return {0, ReadStatus::overflow};
+      return {parts.Sign() * *value};
+    }
+  }
+  return ReadExactly(parts, digits, exponent10, separator);
 }
 
 }  // namespace
