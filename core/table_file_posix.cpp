@@ -39,6 +39,7 @@
 
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "core/platform.h"
 
 namespace {
 

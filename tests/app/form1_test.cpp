@@ -20,7 +20,7 @@
 #include "tests/app/message_box.h"
 #include "app/program.h"
 #include "core/number_text.h"
-#include "core/table_file.h"
+#include "core/platform.h"
 #include "core/series.h"
 #include "tests/app/pixels.h"
 
