@@ -61,10 +61,11 @@ class BigUnsigned {
     const int n = std::max(size_, b.size_);
     bool carry = false;
     for (int i = 0; i < n; ++i) {
-      const std::uint64_t x = Word(i), y = b.Word(i);
+      const std::size_t k = static_cast<std::size_t>(i);
+      const std::uint64_t x = words_[k], y = b.words_[k];  // zero from size_ on
       const std::uint64_t sum = x + y + (carry ? 1 : 0);
       carry = sum < x || (carry && sum == x);
-      words_[static_cast<std::size_t>(i)] = sum;
+      words_[k] = sum;
     }
     if (carry && n < kWords) {
       words_[static_cast<std::size_t>(n)] = 1;
@@ -137,11 +138,16 @@ class BigUnsigned {
   constexpr BigUnsigned& operator<<=(int shift) noexcept {
     if (size_ == 0) return *this;
     const int words = shift / 64, bits = shift % 64;
-    const int top = std::min(size_ + words + 1, kWords);
-    for (int i = top - 1; i >= 0; --i) {
-      const std::uint64_t high = Word(i - words), low = Word(i - words - 1);
+    if (words >= kWords) return *this = BigUnsigned();
+    const int top = std::min(size_ + words + (bits != 0 ? 1 : 0), kWords);
+    // From the top down, word i from words i - words and the one below it,
+    // both at or below it, so not yet overwritten.
+    for (int i = top - 1; i >= words; --i) {
+      const std::uint64_t high = Word(i - words);
+      const std::uint64_t low = bits == 0 || i == words ? 0 : words_[static_cast<std::size_t>(i - words - 1)];
       words_[static_cast<std::size_t>(i)] = bits == 0 ? high : (high << bits) | (low >> (64 - bits));
     }
+    for (int i = 0; i < words; ++i) words_[static_cast<std::size_t>(i)] = 0;
     Trim(top);
     return *this;
   }
@@ -176,7 +182,7 @@ class BigUnsigned {
   }
 
   std::array<std::uint64_t, static_cast<std::size_t>(kWords)> words_{};
-  int size_ = 0;  // words below it may be set, none from it on
+  int size_ = 0;  // the words from it on are zero, and the one below it is not
 };
 
 // value x 2^exponent (value not zero) rounded to a 64-bit significand,
