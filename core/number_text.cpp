@@ -308,6 +308,10 @@ ReadResult NearestDouble(const Significand& digits, long long exponent10) noexce
   return FromChars(text, p, exponent10);
 }
 
+// The reader's stages below are each a function of their own and inlined
+// into Read: as calls, passing the parts through memory, they cost the
+// reader a tenth more instructions per number.
+
 // A number text taken apart by the grammar, before any value is formed.
 struct NumberParts {
   bool negative = false;
@@ -362,7 +366,7 @@ struct NumberParts {
 
 // Up to 19 digits that make zero, or an M of at most 53 bits with an exact
 // power of ten: one exact operand and one exact power, a single rounding.
-std::optional<ReadResult> ReadExactOperands(const NumberParts& parts) noexcept {
+[[gnu::always_inline]] inline std::optional<ReadResult> ReadExactOperands(const NumberParts& parts) noexcept {
   if (parts.DigitCount() > 19) return std::nullopt;
   if (parts.m == 0) return ReadResult{parts.Sign() * 0.0};
   const long long scale = parts.Scale();
@@ -373,7 +377,7 @@ std::optional<ReadResult> ReadExactOperands(const NumberParts& parts) noexcept {
 }
 
 // M's digits without its leading zeros.
-Significand SignificantDigits(const NumberParts& parts) noexcept {
+[[gnu::always_inline]] inline Significand SignificantDigits(const NumberParts& parts) noexcept {
   Significand digits{parts.integer.substr(std::min(parts.integer.find_first_not_of('0'), parts.integer.size())),
                      parts.fraction};
   if (digits.head.empty()) {
@@ -385,7 +389,7 @@ Significand SignificantDigits(const NumberParts& parts) noexcept {
 // The verdict where M alone, or the value, lies beyond the extended range,
 // beyond the doubles, or below 10^-399 (which rounds to zero); nothing
 // where the value is to be formed.
-std::optional<ReadResult> ReadOutOfRange(const Significand& digits, long long exponent10, double sign) noexcept {
+[[gnu::always_inline]] inline std::optional<ReadResult> ReadOutOfRange(const Significand& digits, long long exponent10, double sign) noexcept {
   const long long integerExponent = static_cast<long long>(digits.size()) - 1;
   for (const long long e : {integerExponent, exponent10}) {
     if (e > kExtendedLimitExponent || (e == kExtendedLimitExponent && !BelowExtendedLimit(digits))) {
@@ -399,7 +403,7 @@ std::optional<ReadResult> ReadOutOfRange(const Significand& digits, long long ex
 
 // The nearest double to the number exactly: the text as it stands when
 // from_chars can read it so, else its digits.
-ReadResult ReadExactly(const NumberParts& parts, const Significand& digits, long long exponent10,
+[[gnu::always_inline]] inline ReadResult ReadExactly(const NumberParts& parts, const Significand& digits, long long exponent10,
                        char separator) noexcept {
   const std::string_view number = parts.number;
   ReadResult result;
