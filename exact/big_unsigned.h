@@ -59,15 +59,15 @@ class BigUnsigned {
 
   constexpr BigUnsigned& operator+=(const BigUnsigned& b) noexcept {
     const int n = std::max(size_, b.size_);
-    bool carry = false;
+    std::uint64_t carry = 0;
     for (int i = 0; i < n; ++i) {
       const std::size_t k = static_cast<std::size_t>(i);
       const std::uint64_t x = words_[k], y = b.words_[k];  // zero from size_ on
-      const std::uint64_t sum = x + y + (carry ? 1 : 0);
-      carry = sum < x || (carry && sum == x);
-      words_[k] = sum;
+      const std::uint64_t sum = x + y, total = sum + carry;
+      carry = static_cast<std::uint64_t>(sum < x) | static_cast<std::uint64_t>(total < sum);  // no branch
+      words_[k] = total;
     }
-    if (carry && n < kWords) {
+    if (carry != 0 && n < kWords) {
       words_[static_cast<std::size_t>(n)] = 1;
       size_ = n + 1;
     } else {
@@ -142,12 +142,19 @@ class BigUnsigned {
     const int top = std::min(size_ + words + (bits != 0 ? 1 : 0), kWords);
     // From the top down, word i from words i - words and the one below it,
     // both at or below it, so not yet overwritten.
-    for (int i = top - 1; i >= words; --i) {
-      const std::uint64_t high = Word(i - words);
-      const std::uint64_t low = bits == 0 || i == words ? 0 : words_[static_cast<std::size_t>(i - words - 1)];
-      words_[static_cast<std::size_t>(i)] = bits == 0 ? high : (high << bits) | (low >> (64 - bits));
+    std::uint64_t* const w = words_.data();
+    int i = top - 1;
+    if (bits == 0) {
+      for (; i >= words; --i) w[i] = w[i - words];
+    } else {
+      if (top == size_ + words + 1) {  // the new top word, from the old one alone
+        w[i] = w[size_ - 1] >> (64 - bits);
+        --i;
+      }
+      for (; i > words; --i) w[i] = (w[i - words] << bits) | (w[i - words - 1] >> (64 - bits));
+      w[words] = w[0] << bits;
     }
-    for (int i = 0; i < words; ++i) words_[static_cast<std::size_t>(i)] = 0;
+    std::fill_n(words_.begin(), words, std::uint64_t{0});
     Trim(top);
     return *this;
   }

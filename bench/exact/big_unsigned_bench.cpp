@@ -34,38 +34,19 @@ constexpr std::array<Term, 6> kTerms = {{
     {0x10000000000001, 0, 2, 40, 0, false},
 }};
 
-int SignWithBigUnsigned() {
-  using Wide = BigUnsigned<72>;
-  Wide above, below;
-  for (const Term& t : kTerms) {
-    Wide value(UInt128(t.high, t.low));
-    value *= t.factor;
-    for (int f = t.fives; f > 0; f -= 27) {
-      std::uint64_t power = 1;
-      for (int i = 0; i < (f < 27 ? f : 27); ++i) power *= 5;
-      value *= power;
-    }
-    value <<= t.twos;
-    (t.above ? above : below) += value;
-  }
-  const auto order = above <=> below;
-  return order < 0 ? -1 : order > 0 ? 1 : 0;
-}
-
-void BM_ExactSum_BigUnsigned(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(SignWithBigUnsigned());
-}
-BENCHMARK(BM_ExactSum_BigUnsigned);
-
-// The library's own SignOfSum on the same terms, for scale.
-void BM_ExactSum_SignOfSum(benchmark::State& state) {
+// The library's SignOfSum, on BigUnsigned<72>.
+int SignWithSignOfSum() {
   std::array<ExactTerm, kTerms.size()> terms{};
   for (std::size_t i = 0; i < kTerms.size(); ++i) {
     const Term& t = kTerms[i];
     terms[i] = {t.above ? 1 : -1, UInt128(t.high, t.low), t.factor, t.twos, t.fives};
   }
-  if (SignOfSum(terms) != SignWithBigUnsigned()) state.SkipWithError("SignOfSum and BigUnsigned disagree");
-  for (auto _ : state) benchmark::DoNotOptimize(SignOfSum(terms));
+  benchmark::DoNotOptimize(terms.data());
+  return SignOfSum(terms);
+}
+
+void BM_ExactSum_SignOfSum(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(SignWithSignOfSum());
 }
 BENCHMARK(BM_ExactSum_SignOfSum);
 
@@ -86,10 +67,13 @@ namespace mp = boost::multiprecision;
 template <unsigned kBits>
 using Fixed = mp::number<mp::cpp_int_backend<kBits, kBits, mp::unsigned_magnitude, mp::unchecked, void>>;
 
+// The same sum as SignOfSum forms it, in cpp_int.
 int SignWithBoost() {
   using Wide = Fixed<4608>;
   Wide above = 0, below = 0;
-  for (const Term& t : kTerms) {
+  std::array<Term, kTerms.size()> terms = kTerms;
+  benchmark::DoNotOptimize(terms.data());
+  for (const Term& t : terms) {
     Wide value = t.high;
     value <<= 64;
     value |= t.low;
@@ -107,7 +91,7 @@ int SignWithBoost() {
 
 void BM_ExactSum_Boost(benchmark::State& state) {
   // The two agree, or the figures compare nothing.
-  if (SignWithBoost() != SignWithBigUnsigned()) state.SkipWithError("Boost and BigUnsigned disagree");
+  if (SignWithBoost() != SignWithSignOfSum()) state.SkipWithError("Boost and SignOfSum disagree");
   for (auto _ : state) benchmark::DoNotOptimize(SignWithBoost());
 }
 BENCHMARK(BM_ExactSum_Boost);
