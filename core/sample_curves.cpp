@@ -1,7 +1,6 @@
 #include "core/sample_curves.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
