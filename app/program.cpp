@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "core/number_text.h"
-#include "core/table_file.h"
+#include "core/platform.h"
 
 std::string ApplicationTitle(std::string_view executablePath) {
   std::string_view name = executablePath;

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <utility>
 
-#include "app/exact_sum.h"
 #include "core/number_text.h"
+#include "exact/exact_sum.h"
 
 namespace {
 

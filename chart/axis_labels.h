@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/int128.h"
+#include "exact/int128.h"
 #include "chart/pixels.h"
 #include "chart/ranges.h"
 

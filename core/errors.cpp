@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "core/table_file.h"
+#include "core/platform.h"
 
 std::string ListIndexMessage(long long index) {
   char digits[24];

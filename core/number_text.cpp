@@ -14,6 +14,10 @@
 
 #include "core/bytes.h"
 #include "core/errors.h"
+#include "exact/big_unsigned.h"
+#include "exact/extended.h"
+#include "exact/int128.h"
+#include "exact/powers_of_ten.h"
 
 namespace {
 
@@ -121,10 +125,12 @@ std::size_t FormatNumber(double value, char separator, char* out) noexcept {
   return LayoutNumber(ToDecimalForm(value), separator, out);
 }
 
-std::string NumberToText(double value) {
+std::string NumberToText(double value, char separator) {
   char text[kMaxNumberText];
-  return std::string(text, FormatNumber(value, DecimalSeparator(), text));
+  return std::string(text, FormatNumber(value, separator, text));
 }
+
+std::string NumberToText(double value) { return NumberToText(value, DecimalSeparator()); }
 
 // ---------------------------------------------------------------------------
 // Reading
@@ -179,93 +185,33 @@ struct Significand {
 
 // The 64-bit-significand format overflows, rounding to nearest, from
 // (2 - 2^-64) * 2^16383 = (2^65 - 1) * 2^16319 on: an integer of 4933
-// decimal digits, 1.18973149535723176505...E4932. Its digits, made once.
+// decimal digits, 1.18973149535723176505...E4932. Its digits, made at
+// compile time nine at a time from the right.
 constexpr int kExtendedLimitExponent = 4932;
 
 constexpr std::size_t kExtendedLimitDigits = kExtendedLimitExponent + 1;
 
-// Made on first use, without allocating: the reader promises not to.
-const std::array<char, kExtendedLimitDigits>& ExtendedLimitDigits() noexcept {
-  static const std::array<char, kExtendedLimitDigits> digits = [] {
-    // Little-endian limbs of nine decimal digits; 2^65 - 1 = 36893488147419103231.
-    std::array<std::uint32_t, kExtendedLimitDigits / 9 + 2> limbs{419103231, 893488147, 36};
-    std::size_t used = 3;
-    for (int shift = 16319; shift > 0;) {
-      const int step = std::min(shift, 32);  // limb < 10^9 < 2^30, so limb * 2^32 fits 64 bits
-      std::uint64_t carry = 0;
-      for (std::size_t i = 0; i < used; ++i) {
-        const std::uint64_t v = (std::uint64_t{limbs[i]} << step) + carry;
-        limbs[i] = static_cast<std::uint32_t>(v % 1000000000);
-        carry = v / 1000000000;
-      }
-      for (; carry != 0; carry /= 1000000000) limbs[used++] = static_cast<std::uint32_t>(carry % 1000000000);
-      shift -= step;
-    }
-    // 4933 = 1 + 9 * 548: the top limb holds the one leading digit.
-    std::array<char, kExtendedLimitDigits> text{};
-    std::to_chars(text.data(), text.data() + 1, limbs[used - 1]);
-    for (std::size_t i = 0; i + 1 < used; ++i) {
-      char* const at = text.data() + 1 + 9 * (used - 2 - i);
-      std::uint32_t limb = limbs[i];
-      for (int d = 8; d >= 0; --d, limb /= 10) at[d] = static_cast<char>('0' + limb % 10);
-    }
-    return text;
-  }();
-  return digits;
-}
+constexpr std::array<char, kExtendedLimitDigits> kExtendedLimit = [] {
+  BigUnsigned<256> limit(UInt128(1, ~std::uint64_t{0}));  // 2^65 - 1
+  limit <<= 16319;                                       // below 2^16384
+  std::array<char, kExtendedLimitDigits> text{};
+  for (std::size_t end = text.size(); end > 0;) {
+    std::uint32_t nine = limit.DivideBy(1000000000);
+    for (int d = 0; d < 9 && end > 0; ++d, nine /= 10) text[--end] = static_cast<char>('0' + nine % 10);
+  }
+  return text;
+}();
 
 // Whether digits followed by zeros, read as an integer of 4933 digits, lies
 // below the overflow limit. digits has at most 4933 of them.
 bool BelowExtendedLimit(const Significand& digits) noexcept {
-  const auto& limit = ExtendedLimitDigits();
+  const auto& limit = kExtendedLimit;
   for (std::size_t i = 0; i < digits.size(); ++i) {
     if (digits[i] != limit[i]) return digits[i] < limit[i];
   }
   return std::any_of(limit.begin() + static_cast<std::ptrdiff_t>(digits.size()), limit.end(),
                      [](char c) { return c != '0'; });
 }
-
-// Powers of ten that a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// 10^k rounded to nearest (halves to even) with a 64-bit significand, for
-// every k a double's exponent can need from a significand of up to 19
-// digits, made at compile time from exact integers.
-constexpr std::array<Extended, kLargestPowerOfTen + 1> kPowersOfTen = [] {
-  std::array<Extended, kLargestPowerOfTen + 1> table{};
-  std::array<std::uint32_t, 40> big{1};  // 10^k in little-endian 32-bit limbs; 10^344 < 2^1143
-  std::size_t used = 1;
-  const auto bit = [&](int i) { return (big[static_cast<std::size_t>(i / 32)] >> (i % 32)) & 1u; };
-  for (int k = 0; k <= kLargestPowerOfTen; ++k) {
-    const int length = 32 * static_cast<int>(used) - std::countl_zero(big[used - 1]);
-    const int shift = std::max(length - 64, 0);
-    std::uint64_t top = 0;
-    for (int i = length - 1; i >= shift; --i) top = top << 1 | bit(i);
-    top <<= 64 - (length - shift);  // the top bit set
-    int exponent = shift - (64 - (length - shift));
-    if (shift > 0 && bit(shift - 1) != 0) {
-      bool sticky = false;
-      for (int i = shift - 2; i >= 0 && !sticky; --i) sticky = bit(i) != 0;
-      if (sticky || (top & 1) != 0) {
-        if (++top == 0) {  // all ones rounded up to the next power of two
-          top = std::uint64_t{1} << 63;
-          ++exponent;
-        }
-      }
-    }
-    table[static_cast<std::size_t>(k)] = {top, exponent};
-    std::uint64_t carry = 0;
-    for (std::size_t i = 0; i < used; ++i) {
-      const std::uint64_t v = std::uint64_t{big[i]} * 10 + carry;
-      big[i] = static_cast<std::uint32_t>(v);
-      carry = v >> 32;
-    }
-    if (carry != 0) big[used++] = static_cast<std::uint32_t>(carry);
-  }
-  return table;
-}();
 
 // The dropped 11 bits of an extended value's significand say how close it
 // lies to halfway between two doubles (0x400), and below 2^-1022 the double
@@ -286,7 +232,7 @@ std::optional<double> NearestFromExtended(Extended x) noexcept {
 // exact reading (nothing is returned), as are powers beyond the table.
 std::optional<double> ExtendedProductInIntegers(std::uint64_t m, long long scale) noexcept {
   if (scale < -kLargestPowerOfTen || scale > kLargestPowerOfTen) return std::nullopt;
-  const Extended power = kPowersOfTen[static_cast<std::size_t>(scale < 0 ? -scale : scale)];
+  const Extended power = kExtendedPowersOfTen[static_cast<std::size_t>(scale < 0 ? -scale : scale)];
   return NearestFromExtended(scale >= 0 ? Multiply(ToExtended(m), power) : Divide(ToExtended(m), power));
 }
 
@@ -297,7 +243,7 @@ constexpr bool kHardwareExtended = std::numeric_limits<long double>::digits == 6
 const std::array<long double, kLargestPowerOfTen + 1>& LongDoubleSignificands() noexcept {
   static const std::array<long double, kLargestPowerOfTen + 1> significands = [] {
     std::array<long double, kLargestPowerOfTen + 1> table{};
-    for (std::size_t k = 0; k < table.size(); ++k) table[k] = static_cast<long double>(kPowersOfTen[k].significand);
+    for (std::size_t k = 0; k < table.size(); ++k) table[k] = static_cast<long double>(kExtendedPowersOfTen[k].significand);
     return table;
   }();
   return significands;
@@ -317,7 +263,7 @@ std::optional<double> ExtendedProductInHardware(std::uint64_t m, long long scale
   const long double a = static_cast<long double>(operand.significand), b = LongDoubleSignificands()[k];
   long double y = scale >= 0 ? a * b * 0x1p-64L : a / b * 0x1p63L;
   // The value is y * 2^(top - 63).
-  int top = operand.exponent + (scale >= 0 ? kPowersOfTen[k].exponent + 64 + 63 : -kPowersOfTen[k].exponent);
+  int top = operand.exponent + (scale >= 0 ? kExtendedPowersOfTen[k].exponent + 64 + 63 : -kExtendedPowersOfTen[k].exponent);
   if (y < 0x1p63L) {
     y *= 2;
     --top;
@@ -362,103 +308,138 @@ ReadResult NearestDouble(const Significand& digits, long long exponent10) noexce
   return FromChars(text, p, exponent10);
 }
 
-// The reader, with the 64-bit-significand arithmetic done by product.
-template <std::optional<double> (*product)(std::uint64_t, long long)>
-ReadResult Read(std::string_view text, char separator) noexcept {
+// The reader's stages below are each a function of their own and inlined
+// into Read: as calls, passing the parts through memory, they cost the
+// reader a tenth more instructions per number.
+
+// A number text taken apart by the grammar, before any value is formed.
+struct NumberParts {
+  bool negative = false;
+  std::string_view integer, fraction;  // the digits before and after the separator
+  bool separatorSeen = false;
+  int exponent = 0;       // as written after "E", below 5000 in magnitude
+  std::uint64_t m = 0;    // M as it comes; it wraps past 19 digits and is used only below that
+  std::string_view number;  // from the first digit or the separator to the end of the exponent
+
+  std::size_t DigitCount() const noexcept { return integer.size() + fraction.size(); }
+  // value = M * 10^Scale()
+  long long Scale() const noexcept { return exponent - static_cast<long long>(fraction.size()); }
+  double Sign() const noexcept { return negative ? -1.0 : 1.0; }
+};
+
+// Steps 1 to 8 of the grammar: blanks, sign, integer digits, separator and
+// fraction digits, exponent, blanks, end. ok, or the rule that failed.
+[[gnu::always_inline]] inline ReadStatus ScanNumber(std::string_view text, char separator,
+                                                   NumberParts& parts) noexcept {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p != end && *p == ' ') ++p;
+  if (p != end && (*p == '+' || *p == '-')) parts.negative = *p++ == '-';
 
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-
-  // M as it comes; it wraps past 19 digits and is used only below that.
-  std::uint64_t m = 0;
   const char* const integerBegin = p;
-  p = TakeDigits(p, end, m);
-  const std::string_view integer(integerBegin, static_cast<std::size_t>(p - integerBegin));
-
-  std::string_view fraction;
-  bool separatorSeen = false;
+  p = TakeDigits(p, end, parts.m);
+  parts.integer = std::string_view(integerBegin, static_cast<std::size_t>(p - integerBegin));
   if (p != end && *p == separator) {
-    separatorSeen = true;
+    parts.separatorSeen = true;
     const char* const fractionBegin = ++p;
-    p = TakeDigits(p, end, m);
-    fraction = std::string_view(fractionBegin, static_cast<std::size_t>(p - fractionBegin));
+    p = TakeDigits(p, end, parts.m);
+    parts.fraction = std::string_view(fractionBegin, static_cast<std::size_t>(p - fractionBegin));
   }
-  if (integer.empty() && !separatorSeen) return {0, ReadStatus::no_digits};
+  if (parts.integer.empty() && !parts.separatorSeen) return ReadStatus::no_digits;
 
-  int exponent = 0;
   if (p != end && (*p == 'E' || *p == 'e')) {
     ++p;
-    bool exponentNegative = false;
-    if (p != end && (*p == '+' || *p == '-')) exponentNegative = *p++ == '-';
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     // The digit that brings the exponent to 500 or more is its last.
     while (p != end && IsDigit(*p)) {
-      if (exponent >= 500) return {0, ReadStatus::exponent_too_long};
-      exponent = exponent * 10 + (*p++ - '0');
+      if (parts.exponent >= 500) return ReadStatus::exponent_too_long;
+      parts.exponent = parts.exponent * 10 + (*p++ - '0');
     }
-    if (exponentNegative) exponent = -exponent;
+    if (negative) parts.exponent = -parts.exponent;
   }
-  const char* const numberEnd = p;
+  parts.number = std::string_view(integerBegin, static_cast<std::size_t>(p - integerBegin));
 
   while (p != end && *p == ' ') ++p;
-  if (p != end) return {0, ReadStatus::trailing_character};
+  return p == end ? ReadStatus::ok : ReadStatus::trailing_character;
+}
 
-  // value = M * 10^(exponent - fraction digits)
-  const long long scale = exponent - static_cast<long long>(fraction.size());
-  const double sign = negative ? -1.0 : 1.0;
-  if (integer.size() + fraction.size() <= 19) {
-    if (m == 0) return {sign * 0.0};
-    // One exact operand and one exact power of ten: a single rounding.
-    if (m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
-      const double v = static_cast<double>(m);
-      return {sign * (scale >= 0 ? v * kExactPowersOfTen[scale] : v / kExactPowersOfTen[-scale])};
-    }
-  }
+// Up to 19 digits that make zero, or an M of at most 53 bits with an exact
+// power of ten: one exact operand and one exact power, a single rounding.
+[[gnu::always_inline]] inline std::optional<ReadResult> ReadExactOperands(const NumberParts& parts) noexcept {
+  if (parts.DigitCount() > 19) return std::nullopt;
+  if (parts.m == 0) return ReadResult{parts.Sign() * 0.0};
+  const long long scale = parts.Scale();
+  if (parts.m > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) return std::nullopt;
+  const double v = static_cast<double>(parts.m);
+  const auto k = static_cast<std::size_t>(scale < 0 ? -scale : scale);
+  return ReadResult{parts.Sign() * (scale >= 0 ? v * kExactPowersOfTen[k] : v / kExactPowersOfTen[k])};
+}
 
-  // M's leading zeros say nothing.
-  Significand digits{integer.substr(std::min(integer.find_first_not_of('0'), integer.size())),
-                     fraction};
+// M's digits without its leading zeros.
+[[gnu::always_inline]] inline Significand SignificantDigits(const NumberParts& parts) noexcept {
+  Significand digits{parts.integer.substr(std::min(parts.integer.find_first_not_of('0'), parts.integer.size())),
+                     parts.fraction};
   if (digits.head.empty()) {
-    digits.tail = fraction.substr(std::min(fraction.find_first_not_of('0'), fraction.size()));
+    digits.tail = parts.fraction.substr(std::min(parts.fraction.find_first_not_of('0'), parts.fraction.size()));
   }
-  if (digits.size() == 0) return {sign * 0.0};
+  return digits;
+}
 
-  // M alone, and then the value, must lie within the extended range.
+// The verdict where M alone, or the value, lies beyond the extended range,
+// beyond the doubles, or below 10^-399 (which rounds to zero); nothing
+// where the value is to be formed.
+[[gnu::always_inline]] inline std::optional<ReadResult> ReadOutOfRange(const Significand& digits, long long exponent10, double sign) noexcept {
   const long long integerExponent = static_cast<long long>(digits.size()) - 1;
-  const long long exponent10 = integerExponent + scale;
   for (const long long e : {integerExponent, exponent10}) {
-    if (e > kExtendedLimitExponent ||
-        (e == kExtendedLimitExponent && !BelowExtendedLimit(digits))) {
-      return {0, ReadStatus::beyond_extended};
+    if (e > kExtendedLimitExponent || (e == kExtendedLimitExponent && !BelowExtendedLimit(digits))) {
+      return ReadResult{0, ReadStatus::beyond_extended};
     }
   }
-  if (exponent10 > 308) return {0, ReadStatus::overflow};
-  if (exponent10 < -400) return {sign * 0.0};  // below 10^-399: rounds to zero
+  if (exponent10 > 308) return ReadResult{0, ReadStatus::overflow};
+  if (exponent10 < -400) return ReadResult{sign * 0.0};
+  return std::nullopt;
+}
 
-  if (integer.size() + fraction.size() <= 19) {
-    if (const auto value = product(m, scale)) {
-      if (std::isinf(*value)) return {0, ReadStatus::overflow};
-      return {sign * *value};
-    }
-  }
-
-  // The number as it stands, when from_chars can read it so.
-  const char* const number = integerBegin;
-  const auto length = static_cast<std::size_t>(numberEnd - integerBegin);
+// The nearest double to the number exactly: the text as it stands when
+// from_chars can read it so, else its digits.
+[[gnu::always_inline]] inline ReadResult ReadExactly(const NumberParts& parts, const Significand& digits, long long exponent10,
+                       char separator) noexcept {
+  const std::string_view number = parts.number;
   ReadResult result;
   if (separator == '.') {
-    result = FromChars(number, number + length, exponent10);
-  } else if (char copy[64]; length <= sizeof copy) {
-    std::copy(number, number + length, copy);
-    if (separatorSeen) copy[integer.size()] = '.';
-    result = FromChars(copy, copy + length, exponent10);
+    result = FromChars(number.data(), number.data() + number.size(), exponent10);
+  } else if (char copy[64]; number.size() <= sizeof copy) {
+    std::copy(number.begin(), number.end(), copy);
+    if (parts.separatorSeen) copy[parts.integer.size()] = '.';
+    result = FromChars(copy, copy + number.size(), exponent10);
   } else {
     result = NearestDouble(digits, exponent10);
   }
-  result.value *= sign;
+  result.value *= parts.Sign();
   return result;
+}
+
+// The reader, with the 64-bit-significand arithmetic done by product: the
+// grammar first, then the value by the first path that decides it.
+template <std::optional<double> (*product)(std::uint64_t, long long)>
+ReadResult Read(std::string_view text, char separator) noexcept {
+  NumberParts parts;
+  if (const ReadStatus status = ScanNumber(text, separator, parts); status != ReadStatus::ok) return {0, status};
+  if (const auto result = ReadExactOperands(parts)) return *result;
+
+  const Significand digits = SignificantDigits(parts);
+  if (digits.size() == 0) return {parts.Sign() * 0.0};
+  const long long exponent10 = static_cast<long long>(digits.size()) - 1 + parts.Scale();
+  if (const auto result = ReadOutOfRange(digits, exponent10, parts.Sign())) return *result;
+
+  if (parts.DigitCount() <= 19) {
+    if (const auto value = product(parts.m, parts.Scale())) {
+      if (std::isinf(*value)) return {0, ReadStatus::overflow};
+      return {parts.Sign() * *value};
+    }
+  }
+  return ReadExactly(parts, digits, exponent10, separator);
 }
 
 }  // namespace
@@ -475,10 +456,10 @@ ReadResult ReadNumberInIntegers(std::string_view text, char separator) noexcept 
   return Read<ExtendedProductInIntegers>(text, separator);
 }
 
-Extended ExtendedPowerOfTen(int k) noexcept { return kPowersOfTen[static_cast<std::size_t>(k)]; }
+double TextToNumber(std::string_view text) { return TextToNumber(text, DecimalSeparator()); }
 
-double TextToNumber(std::string_view text) {
-  const ReadResult result = ReadNumber(text, DecimalSeparator());
+double TextToNumber(std::string_view text, char separator) {
+  const ReadResult result = ReadNumber(text, separator);
   switch (result.status) {
     case ReadStatus::ok:
       return result.value;

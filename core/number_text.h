@@ -1,13 +1,11 @@
 // The text form of numbers in the column table: at most 15 significant
-// digits, the process-wide decimal separator, "E" exponents outside
+// digits, a decimal separator given or the process-wide one, "E" exponents outside
 // 0.0001 <= |x| < 1e15. Locale-free; no allocation beyond a returned string.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-#include "core/extended.h"
 
 // The separator both conversions use. "." until set.
 char DecimalSeparator() noexcept;
@@ -33,7 +31,9 @@ std::size_t LayoutNumber(const DecimalForm& form, char separator, char* out) noe
 
 // Writes the text of value into out (room for kMaxNumberText), returns its length.
 std::size_t FormatNumber(double value, char separator, char* out) noexcept;
-// FormatNumber with DecimalSeparator().
+// The text of value with separator, as a string.
+std::string NumberToText(double value, char separator);
+// NumberToText with DecimalSeparator().
 std::string NumberToText(double value);
 
 enum class ReadStatus {
@@ -54,10 +54,7 @@ ReadResult ReadNumber(std::string_view text, char separator) noexcept;
 // which is what ReadNumber does where long double is not that format. The
 // two give the same result for every text.
 ReadResult ReadNumberInIntegers(std::string_view text, char separator) noexcept;
-// 10^k rounded to a 64-bit significand, halves to even, for 0 <= k <=
-// kLargestPowerOfTen: the powers the reader scales up to 19 digits by.
-inline constexpr int kLargestPowerOfTen = 344;
-Extended ExtendedPowerOfTen(int k) noexcept;
-// ReadNumber with DecimalSeparator(); throws EConvertError naming the text as
-// passed, or EOverflow.
+// ReadNumber; throws EConvertError naming the text as passed, or EOverflow.
+double TextToNumber(std::string_view text, char separator);
+// TextToNumber with DecimalSeparator().
 double TextToNumber(std::string_view text);

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "core/extended.h"
+#include "exact/extended.h"
 
 class TChart;
 

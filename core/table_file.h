@@ -48,13 +48,3 @@ std::unique_ptr<TableFileReader> OpenTableFile(const std::string& file);
 // for bytes longer than the process may write to a file, refused before the
 // file is touched.
 void WriteTableFile(const std::string& file, std::string_view bytes);
-
-// path made absolute against the working directory, or as given when the
-// working directory cannot be told.
-std::string AbsoluteFileName(std::string_view path);
-// The system's text for one of its error codes, as it gives it.
-std::string SystemErrorText(int errorCode);
-
-// The decimal symbol of the user's regional settings as the separator: the
-// symbol when it is one byte, '.' when it is longer or cannot be read.
-char UserDecimalSeparator();

@@ -46,6 +46,7 @@
 
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "core/platform.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "core/platform.h"
 #include "core/table_file.h"
 
 namespace {

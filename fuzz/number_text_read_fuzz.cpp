@@ -155,9 +155,8 @@ void CheckUnder(std::string_view text, char separator) {
     FUZZ_CHECK(std::signbit(read.value) == shape.negative);
   }
 
-  SetDecimalSeparator(separator);
   try {
-    const double value = TextToNumber(text);
+    const double value = TextToNumber(text, separator);
     FUZZ_CHECK(read.status == ReadStatus::ok);
     FUZZ_CHECK(SameBits(value, read.value));
   } catch (const EOverflow& error) {
@@ -191,6 +190,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   CheckUnder(text, '.');
   CheckUnder(text, ',');
-  SetDecimalSeparator('.');
   return 0;
 }

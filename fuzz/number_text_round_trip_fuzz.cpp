@@ -134,9 +134,9 @@ bool BeyondLargestDouble(const Written& written) {
   return padded > OverflowDigits();
 }
 
-void CheckUnreadable(const std::string& text) {
+void CheckUnreadable(const std::string& text, char separator) {
   try {
-    TextToNumber(text);
+    TextToNumber(text, separator);
     FUZZ_FAIL("the text of a value that is no number was read");
   } catch (const EConvertError& error) {
     FUZZ_CHECK(error.Message() == "'" + text + "' is not a valid floating point value");
@@ -144,24 +144,23 @@ void CheckUnreadable(const std::string& text) {
 }
 
 void CheckUnder(double x, char separator) {
-  SetDecimalSeparator(separator);
-  const std::string text = NumberToText(x);
+  const std::string text = NumberToText(x, separator);
   char formatted[22];
   FUZZ_CHECK(std::string_view(formatted, FormatNumber(x, separator, formatted)) == text);
 
   if (std::isnan(x)) {
     FUZZ_CHECK(text == "NAN");
-    CheckUnreadable(text);
+    CheckUnreadable(text, separator);
     return;
   }
   if (std::isinf(x)) {
     FUZZ_CHECK(text == (x > 0 ? "INF" : "-INF"));
-    CheckUnreadable(text);
+    CheckUnreadable(text, separator);
     return;
   }
   if (x == 0) {
     FUZZ_CHECK(text == "0");
-    const double back = TextToNumber(text);
+    const double back = TextToNumber(text, separator);
     FUZZ_CHECK(back == 0 && !std::signbit(back));
     return;
   }
@@ -171,10 +170,10 @@ void CheckUnder(double x, char separator) {
   CheckDigits(written, x);
   const bool beyond = BeyondLargestDouble(written);
   try {
-    const double back = TextToNumber(text);
+    const double back = TextToNumber(text, separator);
     FUZZ_CHECK(!beyond);
     FUZZ_CHECK(std::isfinite(back) && std::signbit(back) == std::signbit(x));
-    FUZZ_CHECK(NumberToText(back) == text);
+    FUZZ_CHECK(NumberToText(back, separator) == text);
     // x lies within half a unit of the text's 15th digit, plus half a unit
     // of its 18th from the first rounding stage, and that unit is at most
     // 1e-14 of the value; back lies within half a unit of its own last
@@ -200,11 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckUnder(x, ',');
 
   // The separator is the only difference between the two texts.
-  SetDecimalSeparator('.');
-  std::string point = NumberToText(x);
-  SetDecimalSeparator(',');
+  std::string point = NumberToText(x, '.');
   std::replace(point.begin(), point.end(), '.', ',');
-  FUZZ_CHECK(NumberToText(x) == point);
-  SetDecimalSeparator('.');
+  FUZZ_CHECK(NumberToText(x, ',') == point);
   return 0;
 }

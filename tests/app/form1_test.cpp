@@ -21,7 +21,7 @@
 #include "app/form_scaling.h"
 #include "app/run_command.h"
 #include "core/number_text.h"
-#include "core/table_file.h"
+#include "core/platform.h"
 #include "core/series.h"
 #include "tests/app/pixels.h"
 

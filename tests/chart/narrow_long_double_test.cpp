@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "app/int128.h"
+#include "exact/int128.h"
 
 TEST(NarrowLongDouble, LongDoubleIsNoWiderThanDouble) {
   EXPECT_EQ(std::numeric_limits<long double>::digits, std::numeric_limits<double>::digits);

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "core/errors.h"
-#include "fuzz/big_number.h"
 
 namespace {
 
@@ -90,6 +89,13 @@ TEST(NumberToText, UsesTheCurrentSeparator) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(NumberToText(c.value), c.text);
   }
+}
+
+TEST(NumberToText, TakesTheSeparatorGivenWhateverTheCurrentOne) {
+  const SeparatorScope comma(',');
+  EXPECT_EQ(NumberToText(100.0 / 3, '.'), "33.3333333333333");
+  EXPECT_EQ(NumberToText(-0.5, ';'), "-0;5");
+  EXPECT_EQ(NumberToText(0.00000015, ','), "1,5E-7");
 }
 
 TEST(NumberToText, SampleCurveSineValues) {
@@ -331,32 +337,24 @@ TEST(TextToNumber, FollowsTheCurrentSeparator) {
   for (const char* text : {"33,3333333333333", "-20", "33.3333333333333"}) ExpectSameVerdict(text);
 }
 
+TEST(TextToNumber, TakesTheSeparatorGivenWhateverTheCurrentOne) {
+  const SeparatorScope comma(',');
+  EXPECT_EQ(TextToNumber("33.3333333333333", '.'), 33.3333333333333);
+  EXPECT_EQ(TextToNumber("-0;5", ';'), -0.5);
+  try {
+    TextToNumber("33,3333333333333", '.');
+    ADD_FAILURE() << "read under the wrong separator";
+  } catch (const EConvertError& error) {
+    EXPECT_STREQ(error.what(), "'33,3333333333333' is not a valid floating point value");
+  }
+}
+
 TEST_P(ReadNumberTest, NamesTheRuleThatFailed) {
   EXPECT_EQ(Read("", '.').status, ReadStatus::no_digits);
   EXPECT_EQ(Read("-E1", '.').status, ReadStatus::no_digits);
   EXPECT_EQ(Read("1E5000", '.').status, ReadStatus::exponent_too_long);
   EXPECT_EQ(Read("1.5x", '.').status, ReadStatus::trailing_character);
   EXPECT_EQ(Read("1E4999", '.').status, ReadStatus::beyond_extended);
-}
-
-TEST(ExtendedPowerOfTen, EachIsTheExactPowerRoundedToNearestEven) {
-  // The slow way round: 10^k against the midpoints (2s -+ 1) * 2^(e-1) to the
-  // neighbours of s * 2^e, compared as exact integers.
-  for (int k = 0; k <= kLargestPowerOfTen; ++k) {
-    SCOPED_TRACE(k);
-    const Extended p = ExtendedPowerOfTen(k);
-    ASSERT_NE(p.significand >> 63, 0u);
-    // At a power of two the neighbour below is half as far: (4s - 1) * 2^(e-2).
-    const bool powerOfTwo = p.significand == std::uint64_t{1} << 63;
-    BigNumber below(p.significand - 1), above(p.significand);
-    below.MultiplyAdd(powerOfTwo ? 4 : 2, powerOfTwo ? 3 : 1);
-    above.MultiplyAdd(2, 1);
-    const int toBelow = CompareDecimalWithBinary(BigNumber(1), k, below, p.exponent - (powerOfTwo ? 2 : 1));
-    const int toAbove = CompareDecimalWithBinary(BigNumber(1), k, above, p.exponent - 1);
-    const bool even = (p.significand & 1) == 0;
-    EXPECT_TRUE(toBelow > 0 || (toBelow == 0 && even));
-    EXPECT_TRUE(toAbove < 0 || (toAbove == 0 && even));
-  }
 }
 
 TEST(DecimalSeparatorFromSymbol, TakesExactlyOneByte) {

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/sample_curves.h"
 #include "core/series.h"
+#include "core/platform.h"
 #include "core/table_file.h"
 #include "tests/core/fresh_directory.h"
 

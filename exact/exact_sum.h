@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/int128.h"
+#include "exact/int128.h"
 
 struct ExactTerm {
   using Magnitude = UInt128;

@@ -2,7 +2,7 @@
 // hand, and, where the compiler has a 128-bit type of its own, every
 // operation against it on edge and random values. Built twice: with the
 // compiler's type inside and with the portable code alone.
-#include "app/int128.h"
+#include "exact/int128.h"
 
 #include <gtest/gtest.h>
 

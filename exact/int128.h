@@ -15,8 +15,21 @@
 #include <cstdint>
 #include <utility>
 
+#include "exact/double_significand.h"
+
 #if defined(__SIZEOF_INT128__) && !defined(TWINPLOT_PORTABLE_INT128)
 #define TWINPLOT_NATIVE_INT128 1
+#define TWINPLOT_INT128_CODE native_int128
+#else
+#define TWINPLOT_INT128_CODE portable_int128
+#endif
+
+// The two kinds of inline code apart by name, so that one program may hold
+// a library built each way (the chart layout's portable test build beside
+// the core) without the linker taking one for the other.
+inline namespace TWINPLOT_INT128_CODE {
+
+#ifdef TWINPLOT_NATIVE_INT128
 inline constexpr bool kNativeInt128 = true;
 #else
 inline constexpr bool kNativeInt128 = false;
@@ -36,9 +49,8 @@ class UInt128 {
       return;
     }
     // An integer of 53 significant bits, shifted into place.
-    int exponent = 0;
-    const auto significand = static_cast<std::uint64_t>(std::ldexp(std::frexp(value, &exponent), 53));
-    *this = UInt128(significand) << (exponent - 53);
+    const DoubleSignificand parts = SignificandOf(value);
+    *this = UInt128(parts.significand) << parts.exponent;
   }
 
   constexpr std::uint64_t High() const noexcept { return high_; }
@@ -208,3 +220,5 @@ class Int128 {
   std::int64_t high_ = 0;  // the sign and the high bits, then
   std::uint64_t low_ = 0;  // the low bits: the defaulted comparisons order them so
 };
+
+}  // inline namespace TWINPLOT_INT128_CODE

@@ -1,4 +1,4 @@
-#include "core/extended.h"
+#include "exact/extended.h"
 
 #include <gtest/gtest.h>
 

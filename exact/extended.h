@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "exact/int128.h"
+
 struct Extended {
   std::uint64_t significand = 0;  // top bit set, or 0 for zero
   int exponent = 0;               // value = significand * 2^exponent
@@ -15,18 +17,6 @@ struct Extended {
 };
 
 namespace extended_detail {
-
-struct Wide {
-  std::uint64_t high = 0, low = 0;
-};
-
-// The 128-bit product, from 32-bit halves.
-constexpr Wide MultiplyWide(std::uint64_t a, std::uint64_t b) noexcept {
-  const std::uint64_t a0 = a & 0xFFFFFFFF, a1 = a >> 32, b0 = b & 0xFFFFFFFF, b1 = b >> 32;
-  const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-  const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFF) + (p10 & 0xFFFFFFFF);
-  return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xFFFFFFFF)};
-}
 
 // high:low / divisor, for a divisor with its top bit set and high below it,
 // so the quotient fits 64 bits: two steps of long division by 32-bit digits,
@@ -71,16 +61,15 @@ constexpr Extended ToExtended(std::uint64_t integer) noexcept {
 
 constexpr Extended Multiply(Extended a, Extended b) noexcept {
   if (a.significand == 0 || b.significand == 0) return {};
-  extended_detail::Wide p = extended_detail::MultiplyWide(a.significand, b.significand);
+  UInt128 p = UInt128::WideProduct(a.significand, b.significand);
   int exponent = a.exponent + b.exponent + 64;
-  if ((p.high >> 63) == 0) {  // the product of two tops lies in [2^126, 2^128)
-    p.high = (p.high << 1) | (p.low >> 63);
-    p.low <<= 1;
+  if ((p.High() >> 63) == 0) {  // the product of two tops lies in [2^126, 2^128)
+    p <<= 1;
     --exponent;
   }
-  const bool half = (p.low >> 63) != 0;
-  const bool sticky = (p.low << 1) != 0;
-  return extended_detail::Rounded(p.high, exponent, half && (sticky || (p.high & 1) != 0));
+  const bool half = (p.Low() >> 63) != 0;
+  const bool sticky = (p.Low() << 1) != 0;
+  return extended_detail::Rounded(p.High(), exponent, half && (sticky || (p.High() & 1) != 0));
 }
 
 // b must not be zero.
