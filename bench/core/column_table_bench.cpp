@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/column_table.h"
+#include "core/table_file.h"
 #include "core/series.h"
 
 // Every allocation of the process is counted, so the load's peak is the

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/column_table.h"
+#include "core/table_file.h"
 #include "core/errors.h"
 #include "core/series.h"
 

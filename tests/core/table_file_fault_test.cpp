@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "core/column_table.h"
+#include "core/table_file.h"
 #include "core/errors.h"
 #include "core/sample_curves.h"
 #include "core/series.h"

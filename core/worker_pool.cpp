@@ -1,0 +1,74 @@
+#include "core/worker_pool.h"
+
+#include <cstdint>
+#include <utility>
+
+WorkerPool::WorkerPool(unsigned threads) {
+  workers_.reserve(threads > 1 ? threads - 1 : 0);
+  for (unsigned i = 1; i < threads; ++i) {
+    workers_.emplace_back([this](std::stop_token stop) { Work(stop); });
+  }
+}
+
+WorkerPool::~WorkerPool() {
+  for (std::jthread& worker : workers_) worker.request_stop();
+  wake_.notify_all();
+  // The jthreads join as they go.
+}
+
+void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& task) {
+  if (count == 0) return;
+  {
+    std::lock_guard lock(mutex_);
+    task_ = &task;
+    count_ = count;
+    next_ = 0;
+    finished_ = 0;
+    error_ = nullptr;
+    ++batch_;
+  }
+  wake_.notify_all();
+  TakeTasks();
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return finished_ == count_ && running_ == 0; });
+  task_ = nullptr;
+  if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+}
+
+// Takes tasks of the batch until none is left.
+void WorkerPool::TakeTasks() {
+  std::unique_lock lock(mutex_);
+  ++running_;
+  while (next_ < count_) {
+    const std::size_t index = next_++;
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      (*task_)(index);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    if (error && !error_) error_ = error;
+    ++finished_;
+  }
+  --running_;
+  if (finished_ == count_ && running_ == 0) done_.notify_all();
+}
+
+void WorkerPool::Work(std::stop_token stop) {
+  std::uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      if (!wake_.wait(lock, stop, [&] { return batch_ != seen && task_ != nullptr; })) return;
+      seen = batch_;
+    }
+    TakeTasks();
+  }
+}
+
+unsigned ProcessorCount() noexcept {
+  const unsigned count = std::thread::hardware_concurrency();
+  return count == 0 ? 1 : count;
+}
