@@ -220,7 +220,7 @@ class TableParser {
     if (!started_ && !Start(part)) return false;
     std::vector<Piece> pieces;
     for (std::size_t begin = 0; begin < part.size();) {
-      const std::size_t end = begin + pieceBytes_ >= part.size() ? part.size() : RowStartFrom(part, begin + pieceBytes_);
+      const std::size_t end = part.size() - begin <= pieceBytes_ ? part.size() : RowStartFrom(part, begin + pieceBytes_);
       pieces.emplace_back().text = part.substr(begin, end - begin);
       begin = end;
     }
@@ -491,7 +491,10 @@ void ReadTable(std::string_view table, TChart& chart) { ReadTable(table, Decimal
 // than the window makes it grow.
 void ReadTable(const TableChunkReader& read, char separator, TChart& chart, const TableReading& reading) {
   TableParser parser(separator, reading);
-  std::vector<char> buffer(std::max<std::size_t>(parser.PieceBytes() * parser.Threads() * 4, 1 << 16));
+  // Four pieces for each thread, within 64 MB.
+  constexpr std::size_t kMostWindow = std::size_t{1} << 26;
+  const std::size_t perThread = std::min(parser.PieceBytes(), kMostWindow / 4 / parser.Threads());
+  std::vector<char> buffer(std::max<std::size_t>(perThread * parser.Threads() * 4, 16));
   std::uint64_t offset = 0;
   std::size_t held = 0;
   bool end = false;

@@ -6,7 +6,11 @@
 WorkerPool::WorkerPool(unsigned threads) {
   workers_.reserve(threads > 1 ? threads - 1 : 0);
   for (unsigned i = 1; i < threads; ++i) {
-    workers_.emplace_back([this](std::stop_token stop) { Work(stop); });
+    try {
+      workers_.emplace_back([this](std::stop_token stop) { Work(stop); });
+    } catch (...) {
+      break;  // the system has no more threads or memory for one: fewer do it
+    }
   }
 }
 

@@ -13,7 +13,8 @@
 
 class WorkerPool {
  public:
-  // threads counts the calling thread, so 1 starts none.
+  // threads counts the calling thread, so 1 starts none; fewer when the
+  // system cannot start them all.
   explicit WorkerPool(unsigned threads);
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
