@@ -285,14 +285,7 @@ class TableParser {
       } catch (const std::bad_alloc&) {
         ordering = Ordering{.kind = Ordering::kArrival, .rows = {}};  // the series sort them, in less room
       }
-      for (std::size_t j = 0; j < ys_.size(); ++j) {
-        try {
-          HandOver(j, ordering, *series[j]);
-        } catch (const std::bad_alloc&) {
-          outOfMemory = true;
-        }
-        ys_[j].Release();
-      }
+      outOfMemory = !HandOver(ordering, series) || outOfMemory;
     }
     x_.Release();
     if (failure_) ThrowNoNumber(*failure_);
@@ -326,15 +319,35 @@ class TableParser {
     return true;
   }
 
-  // How many rows the piece holds, up to the NUL that may end the text.
+  // How many rows the piece holds, up to the NUL that may end the text: one
+  // for every LF and every CR without an LF behind it, and the last row of
+  // the text when no line end follows it. Eight bytes at a time.
   static void CountRows(Piece& piece) {
     if (const void* nul = std::memchr(piece.text.data(), '\0', piece.text.size()); nul != nullptr) {
       piece.text = piece.text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - piece.text.data()));
       piece.endsText = true;
     }
-    RowCursor rows(piece.text);
-    std::string_view row;
-    while (rows.Next(row)) ++piece.rows;
+    const std::size_t size = piece.text.size();
+    if (size == 0) return;
+    const char* const p = piece.text.data();
+    // The top bit of each byte of x that is zero, and of no other.
+    const auto zeroBytes = [](std::uint64_t x) {
+      constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7F;
+      return ~(((x & kLows) + kLows) | x | kLows);
+    };
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    std::size_t ends = 0, i = 0;
+    for (; i + 9 <= size; i += 8) {
+      const std::uint64_t word = LoadLittleEndian64(p + i), next = LoadLittleEndian64(p + i + 1);
+      const std::uint64_t lf = zeroBytes(word ^ (kOnes * '\n')), cr = zeroBytes(word ^ (kOnes * '\r'));
+      const std::uint64_t lfBehind = zeroBytes(next ^ (kOnes * '\n'));
+      // One bit a byte, moved to its foot and summed into the top byte.
+      ends += static_cast<std::size_t>(((((lf >> 7) + ((cr & ~lfBehind) >> 7)) * kOnes) >> 56));
+    }
+    for (; i + 1 < size; ++i) {
+      ends += static_cast<std::size_t>(p[i] == '\n') + static_cast<std::size_t>(p[i] == '\r' && p[i + 1] != '\n');
+    }
+    piece.rows = ends + 1;  // the last byte ends the last row, or that row has no line end
   }
 
   void ParsePiece(Piece& piece) noexcept {
@@ -418,41 +431,71 @@ class TableParser {
     return ordering;
   }
 
-  // Gives series the points of column j in the order. A column with a point
-  // in every row is gathered by all threads, each a stretch of places.
-  void HandOver(std::size_t j, const Ordering& ordering, TLineSeries& series) {
-    RowValues& ys = ys_[j];
-    const std::size_t count = points_[j];
-    if (count == 0) return;
+  // Gives each series the points of its column in the order: first every
+  // column's y values, each column's rows let go as soon as its values are
+  // gathered, then their x values. Each list is made by a task of its own,
+  // and a column with a point in every row is then gathered by all threads,
+  // each a stretch of places. A column whose lists find no memory stays
+  // empty; false then.
+  bool HandOver(const Ordering& ordering, const std::vector<TLineSeries*>& series) {
+    const std::size_t columns = ys_.size();
     const auto rowAt = [&ordering](std::size_t place) {
       return ordering.kind == Ordering::kPermuted ? std::size_t{ordering.rows[place]} : place;
     };
-    std::vector<double> xs(count), values(count);
-    if (count == rows_) {
-      constexpr std::size_t kStretch = 1 << 16;
-      pool_->Run((count + kStretch - 1) / kStretch, [&](std::size_t task) {
-        const std::size_t end = std::min(count, (task + 1) * kStretch);
-        for (std::size_t place = task * kStretch; place < end; ++place) {
+    std::vector<std::vector<double>> xs(columns), ys(columns);
+    std::vector<char> failed(columns);  // one per column, so no two tasks write one
+    constexpr std::size_t kStretch = 1 << 16;
+    const std::size_t stretches = (rows_ + kStretch - 1) / kStretch;
+    // Fills lists[j] from the values of column j, or of the rows' x when
+    // ofX, of every row where column j has a point.
+    const auto gather = [&](std::vector<std::vector<double>>& lists, bool ofX) {
+      pool_->Run(columns, [&](std::size_t j) {
+        if (failed[j] != 0 || points_[j] == 0) return;
+        try {
+          lists[j].resize(points_[j]);
+        } catch (const std::bad_alloc&) {
+          failed[j] = 1;
+          return;
+        }
+        if (points_[j] == rows_) return;  // gathered below, by stretches
+        RowValues& from = ofX ? x_ : ys_[j];
+        std::size_t at = 0;
+        for (std::size_t place = 0; place < rows_; ++place) {
           const std::size_t r = rowAt(place);
-          xs[place] = x_[r];
-          values[place] = ys[r];
+          if (!std::isnan(ys_[j][r])) lists[j][at++] = from[r];
         }
       });
-    } else {
-      std::size_t at = 0;
-      for (std::size_t place = 0; place < rows_; ++place) {
-        const std::size_t r = rowAt(place);
-        const double y = ys[r];
-        if (std::isnan(y)) continue;
-        xs[at] = x_[r];
-        values[at++] = y;
+      pool_->Run(columns * stretches, [&](std::size_t task) {
+        const std::size_t j = task / stretches, begin = task % stretches * kStretch;
+        if (failed[j] != 0 || points_[j] != rows_) return;
+        RowValues& from = ofX ? x_ : ys_[j];
+        double* const to = lists[j].data();
+        const std::size_t end = std::min(rows_, begin + kStretch);
+        for (std::size_t place = begin; place < end; ++place) to[place] = from[rowAt(place)];
+      });
+    };
+    gather(ys, false);
+    // A column with holes still needs its rows' marks to gather its x.
+    for (std::size_t j = 0; j < columns; ++j) {
+      if (failed[j] != 0 || points_[j] == rows_) ys_[j].Release();
+    }
+    gather(xs, true);
+    for (RowValues& column : ys_) column.Release();
+    bool whole = true;
+    for (std::size_t j = 0; j < columns; ++j) {
+      try {
+        if (failed[j] != 0) {
+          whole = false;
+        } else if (ordering.kind == Ordering::kArrival) {
+          series[j]->AddXYs(std::move(xs[j]), std::move(ys[j]));
+        } else {
+          series[j]->TakeOrderedXYs(std::move(xs[j]), std::move(ys[j]));
+        }
+      } catch (const std::bad_alloc&) {
+        whole = false;
       }
     }
-    if (ordering.kind == Ordering::kArrival) {
-      series.AddXYs(std::move(xs), std::move(values));
-    } else {
-      series.TakeOrderedXYs(std::move(xs), std::move(values));
-    }
+    return whole;
   }
 
   char separator_;
@@ -491,10 +534,12 @@ void ReadTable(std::string_view table, TChart& chart) { ReadTable(table, Decimal
 // than the window makes it grow.
 void ReadTable(const TableChunkReader& read, char separator, TChart& chart, const TableReading& reading) {
   TableParser parser(separator, reading);
-  // Four pieces for each thread, within 64 MB.
-  constexpr std::size_t kMostWindow = std::size_t{1} << 26;
-  const std::size_t perThread = std::min(parser.PieceBytes(), kMostWindow / 4 / parser.Threads());
-  std::vector<char> buffer(std::max<std::size_t>(perThread * parser.Threads() * 4, 16));
+  std::size_t window = reading.windowBytes;
+  if (window == 0) {
+    constexpr std::size_t kMostWindow = std::size_t{1} << 26;
+    window = std::min(parser.PieceBytes(), kMostWindow / 4 / parser.Threads()) * parser.Threads() * 4;
+  }
+  std::vector<char> buffer(std::max<std::size_t>(window, 16));
   std::uint64_t offset = 0;
   std::size_t held = 0;
   bool end = false;

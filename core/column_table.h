@@ -27,10 +27,13 @@ inline constexpr std::size_t kMaxColumns = 1'000'000;
 
 // How a reading shares its work: the text is cut at row ends into pieces of
 // about pieceBytes, parsed on threads threads at once (0: one per processor
-// of the machine). The result is the same for every choice.
+// of the machine). A text read piece by piece is held windowBytes at a time
+// (0: four pieces for each thread, within 64 MB). The result is the same for
+// every choice.
 struct TableReading {
   unsigned threads = 0;
-  std::size_t pieceBytes = std::size_t{1} << 20;
+  std::size_t pieceBytes = std::size_t{1} << 18;
+  std::size_t windowBytes = 0;
 };
 
 // Adds one series per column of table to chart (its existing series stay),

@@ -9,6 +9,7 @@
 #include "core/number_text.h"
 #include "core/series.h"
 #include "core/table_file.h"
+#include "core/worker_pool.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void LoadTable(TChart& chart, const std::string& file, const TableFileOpener& op
 void LoadTable(TChart& chart, const std::string& file, char separator, const TableFileOpener& open,
                const TableReading& reading) {
   chart.DestroyAllSeries();
+  TableReading shared = reading;
   for (int attempt = 0; attempt < kLoadAttempts; ++attempt) {
     const std::unique_ptr<TableFileReader> table = open(file);
     const std::optional<TableFileState> opened = table->State();
@@ -50,8 +52,16 @@ void LoadTable(TChart& chart, const std::string& file, char separator, const Tab
       if (!opened || offset >= opened->size) return 0;
       return table->Read(offset, into, static_cast<std::size_t>(std::min<std::uint64_t>(room, opened->size - offset)));
     };
+    // Four pieces for each thread, while they stay in the processors'
+    // caches, and a quarter of the file at most, so that the window adds
+    // little to the room of the points it gives.
+    if (reading.windowBytes == 0 && opened) {
+      const std::uint64_t threads = reading.threads == 0 ? ProcessorCount() : reading.threads;
+      shared.windowBytes = static_cast<std::size_t>(std::max<std::uint64_t>(
+          std::min<std::uint64_t>(opened->size / 4, std::uint64_t{4} * threads * reading.pieceBytes), reading.pieceBytes));
+    }
     try {
-      ReadTable(read, separator, chart, reading);
+      ReadTable(read, separator, chart, shared);
       if (unchanged()) return;
     } catch (...) {
       // What failed on a file in one state is the file's fault; on a file
