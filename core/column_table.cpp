@@ -195,6 +195,10 @@ struct Piece {
   std::size_t rows = 0, firstRow = 0;
   bool endsText = false;  // holds the NUL that ends the text
   bool outOfMemory = false;
+  // Whether the x of its rows kept come ascending, or descending, and the
+  // first and last of them.
+  bool ascending = true, descending = true;
+  double firstX = 0, lastX = 0;
   std::optional<FieldFailure> failure;
   std::vector<std::size_t> points;  // of each column
 };
@@ -237,7 +241,7 @@ class TableParser {
       }
     }
     try {
-      x_.Grow(rows);
+      if (!ys_.empty()) x_.Grow(rows);
       for (RowValues& column : ys_) column.Grow(rows);
     } catch (const std::bad_alloc&) {
       outOfMemory_ = stopped_ = true;
@@ -252,6 +256,12 @@ class TableParser {
         break;
       }
       for (std::size_t j = 0; j < points_.size(); ++j) points_[j] += piece.points[j];
+      const bool keepsX = piece.rows != 0 && (!piece.failure || piece.failure->row > piece.firstRow || !piece.failure->atX);
+      if (keepsX) {
+        ascending_ = ascending_ && piece.ascending && (rows_ == 0 || lastX_ <= piece.firstX);
+        descending_ = descending_ && piece.descending && (rows_ == 0 || lastX_ >= piece.firstX);
+        lastX_ = piece.lastX;
+      }
       if (piece.failure) {
         rows_ = piece.failure->row + (piece.failure->atX ? 0 : 1);
         failure_ = piece.failure;
@@ -373,7 +383,15 @@ class TableParser {
       piece.failure = FieldFailure{.row = r, .atX = true, .status = x.status, .text = std::string(xText)};
       return false;
     }
+    if (ys_.empty()) return true;  // the x is read for its errors alone
     x_[r] = x.value;
+    if (r == piece.firstRow) {
+      piece.firstX = x.value;
+    } else {
+      piece.ascending = piece.ascending && piece.lastX <= x.value;
+      piece.descending = piece.descending && piece.lastX >= x.value;
+    }
+    piece.lastX = x.value;
     for (std::size_t j = 0; j < ys_.size(); ++j) {
       if (fields.AtHash()) {
         ys_[j][r] = kNoPoint;
@@ -404,13 +422,8 @@ class TableParser {
   };
 
   Ordering Order() {
-    bool ascending = true, descending = true;
-    for (std::size_t r = 1; r < rows_ && (ascending || descending); ++r) {
-      const double before = x_[r - 1], x = x_[r];
-      ascending = ascending && before <= x;
-      descending = descending && before >= x;
-    }
-    if (ascending) return {};
+    if (ascending_) return {};
+    const bool descending = descending_;
     if (rows_ > UINT32_MAX) return Ordering{.kind = Ordering::kArrival, .rows = {}};
     Ordering ordering{.kind = Ordering::kPermuted, .rows = {}};
     if (descending) {
@@ -506,6 +519,8 @@ class TableParser {
   std::vector<RowValues> ys_;
   std::vector<std::size_t> points_;  // of each column
   std::size_t rows_ = 0;             // parsed and kept
+  bool ascending_ = true, descending_ = true;  // the x of the rows kept
+  double lastX_ = 0;
   std::optional<FieldFailure> failure_;
 };
 
@@ -534,11 +549,11 @@ void ReadTable(std::string_view table, TChart& chart) { ReadTable(table, Decimal
 // than the window makes it grow.
 void ReadTable(const TableChunkReader& read, char separator, TChart& chart, const TableReading& reading) {
   TableParser parser(separator, reading);
-  std::size_t window = reading.windowBytes;
-  if (window == 0) {
-    constexpr std::size_t kMostWindow = std::size_t{1} << 26;
-    window = std::min(parser.PieceBytes(), kMostWindow / 4 / parser.Threads()) * parser.Threads() * 4;
-  }
+  constexpr std::size_t kMostWindow = std::size_t{1} << 26;
+  const std::size_t window =
+      reading.windowBytes != 0
+          ? std::min(reading.windowBytes, kMostWindow)
+          : std::min(parser.PieceBytes(), kMostWindow / 4 / parser.Threads()) * parser.Threads() * 4;
   std::vector<char> buffer(std::max<std::size_t>(window, 16));
   std::uint64_t offset = 0;
   std::size_t held = 0;

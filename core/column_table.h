@@ -27,8 +27,8 @@ inline constexpr std::size_t kMaxColumns = 1'000'000;
 
 // How a reading shares its work: the text is cut at row ends into pieces of
 // about pieceBytes, parsed on threads threads at once (0: one per processor
-// of the machine). A text read piece by piece is held windowBytes at a time
-// (0: four pieces for each thread, within 64 MB). The result is the same for
+// of the machine). A text read piece by piece is held windowBytes at a time,
+// 64 MB at most (0: four pieces for each thread). The result is the same for
 // every choice.
 struct TableReading {
   unsigned threads = 0;

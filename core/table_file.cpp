@@ -54,11 +54,12 @@ void LoadTable(TChart& chart, const std::string& file, char separator, const Tab
     };
     // Four pieces for each thread, while they stay in the processors'
     // caches, and a quarter of the file at most, so that the window adds
-    // little to the room of the points it gives.
+    // little to the room of the points it gives; a piece at least.
     if (reading.windowBytes == 0 && opened) {
       const std::uint64_t threads = reading.threads == 0 ? ProcessorCount() : reading.threads;
-      shared.windowBytes = static_cast<std::size_t>(std::max<std::uint64_t>(
-          std::min<std::uint64_t>(opened->size / 4, std::uint64_t{4} * threads * reading.pieceBytes), reading.pieceBytes));
+      const std::uint64_t piece = std::min<std::uint64_t>(reading.pieceBytes, opened->size);
+      const std::uint64_t pieces = piece > opened->size / 4 / threads ? opened->size : 4 * threads * piece;
+      shared.windowBytes = static_cast<std::size_t>(std::max(std::min(opened->size / 4, pieces), piece));
     }
     try {
       ReadTable(read, separator, chart, shared);
