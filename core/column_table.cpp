@@ -444,12 +444,13 @@ class TableParser {
     return ordering;
   }
 
-  // Gives each series the points of its column in the order: first every
-  // column's y values, each column's rows let go as soon as its values are
-  // gathered, then their x values. Each list is made by a task of its own,
-  // and a column with a point in every row is then gathered by all threads,
-  // each a stretch of places. A column whose lists find no memory stays
-  // empty; false then.
+  // Gives each series the points of its column in the order. First the y
+  // values, a few columns at a time, each column's rows let go once its
+  // values are gathered; then the x: the rows' x in the order once, which
+  // every column with a point in every row takes a copy of, and the last of
+  // them the list itself. Every list is gathered on all threads, a stretch
+  // of places each, but for a column with rows without a point. A column
+  // whose lists find no memory stays empty; false then.
   bool HandOver(const Ordering& ordering, const std::vector<TLineSeries*>& series) {
     const std::size_t columns = ys_.size();
     const auto rowAt = [&ordering](std::size_t place) {
@@ -457,20 +458,24 @@ class TableParser {
     };
     std::vector<std::vector<double>> xs(columns), ys(columns);
     std::vector<char> failed(columns);  // one per column, so no two tasks write one
+    const auto full = [this](std::size_t j) { return points_[j] == rows_; };
     constexpr std::size_t kStretch = 1 << 16;
     const std::size_t stretches = (rows_ + kStretch - 1) / kStretch;
-    // Fills lists[j] from the values of column j, or of the rows' x when
-    // ofX, of every row where column j has a point.
-    const auto gather = [&](std::vector<std::vector<double>>& lists, bool ofX) {
-      pool_->Run(columns, [&](std::size_t j) {
-        if (failed[j] != 0 || points_[j] == 0) return;
+
+    // Makes the lists of columns [begin, end), then fills them from the rows
+    // of each column; or, when ofX, those of the columns with holes from
+    // the x of their rows.
+    const auto gather = [&](std::vector<std::vector<double>>& lists, std::size_t begin, std::size_t end, bool ofX) {
+      pool_->Run(end - begin, [&](std::size_t task) {
+        const std::size_t j = begin + task;
+        if (failed[j] != 0 || points_[j] == 0 || (ofX && full(j))) return;
         try {
           lists[j].resize(points_[j]);
         } catch (const std::bad_alloc&) {
           failed[j] = 1;
           return;
         }
-        if (points_[j] == rows_) return;  // gathered below, by stretches
+        if (full(j)) return;  // gathered below, by stretches
         RowValues& from = ofX ? x_ : ys_[j];
         std::size_t at = 0;
         for (std::size_t place = 0; place < rows_; ++place) {
@@ -478,22 +483,58 @@ class TableParser {
           if (!std::isnan(ys_[j][r])) lists[j][at++] = from[r];
         }
       });
-      pool_->Run(columns * stretches, [&](std::size_t task) {
-        const std::size_t j = task / stretches, begin = task % stretches * kStretch;
-        if (failed[j] != 0 || points_[j] != rows_) return;
-        RowValues& from = ofX ? x_ : ys_[j];
+      pool_->Run((end - begin) * stretches, [&](std::size_t task) {
+        const std::size_t j = begin + task / stretches, first = task % stretches * kStretch;
+        if (failed[j] != 0 || !full(j) || ofX) return;
+        RowValues& from = ys_[j];
         double* const to = lists[j].data();
-        const std::size_t end = std::min(rows_, begin + kStretch);
-        for (std::size_t place = begin; place < end; ++place) to[place] = from[rowAt(place)];
+        const std::size_t last = std::min(rows_, first + kStretch);
+        for (std::size_t place = first; place < last; ++place) to[place] = from[rowAt(place)];
       });
     };
-    gather(ys, false);
-    // A column with holes still needs its rows' marks to gather its x.
-    for (std::size_t j = 0; j < columns; ++j) {
-      if (failed[j] != 0 || points_[j] == rows_) ys_[j].Release();
+
+    // So many columns at once that the rows and the lists together stay
+    // within a fifth above the points kept.
+    const std::size_t group = 14 * columns > 25 ? (14 * columns - 15) / 10 : 1;
+    for (std::size_t begin = 0; begin < columns; begin += group) {
+      const std::size_t end = std::min(columns, begin + group);
+      gather(ys, begin, end, false);
+      for (std::size_t j = begin; j < end; ++j) {
+        if (full(j) || failed[j] != 0) ys_[j].Release();  // a column with holes needs their marks for its x
+      }
     }
-    gather(xs, true);
+    gather(xs, 0, columns, true);  // the columns with holes
     for (RowValues& column : ys_) column.Release();
+
+    std::vector<std::size_t> fulls;
+    for (std::size_t j = 0; j < columns; ++j) {
+      if (full(j) && failed[j] == 0) fulls.push_back(j);
+    }
+    if (!fulls.empty()) {
+      std::vector<double> orderedX;
+      try {
+        orderedX.resize(rows_);
+      } catch (const std::bad_alloc&) {
+        for (const std::size_t j : fulls) failed[j] = 1;
+        fulls.clear();
+      }
+      if (!fulls.empty()) {
+        pool_->Run(stretches, [&](std::size_t task) {
+          const std::size_t first = task * kStretch, last = std::min(rows_, first + kStretch);
+          for (std::size_t place = first; place < last; ++place) orderedX[place] = x_[rowAt(place)];
+        });
+        x_.Release();
+        pool_->Run(fulls.size() - 1, [&](std::size_t task) {
+          try {
+            xs[fulls[task]] = orderedX;
+          } catch (const std::bad_alloc&) {
+            failed[fulls[task]] = 1;
+          }
+        });
+        xs[fulls.back()] = std::move(orderedX);
+      }
+    }
+
     bool whole = true;
     for (std::size_t j = 0; j < columns; ++j) {
       try {
