@@ -230,6 +230,18 @@ class TableParser {
     }
     if (!pool_) pool_.emplace(static_cast<unsigned>(std::min<std::size_t>(threads_, pieces.size())));
 
+    if (pool_->Threads() == 1) {
+      // One after the other, the rows' room grown as they come: no piece
+      // needs its rows counted first.
+      for (Piece& piece : pieces) {
+        EndAtNul(piece);
+        piece.firstRow = rows_;
+        ParsePiece(piece, true);
+        if (!Keep(piece)) break;
+      }
+      return !stopped_;
+    }
+
     pool_->Run(pieces.size(), [&pieces](std::size_t i) { CountRows(pieces[i]); });
     std::size_t rows = rows_;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -237,38 +249,18 @@ class TableParser {
       rows += pieces[i].rows;
       if (pieces[i].endsText) {
         pieces.resize(i + 1);
-        stopped_ = true;
+        break;
       }
     }
     try {
-      if (!ys_.empty()) x_.Grow(rows);
-      for (RowValues& column : ys_) column.Grow(rows);
+      Grow(rows);
     } catch (const std::bad_alloc&) {
       outOfMemory_ = stopped_ = true;
       return false;
     }
-    pool_->Run(pieces.size(), [this, &pieces](std::size_t i) { ParsePiece(pieces[i]); });
-
+    pool_->Run(pieces.size(), [this, &pieces](std::size_t i) { ParsePiece(pieces[i], false); });
     for (const Piece& piece : pieces) {
-      if (piece.outOfMemory) {
-        rows_ = piece.firstRow;
-        outOfMemory_ = stopped_ = true;
-        break;
-      }
-      for (std::size_t j = 0; j < points_.size(); ++j) points_[j] += piece.points[j];
-      const bool keepsX = piece.rows != 0 && (!piece.failure || piece.failure->row > piece.firstRow || !piece.failure->atX);
-      if (keepsX) {
-        ascending_ = ascending_ && piece.ascending && (rows_ == 0 || lastX_ <= piece.firstX);
-        descending_ = descending_ && piece.descending && (rows_ == 0 || lastX_ >= piece.firstX);
-        lastX_ = piece.lastX;
-      }
-      if (piece.failure) {
-        rows_ = piece.failure->row + (piece.failure->atX ? 0 : 1);
-        failure_ = piece.failure;
-        stopped_ = true;
-        break;
-      }
-      rows_ += piece.rows;
+      if (!Keep(piece)) break;
     }
     return !stopped_;
   }
@@ -329,14 +321,51 @@ class TableParser {
     return true;
   }
 
-  // How many rows the piece holds, up to the NUL that may end the text: one
-  // for every LF and every CR without an LF behind it, and the last row of
-  // the text when no line end follows it. Eight bytes at a time.
-  static void CountRows(Piece& piece) {
+  // Room for rows rows in every column.
+  void Grow(std::size_t rows) {
+    if (!ys_.empty()) x_.Grow(rows);
+    for (RowValues& column : ys_) column.Grow(rows);
+    grown_ = rows;
+  }
+
+  // Adds what piece read to what is kept; false when the reading stops there.
+  bool Keep(const Piece& piece) {
+    if (piece.outOfMemory) {
+      rows_ = piece.firstRow;
+      outOfMemory_ = stopped_ = true;
+      return false;
+    }
+    for (std::size_t j = 0; j < points_.size(); ++j) points_[j] += piece.points[j];
+    const bool keepsX = piece.rows != 0 && (!piece.failure || piece.failure->row > piece.firstRow || !piece.failure->atX);
+    if (keepsX) {
+      ascending_ = ascending_ && piece.ascending && (rows_ == 0 || lastX_ <= piece.firstX);
+      descending_ = descending_ && piece.descending && (rows_ == 0 || lastX_ >= piece.firstX);
+      lastX_ = piece.lastX;
+    }
+    if (piece.failure) {
+      rows_ = piece.failure->row + (piece.failure->atX ? 0 : 1);
+      failure_ = piece.failure;
+      stopped_ = true;
+      return false;
+    }
+    rows_ += piece.rows;
+    stopped_ = piece.endsText;
+    return !stopped_;
+  }
+
+  // Ends the piece at the NUL that may end the text in it.
+  static void EndAtNul(Piece& piece) noexcept {
     if (const void* nul = std::memchr(piece.text.data(), '\0', piece.text.size()); nul != nullptr) {
       piece.text = piece.text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - piece.text.data()));
       piece.endsText = true;
     }
+  }
+
+  // How many rows the piece holds, up to the NUL that may end the text: one
+  // for every LF and every CR without an LF behind it, and the last row of
+  // the text when no line end follows it. Eight bytes at a time.
+  static void CountRows(Piece& piece) noexcept {
+    EndAtNul(piece);
     const std::size_t size = piece.text.size();
     if (size == 0) return;
     const char* const p = piece.text.data();
@@ -360,14 +389,22 @@ class TableParser {
     piece.rows = ends + 1;  // the last byte ends the last row, or that row has no line end
   }
 
-  void ParsePiece(Piece& piece) noexcept {
+  // Parses the rows of piece into their places; with grow, alone, making
+  // room for them as they come and counting them.
+  void ParsePiece(Piece& piece, bool grow) noexcept {
     try {
       piece.points.assign(ys_.size(), 0);
       RowCursor rows(piece.text);
       std::string_view row;
-      for (std::size_t r = piece.firstRow; rows.Next(row); ++r) {
-        if (!ParseRow(row, r, piece)) return;
+      std::size_t r = piece.firstRow;
+      for (; rows.Next(row); ++r) {
+        if (grow && r >= grown_) Grow(r + 1);
+        if (!ParseRow(row, r, piece)) {
+          ++r;
+          break;
+        }
       }
+      if (grow) piece.rows = r - piece.firstRow;
     } catch (const std::bad_alloc&) {
       piece.outOfMemory = true;
     }
@@ -560,6 +597,7 @@ class TableParser {
   std::vector<RowValues> ys_;
   std::vector<std::size_t> points_;  // of each column
   std::size_t rows_ = 0;             // parsed and kept
+  std::size_t grown_ = 0;            // rows there is room for
   bool ascending_ = true, descending_ = true;  // the x of the rows kept
   double lastX_ = 0;
   std::optional<FieldFailure> failure_;
