@@ -7,17 +7,22 @@ WorkerPool::WorkerPool(unsigned threads) {
   workers_.reserve(threads > 1 ? threads - 1 : 0);
   for (unsigned i = 1; i < threads; ++i) {
     try {
-      workers_.emplace_back([this](std::stop_token stop) { Work(stop); });
+      workers_.emplace_back([this] { Work(); });
     } catch (...) {
       break;  // the system has no more threads or memory for one: fewer do it
     }
   }
 }
 
+// A plain flag under the lock, not a stop token: waits on a stop token were
+// seen to hang for good under MinGW's threads.
 WorkerPool::~WorkerPool() {
-  for (std::jthread& worker : workers_) worker.request_stop();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
   wake_.notify_all();
-  // The jthreads join as they go.
+  for (std::thread& worker : workers_) worker.join();
 }
 
 void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& task) {
@@ -60,12 +65,13 @@ void WorkerPool::TakeTasks() {
   if (finished_ == count_ && running_ == 0) done_.notify_all();
 }
 
-void WorkerPool::Work(std::stop_token stop) {
+void WorkerPool::Work() {
   std::uint64_t seen = 0;
   for (;;) {
     {
       std::unique_lock lock(mutex_);
-      if (!wake_.wait(lock, stop, [&] { return batch_ != seen && task_ != nullptr; })) return;
+      wake_.wait(lock, [&] { return stopping_ || (batch_ != seen && task_ != nullptr); });
+      if (stopping_) return;
       seen = batch_;
     }
     TakeTasks();

@@ -28,17 +28,17 @@ class WorkerPool {
   void Run(std::size_t count, const std::function<void(std::size_t)>& task);
 
  private:
-  void Work(std::stop_token stop);
+  void Work();
   void TakeTasks();
 
   std::mutex mutex_;
-  std::condition_variable_any wake_;
-  std::condition_variable done_;
+  std::condition_variable wake_, done_;
   const std::function<void(std::size_t)>* task_ = nullptr;
   std::size_t count_ = 0, next_ = 0, running_ = 0, finished_ = 0;
   std::uint64_t batch_ = 0;
+  bool stopping_ = false;
   std::exception_ptr error_;
-  std::vector<std::jthread> workers_;  // last, so they stop before the rest goes
+  std::vector<std::thread> workers_;
 };
 
 // The processors of the machine, at least 1.
