@@ -164,10 +164,14 @@ constexpr double kNoPoint = std::numeric_limits<double>::quiet_NaN();  // no num
 class RowValues {
  public:
   explicit RowValues(unsigned shift = 0) : shift_(shift) {}
-  double& operator[](std::size_t row) noexcept { return blocks_[row >> shift_][row & ((std::size_t{1} << shift_) - 1)]; }
+  double& operator[](std::size_t row) noexcept {
+    return blocks_[row >> shift_][row & ((std::size_t{1} << shift_) - 1)];
+  }
   // Room for rows rows, or std::bad_alloc.
   void Grow(std::size_t rows) {
-    while ((blocks_.size() << shift_) < rows) blocks_.push_back(std::make_unique_for_overwrite<double[]>(std::size_t{1} << shift_));
+    while ((blocks_.size() << shift_) < rows) {
+      blocks_.push_back(std::make_unique_for_overwrite<double[]>(std::size_t{1} << shift_));
+    }
   }
   void Release() noexcept { std::vector<std::unique_ptr<double[]>>().swap(blocks_); }
 
@@ -224,7 +228,8 @@ class TableParser {
     if (!started_ && !Start(part)) return false;
     std::vector<Piece> pieces;
     for (std::size_t begin = 0; begin < part.size();) {
-      const std::size_t end = part.size() - begin <= pieceBytes_ ? part.size() : RowStartFrom(part, begin + pieceBytes_);
+      const std::size_t end =
+          part.size() - begin <= pieceBytes_ ? part.size() : RowStartFrom(part, begin + pieceBytes_);
       pieces.emplace_back().text = part.substr(begin, end - begin);
       begin = end;
     }
@@ -306,8 +311,8 @@ class TableParser {
     anyRow_ = true;
     const std::string_view first = part.substr(0, rowEnd);
     const std::size_t space = first.find(' ');
-    const std::size_t columns =
-        space == std::string_view::npos ? 0 : static_cast<std::size_t>(std::count(first.begin() + static_cast<std::ptrdiff_t>(space) + 1, first.end(), ' '));
+    const std::string_view behindX = space == std::string_view::npos ? std::string_view() : first.substr(space + 1);
+    const auto columns = static_cast<std::size_t>(std::count(behindX.begin(), behindX.end(), ' '));
     if (columns > kMaxColumns) throw EOutOfMemory("Out of memory");
     // Blocks of about a megabyte across all columns, so a wide table does
     // not claim a block per column it cannot fill.
@@ -336,7 +341,8 @@ class TableParser {
       return false;
     }
     for (std::size_t j = 0; j < points_.size(); ++j) points_[j] += piece.points[j];
-    const bool keepsX = piece.rows != 0 && (!piece.failure || piece.failure->row > piece.firstRow || !piece.failure->atX);
+    const bool keepsX =
+        piece.rows != 0 && (!piece.failure || piece.failure->row > piece.firstRow || !piece.failure->atX);
     if (keepsX) {
       ascending_ = ascending_ && piece.ascending && (rows_ == 0 || lastX_ <= piece.firstX);
       descending_ = descending_ && piece.descending && (rows_ == 0 || lastX_ >= piece.firstX);

@@ -173,9 +173,8 @@ bool SameOutcome(const Outcome& a, const Outcome& b) {
   for (std::size_t j = 0; j < a.series.size(); ++j) {
     if (a.series[j].size() != b.series[j].size()) return false;
     for (std::size_t i = 0; i < a.series[j].size(); ++i) {
-      if (!SameBits(a.series[j][i].first, b.series[j][i].first) || !SameBits(a.series[j][i].second, b.series[j][i].second)) {
-        return false;
-      }
+      const auto& [p, q] = std::pair(a.series[j][i], b.series[j][i]);
+      if (!SameBits(p.first, q.first) || !SameBits(p.second, q.second)) return false;
     }
   }
   return true;

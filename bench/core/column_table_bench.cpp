@@ -190,7 +190,8 @@ void Load(benchmark::State& state, const std::string& file, unsigned threads = 0
   state.counters["file_MB"] = mb(static_cast<double>(fileSize));
   state.counters["peak_MB"] = mb(static_cast<double>(peak));
   state.counters["peak_per_points"] = static_cast<double>(peak) / pointBytes;
-  state.counters["peak_per_points_budget"] = static_cast<double>(peak) / (static_cast<double>(fileSize) + 2 * pointBytes);
+  state.counters["peak_per_points_budget"] =
+      static_cast<double>(peak) / (static_cast<double>(fileSize) + 2 * pointBytes);
   state.counters["peak_per_chart_budget"] =
       static_cast<double>(peak) / (static_cast<double>(fileSize) + 2 * static_cast<double>(kept));
 }
@@ -354,13 +355,20 @@ void BM_BareParse(benchmark::State& state, int rows, RowOrder order) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
-BENCHMARK_CAPTURE(BM_BareParse, 1M_ascending, 1'000'000, RowOrder::kAscending)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Load, 1M_ascending, 1'000'000, RowOrder::kAscending)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_BareParse, 4M_ascending, 4'000'000, RowOrder::kAscending)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Load, 4M_ascending, 4'000'000, RowOrder::kAscending)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Load, 4M_descending, 4'000'000, RowOrder::kDescending)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Load, 4M_random, 4'000'000, RowOrder::kRandom)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_BareParse, 10M_ascending, 10'000'000, RowOrder::kAscending)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_Load, 10M_ascending, 10'000'000, RowOrder::kAscending)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Each load at one thread (1) and at every processor (0).
+#define TWINPLOT_LOAD(name, rows, order)                                                     \
+  BENCHMARK_CAPTURE(BM_Load, name, rows, order)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond) \
+      ->UseRealTime()
+BENCHMARK_CAPTURE(BM_BareParse, 1M_ascending, 1'000'000, RowOrder::kAscending)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+TWINPLOT_LOAD(1M_ascending, 1'000'000, RowOrder::kAscending);
+BENCHMARK_CAPTURE(BM_BareParse, 4M_ascending, 4'000'000, RowOrder::kAscending)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+TWINPLOT_LOAD(4M_ascending, 4'000'000, RowOrder::kAscending);
+TWINPLOT_LOAD(4M_descending, 4'000'000, RowOrder::kDescending);
+TWINPLOT_LOAD(4M_random, 4'000'000, RowOrder::kRandom);
+BENCHMARK_CAPTURE(BM_BareParse, 10M_ascending, 10'000'000, RowOrder::kAscending)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+TWINPLOT_LOAD(10M_ascending, 10'000'000, RowOrder::kAscending)->Iterations(3);
 
 }  // namespace
