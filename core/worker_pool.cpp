@@ -1,6 +1,9 @@
 #include "core/worker_pool.h"
 
 #include <cstdint>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <utility>
 
 WorkerPool::WorkerPool(unsigned threads) {
@@ -78,7 +81,15 @@ void WorkerPool::Work() {
   }
 }
 
+// The processors this process may run on: those it is held to where the
+// system tells (taskset, a container's share), else all of the machine's.
 unsigned ProcessorCount() noexcept {
+#ifdef __linux__
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
+#endif
   const unsigned count = std::thread::hardware_concurrency();
   return count == 0 ? 1 : count;
 }

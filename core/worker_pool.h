@@ -41,5 +41,5 @@ class WorkerPool {
   std::vector<std::thread> workers_;
 };
 
-// The processors of the machine, at least 1.
+// The processors the process may run on, at least 1.
 unsigned ProcessorCount() noexcept;
