@@ -199,9 +199,9 @@ struct Piece {
   std::size_t rows = 0, firstRow = 0;
   bool endsText = false;  // holds the NUL that ends the text
   bool outOfMemory = false;
-  // Whether the x of its rows kept come ascending, or descending, and the
-  // first and last of them.
-  bool ascending = true, descending = true;
+  // Whether the x of its rows kept ascend, or fall with no two equal, and
+  // the first and last of them.
+  bool ascending = true, falling = true;
   double firstX = 0, lastX = 0;
   std::optional<FieldFailure> failure;
   std::vector<std::size_t> points;  // of each column
@@ -345,7 +345,7 @@ class TableParser {
         piece.rows != 0 && (!piece.failure || piece.failure->row > piece.firstRow || !piece.failure->atX);
     if (keepsX) {
       ascending_ = ascending_ && piece.ascending && (rows_ == 0 || lastX_ <= piece.firstX);
-      descending_ = descending_ && piece.descending && (rows_ == 0 || lastX_ >= piece.firstX);
+      falling_ = falling_ && piece.falling && (rows_ == 0 || lastX_ > piece.firstX);
       lastX_ = piece.lastX;
     }
     if (piece.failure) {
@@ -432,7 +432,7 @@ class TableParser {
       piece.firstX = x.value;
     } else {
       piece.ascending = piece.ascending && piece.lastX <= x.value;
-      piece.descending = piece.descending && piece.lastX >= x.value;
+      piece.falling = piece.falling && piece.lastX > x.value;
     }
     piece.lastX = x.value;
     for (std::size_t j = 0; j < ys_.size(); ++j) {
@@ -460,30 +460,24 @@ class TableParser {
 
   // The order the columns take their rows in.
   struct Ordering {
-    enum Kind { kAscending, kPermuted, kArrival } kind = kAscending;
+    enum Kind { kAscending, kReversed, kPermuted, kArrival } kind = kAscending;
     std::vector<std::uint32_t> rows;  // kPermuted: the row of each place
   };
 
   Ordering Order() {
     if (ascending_) return {};
-    const bool descending = descending_;
+    // Falling x, none equal to the next, come in reverse; equal x would
+    // have to keep their row order, which the sort sees to.
+    if (falling_) return Ordering{.kind = Ordering::kReversed, .rows = {}};
     if (rows_ > UINT32_MAX) return Ordering{.kind = Ordering::kArrival, .rows = {}};
     Ordering ordering{.kind = Ordering::kPermuted, .rows = {}};
-    if (descending) {
-      // Reversed, with each run of equal x put back in row order.
-      ordering.rows.resize(rows_);
-      std::size_t place = 0;
-      for (std::size_t end = rows_; end > 0;) {
-        std::size_t begin = end - 1;
-        while (begin > 0 && x_[begin - 1] == x_[end - 1]) --begin;
-        for (std::size_t r = begin; r < end; ++r) ordering.rows[place++] = static_cast<std::uint32_t>(r);
-        end = begin;
-      }
-      return ordering;
-    }
     std::vector<std::uint64_t> keys(rows_);
-    for (std::size_t r = 0; r < rows_; ++r) keys[r] = AscendingKey(x_[r]);
-    ordering.rows = StableOrder(std::move(keys));
+    constexpr std::size_t kStretch = 1 << 16;
+    pool_->Run((rows_ + kStretch - 1) / kStretch, [&](std::size_t task) {
+      const std::size_t first = task * kStretch, last = std::min(rows_, first + kStretch);
+      for (std::size_t r = first; r < last; ++r) keys[r] = AscendingKey(x_[r]);
+    });
+    ordering.rows = StableOrder(std::move(keys), *pool_);
     return ordering;
   }
 
@@ -496,8 +490,12 @@ class TableParser {
   // whose lists find no memory stays empty; false then.
   bool HandOver(const Ordering& ordering, const std::vector<TLineSeries*>& series) {
     const std::size_t columns = ys_.size();
-    const auto rowAt = [&ordering](std::size_t place) {
-      return ordering.kind == Ordering::kPermuted ? std::size_t{ordering.rows[place]} : place;
+    const auto rowAt = [this, &ordering](std::size_t place) {
+      switch (ordering.kind) {
+        case Ordering::kPermuted: return std::size_t{ordering.rows[place]};
+        case Ordering::kReversed: return rows_ - 1 - place;
+        default: return place;
+      }
     };
     std::vector<std::vector<double>> xs(columns), ys(columns);
     std::vector<char> failed(columns);  // one per column, so no two tasks write one
@@ -604,7 +602,7 @@ class TableParser {
   std::vector<std::size_t> points_;  // of each column
   std::size_t rows_ = 0;             // parsed and kept
   std::size_t grown_ = 0;            // rows there is room for
-  bool ascending_ = true, descending_ = true;  // the x of the rows kept
+  bool ascending_ = true, falling_ = true;  // the x of the rows kept
   double lastX_ = 0;
   std::optional<FieldFailure> failure_;
 };

@@ -10,6 +10,9 @@
 // they compare equal. x must not be NaN.
 std::uint64_t AscendingKey(double x) noexcept;
 
+class WorkerPool;
+
 // The indexes of keys in ascending key order, equal keys in index order: a
-// radix sort, linear in the count. Takes the keys' storage.
-std::vector<std::uint32_t> StableOrder(std::vector<std::uint64_t> keys);
+// radix sort, linear in the count, on the threads of pool. Takes the keys'
+// storage.
+std::vector<std::uint32_t> StableOrder(std::vector<std::uint64_t> keys, WorkerPool& pool);

@@ -56,6 +56,8 @@ TEST(ParallelRead, APieceBoundaryOnEveryByte) {
       "2 1 2 \r\n1 3 # \r\n1 1E999 4 \r\n0 5 6 \r\n"s,
       "1 2 \r\n0 3 \r\n\0009 9 \r\n"s,
       "0 1 2 \r\r\n-1 2 3 \r"s,
+      "9 1 \r\n7 2 \r\n3 # \r\n-1 4 \r\n"s,
+      "3 1 \r\n3 2 \r\n0 3 \r\n-0 4 \r\n-2 5 \r\n"s,
   };
   for (const std::string& table : tables) {
     SCOPED_TRACE(testing::PrintToString(table));
