@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -66,41 +67,6 @@ std::string WriteTable(const TChart& chart, char separator) {
 
 namespace {
 
-// Cuts text into rows: a row runs up to the next CR or LF, after which one CR
-// and then one LF are skipped, so CR LF, a lone CR and a lone LF each end one
-// row. A line end at the very end adds no empty row.
-class RowCursor {
- public:
-  explicit RowCursor(std::string_view text)
-      : text_(text), cr_(Find('\r', 0)), lf_(Find('\n', 0)) {}
-
-  bool Next(std::string_view& row) noexcept {
-    const std::size_t size = text_.size();
-    if (pos_ >= size) return false;
-    // The next CR and LF are looked up only once passed, so every byte is
-    // searched once even where one kind never comes again.
-    if (cr_ < pos_) cr_ = Find('\r', pos_);
-    if (lf_ < pos_) lf_ = Find('\n', pos_);
-    const std::size_t end = std::min(cr_, lf_);
-    row = text_.substr(pos_, end - pos_);
-    pos_ = end;
-    if (pos_ < size && text_[pos_] == '\r') ++pos_;
-    if (pos_ < size && text_[pos_] == '\n') ++pos_;
-    return true;
-  }
-
- private:
-  std::size_t Find(char c, std::size_t from) const noexcept {
-    if (from >= text_.size()) return text_.size();  // an empty view may have no data at all
-    const void* at = std::memchr(text_.data() + from, c, text_.size() - from);
-    return at == nullptr ? text_.size() : static_cast<std::size_t>(static_cast<const char*>(at) - text_.data());
-  }
-
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  std::size_t cr_, lf_;
-};
-
 // The first space in [p, end), or end: eight bytes at a time, since fields
 // are short but a hostile one may be very long.
 const char* FindSpace(const char* p, const char* const end) noexcept {
@@ -117,6 +83,47 @@ const char* FindSpace(const char* p, const char* const end) noexcept {
   while (p != end && *p != ' ') ++p;
   return p;
 }
+
+// The first CR or LF in [p, end), or end: eight bytes at a time, as for
+// FindSpace below.
+const char* FindLineEnd(const char* p, const char* const end) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  while (end - p >= 8) {
+    const std::uint64_t word = LoadLittleEndian64(p);
+    const std::uint64_t cr = word ^ (kOnes * '\r'), lf = word ^ (kOnes * '\n');
+    // The lowest byte flagged in either is the first CR or LF.
+    if (const std::uint64_t zero = ((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs); zero != 0) {
+      return p + (std::countr_zero(zero) >> 3);
+    }
+    p += 8;
+  }
+  while (p != end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+// Cuts text into rows: a row runs up to the next CR or LF, after which one CR
+// and then one LF are skipped, so CR LF, a lone CR and a lone LF each end one
+// row. A line end at the very end adds no empty row.
+class RowCursor {
+ public:
+  explicit RowCursor(std::string_view text) : text_(text) {}
+
+  bool Next(std::string_view& row) noexcept {
+    const std::size_t size = text_.size();
+    if (pos_ >= size) return false;
+    const char* const begin = text_.data();
+    const auto end = static_cast<std::size_t>(FindLineEnd(begin + pos_, begin + size) - begin);
+    row = text_.substr(pos_, end - pos_);
+    pos_ = end;
+    if (pos_ < size && text_[pos_] == '\r') ++pos_;
+    if (pos_ < size && text_[pos_] == '\n') ++pos_;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
 
 // The fields of a row, each followed by one space. A field without a space
 // behind it reads as empty and stays, so every later field is the same.
@@ -204,7 +211,8 @@ struct Piece {
   bool ascending = true, falling = true;
   double firstX = 0, lastX = 0;
   std::optional<FieldFailure> failure;
-  std::vector<std::size_t> points;  // of each column
+  std::vector<std::size_t> points;  // of each column, from rows without a point for every column
+  std::size_t wholeRows = 0;        // rows with a point for every column
 };
 
 // The table's rows parsed in pieces on every thread into the x of each row
@@ -340,7 +348,7 @@ class TableParser {
       outOfMemory_ = stopped_ = true;
       return false;
     }
-    for (std::size_t j = 0; j < points_.size(); ++j) points_[j] += piece.points[j];
+    for (std::size_t j = 0; j < points_.size(); ++j) points_[j] += piece.points[j] + piece.wholeRows;
     const bool keepsX =
         piece.rows != 0 && (!piece.failure || piece.failure->row > piece.firstRow || !piece.failure->atX);
     if (keepsX) {
@@ -435,8 +443,16 @@ class TableParser {
       piece.falling = piece.falling && piece.lastX > x.value;
     }
     piece.lastX = x.value;
+    // A row that gives every column its point is counted once, as such;
+    // from its first column without one on, its points column by column.
+    bool everyColumn = true;
+    const auto countBefore = [&](std::size_t j) {
+      if (!std::exchange(everyColumn, false)) return;
+      for (std::size_t k = 0; k < j; ++k) ++piece.points[k];
+    };
     for (std::size_t j = 0; j < ys_.size(); ++j) {
       if (fields.AtHash()) {
+        countBefore(j);
         ys_[j][r] = kNoPoint;
         if (fields.Stuck()) {
           for (++j; j < ys_.size(); ++j) ys_[j][r] = kNoPoint;
@@ -448,13 +464,15 @@ class TableParser {
       const std::string_view yText = fields.Take();
       const ReadResult y = ReadNumber(yText, separator_);
       if (y.status != ReadStatus::ok) {
-        for (; j < ys_.size(); ++j) ys_[j][r] = kNoPoint;
+        countBefore(j);
+        for (std::size_t k = j; k < ys_.size(); ++k) ys_[k][r] = kNoPoint;
         piece.failure = FieldFailure{.row = r, .atX = false, .status = y.status, .text = std::string(yText)};
         return false;
       }
       ys_[j][r] = y.value;
-      ++piece.points[j];
+      if (!everyColumn) ++piece.points[j];
     }
+    if (everyColumn) ++piece.wholeRows;
     return true;
   }
 
