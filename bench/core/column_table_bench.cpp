@@ -86,11 +86,18 @@ const TChart& Curves() {
   return *chart;
 }
 
+// The tables' folder, removed when the run ends: the large tables alone
+// take 1.4 GB. The removal is registered once the name is made, so it runs
+// before the name goes.
 const std::string& Directory() {
   static const std::string dir = [] {
     char pattern[] = "/tmp/twinplot-bench-XXXXXX";
     return std::string(mkdtemp(pattern));
   }();
+  [[maybe_unused]] static const int removal = std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  });
   return dir;
 }
 
