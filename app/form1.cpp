@@ -19,6 +19,7 @@
 #include "core/column_table.h"
 #include "core/sample_curves.h"
 #include "core/series.h"
+#include "core/table_file.h"
 
 namespace {
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <utility>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -11,12 +15,16 @@
 #include "core/bytes.h"
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "core/row_order.h"
 #include "core/series.h"
+#include "core/worker_pool.h"
 
 // ---------------------------------------------------------------------------
 // Writing
 
-std::string WriteTable(const TChart& chart) {
+std::string WriteTable(const TChart& chart) { return WriteTable(chart, DecimalSeparator()); }
+
+std::string WriteTable(const TChart& chart, char separator) {
   // The first of the series with the most points gives the rows and their x.
   int key = 0;
   for (int j = 1; j < chart.SeriesCount(); ++j) {
@@ -29,7 +37,6 @@ std::string WriteTable(const TChart& chart) {
   for (int j = 0; j < chart.SeriesCount(); ++j) columns.push_back(chart.Series(j).YValues.Values());
   const std::span<const double> xs = keySeries.XValues.Values();
 
-  const char separator = DecimalSeparator();
   const std::size_t rowMax = (columns.size() + 1) * (kMaxNumberText + 1) + 2;
   std::string table;
   table.reserve(xs.size() * std::min<std::size_t>(rowMax, 64));
@@ -60,41 +67,6 @@ std::string WriteTable(const TChart& chart) {
 
 namespace {
 
-// Cuts text into rows: a row runs up to the next CR or LF, after which one CR
-// and then one LF are skipped, so CR LF, a lone CR and a lone LF each end one
-// row. A line end at the very end adds no empty row.
-class RowCursor {
- public:
-  explicit RowCursor(std::string_view text)
-      : text_(text), cr_(Find('\r', 0)), lf_(Find('\n', 0)) {}
-
-  bool Next(std::string_view& row) noexcept {
-    const std::size_t size = text_.size();
-    if (pos_ >= size) return false;
-    // The next CR and LF are looked up only once passed, so every byte is
-    // searched once even where one kind never comes again.
-    if (cr_ < pos_) cr_ = Find('\r', pos_);
-    if (lf_ < pos_) lf_ = Find('\n', pos_);
-    const std::size_t end = std::min(cr_, lf_);
-    row = text_.substr(pos_, end - pos_);
-    pos_ = end;
-    if (pos_ < size && text_[pos_] == '\r') ++pos_;
-    if (pos_ < size && text_[pos_] == '\n') ++pos_;
-    return true;
-  }
-
- private:
-  std::size_t Find(char c, std::size_t from) const noexcept {
-    if (from >= text_.size()) return text_.size();  // an empty view may have no data at all
-    const void* at = std::memchr(text_.data() + from, c, text_.size() - from);
-    return at == nullptr ? text_.size() : static_cast<std::size_t>(static_cast<const char*>(at) - text_.data());
-  }
-
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  std::size_t cr_, lf_;
-};
-
 // The first space in [p, end), or end: eight bytes at a time, since fields
 // are short but a hostile one may be very long.
 const char* FindSpace(const char* p, const char* const end) noexcept {
@@ -111,6 +83,47 @@ const char* FindSpace(const char* p, const char* const end) noexcept {
   while (p != end && *p != ' ') ++p;
   return p;
 }
+
+// The first CR or LF in [p, end), or end: eight bytes at a time, as for
+// FindSpace below.
+const char* FindLineEnd(const char* p, const char* const end) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  while (end - p >= 8) {
+    const std::uint64_t word = LoadLittleEndian64(p);
+    const std::uint64_t cr = word ^ (kOnes * '\r'), lf = word ^ (kOnes * '\n');
+    // The lowest byte flagged in either is the first CR or LF.
+    if (const std::uint64_t zero = ((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs); zero != 0) {
+      return p + (std::countr_zero(zero) >> 3);
+    }
+    p += 8;
+  }
+  while (p != end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+// Cuts text into rows: a row runs up to the next CR or LF, after which one CR
+// and then one LF are skipped, so CR LF, a lone CR and a lone LF each end one
+// row. A line end at the very end adds no empty row.
+class RowCursor {
+ public:
+  explicit RowCursor(std::string_view text) : text_(text) {}
+
+  bool Next(std::string_view& row) noexcept {
+    const std::size_t size = text_.size();
+    if (pos_ >= size) return false;
+    const char* const begin = text_.data();
+    const auto end = static_cast<std::size_t>(FindLineEnd(begin + pos_, begin + size) - begin);
+    row = text_.substr(pos_, end - pos_);
+    pos_ = end;
+    if (pos_ < size && text_[pos_] == '\r') ++pos_;
+    if (pos_ < size && text_[pos_] == '\n') ++pos_;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
 
 // The fields of a row, each followed by one space. A field without a space
 // behind it reads as empty and stays, so every later field is the same.
@@ -137,232 +150,538 @@ class FieldCursor {
   const char* space_;
 };
 
-// Adds to counts[j] the points that row can give column j, at most: the
-// room a column may grow to, so that it ends holding no room beyond its points.
-void CountRowPoints(std::string_view row, std::vector<std::size_t>& counts) {
-  FieldCursor fields(row);
-  fields.Take();
-  for (std::size_t& count : counts) {
-    const bool hash = fields.AtHash();
-    if (!hash) ++count;
-    if (fields.Stuck()) break;  // the rest of the row is the same for every later column
-    fields.Take();
+// Which bytes begin a row: the one after an LF, and the one after a CR that
+// is not an LF. So the rows of a piece cut there are those of the whole text.
+// The row start at or after target in text, or text's end: rows are short,
+// and a long one is looked through only once, by the piece it ends.
+std::size_t RowStartFrom(std::string_view text, std::size_t target) noexcept {
+  if (target == 0) return 0;
+  for (std::size_t q = target - 1; q < text.size(); ++q) {
+    if (text[q] == '\n') return q + 1;
+    if (text[q] == '\r') return q + 1 < text.size() && text[q + 1] == '\n' ? q + 2 : q + 1;
   }
+  return text.size();
 }
 
-// The rows of a text held in memory, up to its first NUL byte.
-class MemoryRows {
- public:
-  explicit MemoryRows(std::string_view text)
-      : text_(text.substr(0, std::min(text.find('\0'), text.size()))) {}
+// The values of one column, or the x of the rows, by row, in blocks that
+// never move, so the tables of many pieces fill them at once and growing
+// them copies nothing. A row without a point holds kNoPoint.
+constexpr double kNoPoint = std::numeric_limits<double>::quiet_NaN();  // no number reads as NaN
 
-  // Calls each(row) for every row from the first on, until each returns false.
-  template <typename Each>
-  void ForEach(Each&& each) const {
-    RowCursor rows(text_);
-    std::string_view row;
-    while (rows.Next(row) && each(row)) {
+class RowValues {
+ public:
+  explicit RowValues(unsigned shift = 0) : shift_(shift) {}
+  double& operator[](std::size_t row) noexcept {
+    return blocks_[row >> shift_][row & ((std::size_t{1} << shift_) - 1)];
+  }
+  // Room for rows rows, or std::bad_alloc.
+  void Grow(std::size_t rows) {
+    while ((blocks_.size() << shift_) < rows) {
+      blocks_.push_back(std::make_unique_for_overwrite<double[]>(std::size_t{1} << shift_));
     }
   }
-  std::size_t Size() const noexcept { return text_.size(); }
+  void Release() noexcept { std::vector<std::unique_ptr<double[]>>().swap(blocks_); }
 
  private:
-  std::string_view text_;
+  unsigned shift_;
+  std::vector<std::unique_ptr<double[]>> blocks_;
 };
 
-// The rows of a text read piece by piece into one buffer that is used again,
-// so a large table is never held whole. A piece is cut after its last row
-// known to be complete; a row longer than the buffer makes it grow.
-class ChunkedRows {
- public:
-  explicit ChunkedRows(const TableChunkReader& read) : read_(read), buffer_(1 << 20) {}
-
-  template <typename Each>
-  void ForEach(Each&& each) {
-    std::uint64_t offset = 0;
-    std::size_t held = 0;
-    bool end = false;
-    size_ = 0;
-    for (;;) {
-      if (held == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-      const std::size_t got = read_(offset, buffer_.data() + held, buffer_.size() - held);
-      offset += got;
-      if (got == 0) end = true;
-      if (const void* nul = std::memchr(buffer_.data() + held, '\0', got); nul != nullptr) {
-        held = static_cast<std::size_t>(static_cast<const char*>(nul) - buffer_.data());
-        end = true;  // the text ends at its first NUL
-      } else {
-        held += got;
-      }
-      const std::size_t complete = end ? held : CompleteRows(held);
-      RowCursor rows(std::string_view(buffer_.data(), complete));
-      std::string_view row;
-      while (rows.Next(row)) {
-        if (!each(row)) return;
-      }
-      size_ += complete;
-      if (end) return;
-      std::memmove(buffer_.data(), buffer_.data() + complete, held - complete);
-      held -= complete;
-    }
-  }
-  // The bytes of text the last ForEach went through.
-  std::size_t Size() const noexcept { return size_; }
-
- private:
-  // Where the held bytes can be cut so that the rows before the cut are those
-  // of the whole text: after the last LF, or else after the last CR that is
-  // not the last byte held (the LF that may follow it is not here yet).
-  // Searched from the end, where the last row ends, so little is looked at.
-  std::size_t CompleteRows(std::size_t held) const noexcept {
-    const std::string_view text(buffer_.data(), held);
-    if (const std::size_t lf = text.rfind('\n'); lf != std::string_view::npos) return lf + 1;
-    if (held < 2) return 0;
-    if (const std::size_t cr = text.rfind('\r', held - 2); cr != std::string_view::npos) return cr + 1;
-    return 0;
-  }
-
-  const TableChunkReader& read_;
-  std::vector<char> buffer_;
-  std::size_t size_ = 0;
+// The field where a reading stopped.
+struct FieldFailure {
+  std::size_t row = 0;  // in the table
+  bool atX = false;     // the row then gives no point at all
+  ReadStatus status = ReadStatus::ok;
+  std::string text;
 };
 
-// For each column, how many points it can get from the rows. A row without
-// "#" gives every column a point or stops the reading, so such rows are only
-// counted; rows with "#" are looked at field by field. Every point takes at
-// least two bytes of text, so a count beyond that means the reading stops
-// early, and the rows are then counted field by field to keep the room
-// within the points the text can give.
-template <typename Rows>
-std::vector<std::size_t> CountPoints(Rows& rows, std::size_t columns) {
-  std::vector<std::size_t> counts(columns);
-  if (columns == 0) return counts;
-  std::size_t plainRows = 0;
-  rows.ForEach([&](std::string_view row) {
-    if (std::memchr(row.data(), '#', row.size()) == nullptr) {
-      ++plainRows;
-    } else {
-      CountRowPoints(row, counts);
-    }
-    return true;
-  });
-  const std::size_t limit = rows.Size() / 2;
-  bool fits = plainRows == 0 || columns <= limit / plainRows;
-  std::size_t total = fits ? plainRows * columns : 0;
-  for (std::size_t& count : counts) {
-    total += count;
-    count += plainRows;
-  }
-  if (fits && total <= limit) return counts;
-
-  std::fill(counts.begin(), counts.end(), 0);
-  rows.ForEach([&](std::string_view row) {
-    CountRowPoints(row, counts);
-    return true;
-  });
-  return counts;
+[[noreturn]] void ThrowNoNumber(const FieldFailure& failure) {
+  if (failure.status == ReadStatus::overflow) throw EOverflow("Floating point overflow");
+  throw EConvertError("'" + failure.text + "' is not a valid floating point value");
 }
 
-// A column's points in arrival order. The room grows by doubling up to the
-// count the text can give, so a reading that stops early has claimed little,
-// and one that reads to the end holds no room beyond its points.
-struct Column {
-  TLineSeries* series = nullptr;
-  std::size_t most = 0;
-  std::vector<double> xs, ys;
-
-  // Either both lists take the point or, when memory runs out, neither.
-  void Add(double x, double y) {
-    if (xs.size() == xs.capacity() || ys.size() == ys.capacity()) {
-      const std::size_t room =
-          std::max(xs.size() + 1, std::min(most, std::max<std::size_t>(2 * xs.capacity(), 64)));
-      xs.reserve(room);
-      ys.reserve(room);
-    }
-    xs.push_back(x);  // within the room: cannot fail
-    ys.push_back(y);
-  }
+// A run of whole rows of the text, parsed by one task.
+struct Piece {
+  std::string_view text;
+  std::size_t rows = 0, firstRow = 0;
+  bool endsText = false;  // holds the NUL that ends the text
+  bool outOfMemory = false;
+  // Whether the x of its rows kept ascend, or fall with no two equal, and
+  // the first and last of them.
+  bool ascending = true, falling = true;
+  double firstX = 0, lastX = 0;
+  std::optional<FieldFailure> failure;
+  std::vector<std::size_t> points;  // of each column, from rows without a point for every column
+  std::size_t wholeRows = 0;        // rows with a point for every column
 };
 
-template <typename Rows>
-void ReadRows(Rows& rows, TChart& chart) {
-  std::string first;
-  bool any = false;
-  rows.ForEach([&](std::string_view row) {
-    first = row;
-    any = true;
-    return false;
-  });
-  if (!any) throw EStringListError(ListIndexMessage(0));
+// The table's rows parsed in pieces on every thread into the x of each row
+// and each column's value in it, then handed to the series in one piece per
+// column. The rows come in parts, each a run of whole rows following the
+// last; the text ends at its first NUL.
+class TableParser {
+ public:
+  TableParser(char separator, const TableReading& reading)
+      : separator_(separator),
+        threads_(reading.threads == 0 ? ProcessorCount() : reading.threads),
+        pieceBytes_(std::max<std::size_t>(reading.pieceBytes, 1)) {}
 
-  // One column for every space of row 0 behind its first.
-  const std::size_t space = first.find(' ');
-  const std::size_t columnCount =
-      space == std::string::npos
-          ? 0
-          : static_cast<std::size_t>(std::count(first.begin() + static_cast<std::ptrdiff_t>(space) + 1,
-                                                first.end(), ' '));
-  if (columnCount > kMaxColumns) throw EOutOfMemory("Out of memory");
+  std::size_t Threads() const noexcept { return threads_; }
+  std::size_t PieceBytes() const noexcept { return pieceBytes_; }
 
-  std::vector<Column> columns(columnCount);
-  const std::vector<std::size_t> counts = CountPoints(rows, columnCount);
-  for (std::size_t j = 0; j < columnCount; ++j) {
-    TLineSeries& series = chart.AddSeries(std::make_unique<TLineSeries>());
-    series.Clear();
-    columns[j].series = &series;
-    columns[j].most = counts[j];
+  // Parses the next rows; false once the reading has stopped, at an error or
+  // the end of the text. part ends at a row start or where the text ends.
+  bool Parse(std::string_view part) {
+    if (stopped_) return false;
+    if (!started_ && !Start(part)) return false;
+    std::vector<Piece> pieces;
+    for (std::size_t begin = 0; begin < part.size();) {
+      const std::size_t end =
+          part.size() - begin <= pieceBytes_ ? part.size() : RowStartFrom(part, begin + pieceBytes_);
+      pieces.emplace_back().text = part.substr(begin, end - begin);
+      begin = end;
+    }
+    if (!pool_) pool_.emplace(static_cast<unsigned>(std::min<std::size_t>(threads_, pieces.size())));
+
+    if (pool_->Threads() == 1) {
+      // One after the other, the rows' room grown as they come: no piece
+      // needs its rows counted first.
+      for (Piece& piece : pieces) {
+        EndAtNul(piece);
+        piece.firstRow = rows_;
+        ParsePiece(piece, true);
+        if (!Keep(piece)) break;
+      }
+      return !stopped_;
+    }
+
+    pool_->Run(pieces.size(), [&pieces](std::size_t i) { CountRows(pieces[i]); });
+    std::size_t rows = rows_;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      pieces[i].firstRow = rows;
+      rows += pieces[i].rows;
+      if (pieces[i].endsText) {
+        pieces.resize(i + 1);
+        break;
+      }
+    }
+    try {
+      Grow(rows);
+    } catch (const std::bad_alloc&) {
+      outOfMemory_ = stopped_ = true;
+      return false;
+    }
+    pool_->Run(pieces.size(), [this, &pieces](std::size_t i) { ParsePiece(pieces[i], false); });
+    for (const Piece& piece : pieces) {
+      if (!Keep(piece)) break;
+    }
+    return !stopped_;
   }
 
-  // The points are gathered in arrival order and handed to their series in
-  // one piece, which orders them as adding them one by one would; so also
-  // when a field fails, after which what was read stays. A column whose
-  // ordering finds no memory leaves its series empty and the others still
-  // get theirs; the first such failure is raised after them all.
-  const auto handOver = [&columns] {
-    bool outOfMemory = false;
-    for (Column& column : columns) {
+  // Makes one series in chart for each column and gives it its points, in
+  // ascending x and equal x in row order; then raises what stopped the
+  // reading. A column that finds no memory for its points stays empty and
+  // the others still get theirs; then std::bad_alloc is raised, unless a
+  // field stopped the reading.
+  void Commit(TChart& chart) {
+    if (!anyRow_) throw EStringListError(ListIndexMessage(0));
+    std::vector<TLineSeries*> series;
+    series.reserve(ys_.size());
+    for (std::size_t j = 0; j < ys_.size(); ++j) {
+      TLineSeries& made = chart.AddSeries(std::make_unique<TLineSeries>());
+      made.Clear();
+      series.push_back(&made);
+    }
+    bool outOfMemory = outOfMemory_;
+    if (!ys_.empty() && rows_ != 0) {
+      Ordering ordering;
       try {
-        column.series->AddXYs(std::move(column.xs), std::move(column.ys));
+        ordering = Order();
       } catch (const std::bad_alloc&) {
-        outOfMemory = true;
+        ordering = Ordering{.kind = Ordering::kArrival, .rows = {}};  // the series sort them, in less room
       }
+      outOfMemory = !HandOver(ordering, series) || outOfMemory;
     }
-    return outOfMemory;
-  };
-  try {
-    rows.ForEach([&](std::string_view row) {
-      FieldCursor fields(row);
-      const double x = TextToNumber(fields.Take());
-      for (Column& column : columns) {
-        if (fields.AtHash()) {
-          if (fields.Stuck()) break;
-          fields.Take();
-          continue;
-        }
-        column.Add(x, TextToNumber(fields.Take()));
-      }
-      return true;
-    });
-  } catch (...) {
-    // The room was grown for a reading to the end; keep only what was read.
-    for (Column& column : columns) {
-      column.xs.shrink_to_fit();
-      column.ys.shrink_to_fit();
-    }
-    handOver();
-    throw;  // the error that stopped the reading, whatever the hand-over met
+    x_.Release();
+    if (failure_) ThrowNoNumber(*failure_);
+    if (outOfMemory) throw std::bad_alloc();
   }
-  if (handOver()) throw std::bad_alloc();
+
+ private:
+  // Row 0 gives the columns: one for every space behind its first.
+  bool Start(std::string_view part) {
+    started_ = true;
+    const std::size_t rowEnd = std::min(part.find_first_of(std::string_view("\r\n\0", 3)), part.size());
+    if (part.empty() || part[0] == '\0') {
+      stopped_ = true;
+      return false;
+    }
+    anyRow_ = true;
+    const std::string_view first = part.substr(0, rowEnd);
+    const std::size_t space = first.find(' ');
+    const std::string_view behindX = space == std::string_view::npos ? std::string_view() : first.substr(space + 1);
+    const auto columns = static_cast<std::size_t>(std::count(behindX.begin(), behindX.end(), ' '));
+    if (columns > kMaxColumns) throw EOutOfMemory("Out of memory");
+    // Blocks of about a megabyte across all columns, so a wide table does
+    // not claim a block per column it cannot fill.
+    unsigned shift = 16;
+    while (shift > 0 && (std::size_t{1} << shift) * (columns + 1) > (std::size_t{1} << 17)) --shift;
+    x_ = RowValues(shift);
+    ys_.clear();
+    ys_.reserve(columns);
+    for (std::size_t j = 0; j < columns; ++j) ys_.emplace_back(shift);
+    points_.assign(columns, 0);
+    return true;
+  }
+
+  // Room for rows rows in every column.
+  void Grow(std::size_t rows) {
+    if (!ys_.empty()) x_.Grow(rows);
+    for (RowValues& column : ys_) column.Grow(rows);
+    grown_ = rows;
+  }
+
+  // Adds what piece read to what is kept; false when the reading stops there.
+  bool Keep(const Piece& piece) {
+    if (piece.outOfMemory) {
+      rows_ = piece.firstRow;
+      outOfMemory_ = stopped_ = true;
+      return false;
+    }
+    for (std::size_t j = 0; j < points_.size(); ++j) points_[j] += piece.points[j] + piece.wholeRows;
+    const bool keepsX =
+        piece.rows != 0 && (!piece.failure || piece.failure->row > piece.firstRow || !piece.failure->atX);
+    if (keepsX) {
+      ascending_ = ascending_ && piece.ascending && (rows_ == 0 || lastX_ <= piece.firstX);
+      falling_ = falling_ && piece.falling && (rows_ == 0 || lastX_ > piece.firstX);
+      lastX_ = piece.lastX;
+    }
+    if (piece.failure) {
+      rows_ = piece.failure->row + (piece.failure->atX ? 0 : 1);
+      failure_ = piece.failure;
+      stopped_ = true;
+      return false;
+    }
+    rows_ += piece.rows;
+    stopped_ = piece.endsText;
+    return !stopped_;
+  }
+
+  // Ends the piece at the NUL that may end the text in it.
+  static void EndAtNul(Piece& piece) noexcept {
+    if (const void* nul = std::memchr(piece.text.data(), '\0', piece.text.size()); nul != nullptr) {
+      piece.text = piece.text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - piece.text.data()));
+      piece.endsText = true;
+    }
+  }
+
+  // How many rows the piece holds, up to the NUL that may end the text: one
+  // for every LF and every CR without an LF behind it, and the last row of
+  // the text when no line end follows it. Eight bytes at a time.
+  static void CountRows(Piece& piece) noexcept {
+    EndAtNul(piece);
+    const std::size_t size = piece.text.size();
+    if (size == 0) return;
+    const char* const p = piece.text.data();
+    // The top bit of each byte of x that is zero, and of no other.
+    const auto zeroBytes = [](std::uint64_t x) {
+      constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7F;
+      return ~(((x & kLows) + kLows) | x | kLows);
+    };
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    std::size_t ends = 0, i = 0;
+    for (; i + 9 <= size; i += 8) {
+      const std::uint64_t word = LoadLittleEndian64(p + i), next = LoadLittleEndian64(p + i + 1);
+      const std::uint64_t lf = zeroBytes(word ^ (kOnes * '\n')), cr = zeroBytes(word ^ (kOnes * '\r'));
+      const std::uint64_t lfBehind = zeroBytes(next ^ (kOnes * '\n'));
+      // One bit a byte, moved to its foot and summed into the top byte.
+      ends += static_cast<std::size_t>(((((lf >> 7) + ((cr & ~lfBehind) >> 7)) * kOnes) >> 56));
+    }
+    for (; i + 1 < size; ++i) {
+      ends += static_cast<std::size_t>(p[i] == '\n') + static_cast<std::size_t>(p[i] == '\r' && p[i + 1] != '\n');
+    }
+    piece.rows = ends + 1;  // the last byte ends the last row, or that row has no line end
+  }
+
+  // Parses the rows of piece into their places; with grow, alone, making
+  // room for them as they come and counting them.
+  void ParsePiece(Piece& piece, bool grow) noexcept {
+    try {
+      piece.points.assign(ys_.size(), 0);
+      RowCursor rows(piece.text);
+      std::string_view row;
+      std::size_t r = piece.firstRow;
+      for (; rows.Next(row); ++r) {
+        if (grow && r >= grown_) Grow(r + 1);
+        if (!ParseRow(row, r, piece)) {
+          ++r;
+          break;
+        }
+      }
+      if (grow) piece.rows = r - piece.firstRow;
+    } catch (const std::bad_alloc&) {
+      piece.outOfMemory = true;
+    }
+  }
+
+  // The fields of row r: an x, then for each column a number or a "#". A
+  // failing field ends the piece; the columns from it on get no point.
+  bool ParseRow(std::string_view row, std::size_t r, Piece& piece) {
+    FieldCursor fields(row);
+    const std::string_view xText = fields.Take();
+    const ReadResult x = ReadNumber(xText, separator_);
+    if (x.status != ReadStatus::ok) {
+      piece.failure = FieldFailure{.row = r, .atX = true, .status = x.status, .text = std::string(xText)};
+      return false;
+    }
+    if (ys_.empty()) return true;  // the x is read for its errors alone
+    x_[r] = x.value;
+    if (r == piece.firstRow) {
+      piece.firstX = x.value;
+    } else {
+      piece.ascending = piece.ascending && piece.lastX <= x.value;
+      piece.falling = piece.falling && piece.lastX > x.value;
+    }
+    piece.lastX = x.value;
+    // A row that gives every column its point is counted once, as such;
+    // from its first column without one on, its points column by column.
+    bool everyColumn = true;
+    const auto countBefore = [&](std::size_t j) {
+      if (!std::exchange(everyColumn, false)) return;
+      for (std::size_t k = 0; k < j; ++k) ++piece.points[k];
+    };
+    for (std::size_t j = 0; j < ys_.size(); ++j) {
+      if (fields.AtHash()) {
+        countBefore(j);
+        ys_[j][r] = kNoPoint;
+        if (fields.Stuck()) {
+          for (++j; j < ys_.size(); ++j) ys_[j][r] = kNoPoint;
+          break;
+        }
+        fields.Take();
+        continue;
+      }
+      const std::string_view yText = fields.Take();
+      const ReadResult y = ReadNumber(yText, separator_);
+      if (y.status != ReadStatus::ok) {
+        countBefore(j);
+        for (std::size_t k = j; k < ys_.size(); ++k) ys_[k][r] = kNoPoint;
+        piece.failure = FieldFailure{.row = r, .atX = false, .status = y.status, .text = std::string(yText)};
+        return false;
+      }
+      ys_[j][r] = y.value;
+      if (!everyColumn) ++piece.points[j];
+    }
+    if (everyColumn) ++piece.wholeRows;
+    return true;
+  }
+
+  // The order the columns take their rows in.
+  struct Ordering {
+    enum Kind { kAscending, kReversed, kPermuted, kArrival } kind = kAscending;
+    std::vector<std::uint32_t> rows;  // kPermuted: the row of each place
+  };
+
+  Ordering Order() {
+    if (ascending_) return {};
+    // Falling x, none equal to the next, come in reverse; equal x would
+    // have to keep their row order, which the sort sees to.
+    if (falling_) return Ordering{.kind = Ordering::kReversed, .rows = {}};
+    if (rows_ > UINT32_MAX) return Ordering{.kind = Ordering::kArrival, .rows = {}};
+    Ordering ordering{.kind = Ordering::kPermuted, .rows = {}};
+    std::vector<std::uint64_t> keys(rows_);
+    constexpr std::size_t kStretch = 1 << 16;
+    pool_->Run((rows_ + kStretch - 1) / kStretch, [&](std::size_t task) {
+      const std::size_t first = task * kStretch, last = std::min(rows_, first + kStretch);
+      for (std::size_t r = first; r < last; ++r) keys[r] = AscendingKey(x_[r]);
+    });
+    ordering.rows = StableOrder(std::move(keys), *pool_);
+    return ordering;
+  }
+
+  // Gives each series the points of its column in the order. First the y
+  // values, a few columns at a time, each column's rows let go once its
+  // values are gathered; then the x: the rows' x in the order once, which
+  // every column with a point in every row takes a copy of, and the last of
+  // them the list itself. Every list is gathered on all threads, a stretch
+  // of places each, but for a column with rows without a point. A column
+  // whose lists find no memory stays empty; false then.
+  bool HandOver(const Ordering& ordering, const std::vector<TLineSeries*>& series) {
+    const std::size_t columns = ys_.size();
+    const auto rowAt = [this, &ordering](std::size_t place) {
+      switch (ordering.kind) {
+        case Ordering::kPermuted: return std::size_t{ordering.rows[place]};
+        case Ordering::kReversed: return rows_ - 1 - place;
+        default: return place;
+      }
+    };
+    std::vector<std::vector<double>> xs(columns), ys(columns);
+    std::vector<char> failed(columns);  // one per column, so no two tasks write one
+    const auto full = [this](std::size_t j) { return points_[j] == rows_; };
+    constexpr std::size_t kStretch = 1 << 16;
+    const std::size_t stretches = (rows_ + kStretch - 1) / kStretch;
+
+    // Makes the lists of columns [begin, end), then fills them from the rows
+    // of each column; or, when ofX, those of the columns with holes from
+    // the x of their rows.
+    const auto gather = [&](std::vector<std::vector<double>>& lists, std::size_t begin, std::size_t end, bool ofX) {
+      pool_->Run(end - begin, [&](std::size_t task) {
+        const std::size_t j = begin + task;
+        if (failed[j] != 0 || points_[j] == 0 || (ofX && full(j))) return;
+        try {
+          lists[j].resize(points_[j]);
+        } catch (const std::bad_alloc&) {
+          failed[j] = 1;
+          return;
+        }
+        if (full(j)) return;  // gathered below, by stretches
+        RowValues& from = ofX ? x_ : ys_[j];
+        std::size_t at = 0;
+        for (std::size_t place = 0; place < rows_; ++place) {
+          const std::size_t r = rowAt(place);
+          if (!std::isnan(ys_[j][r])) lists[j][at++] = from[r];
+        }
+      });
+      pool_->Run((end - begin) * stretches, [&](std::size_t task) {
+        const std::size_t j = begin + task / stretches, first = task % stretches * kStretch;
+        if (failed[j] != 0 || !full(j) || ofX) return;
+        RowValues& from = ys_[j];
+        double* const to = lists[j].data();
+        const std::size_t last = std::min(rows_, first + kStretch);
+        for (std::size_t place = first; place < last; ++place) to[place] = from[rowAt(place)];
+      });
+    };
+
+    // So many columns at once that the rows and the lists together stay
+    // within a fifth above the points kept.
+    const std::size_t group = 14 * columns > 25 ? (14 * columns - 15) / 10 : 1;
+    for (std::size_t begin = 0; begin < columns; begin += group) {
+      const std::size_t end = std::min(columns, begin + group);
+      gather(ys, begin, end, false);
+      for (std::size_t j = begin; j < end; ++j) {
+        if (full(j) || failed[j] != 0) ys_[j].Release();  // a column with holes needs their marks for its x
+      }
+    }
+    gather(xs, 0, columns, true);  // the columns with holes
+    for (RowValues& column : ys_) column.Release();
+
+    std::vector<std::size_t> fulls;
+    for (std::size_t j = 0; j < columns; ++j) {
+      if (full(j) && failed[j] == 0) fulls.push_back(j);
+    }
+    if (!fulls.empty()) {
+      std::vector<double> orderedX;
+      try {
+        orderedX.resize(rows_);
+      } catch (const std::bad_alloc&) {
+        for (const std::size_t j : fulls) failed[j] = 1;
+        fulls.clear();
+      }
+      if (!fulls.empty()) {
+        pool_->Run(stretches, [&](std::size_t task) {
+          const std::size_t first = task * kStretch, last = std::min(rows_, first + kStretch);
+          for (std::size_t place = first; place < last; ++place) orderedX[place] = x_[rowAt(place)];
+        });
+        x_.Release();
+        pool_->Run(fulls.size() - 1, [&](std::size_t task) {
+          try {
+            xs[fulls[task]] = orderedX;
+          } catch (const std::bad_alloc&) {
+            failed[fulls[task]] = 1;
+          }
+        });
+        xs[fulls.back()] = std::move(orderedX);
+      }
+    }
+
+    bool whole = true;
+    for (std::size_t j = 0; j < columns; ++j) {
+      try {
+        if (failed[j] != 0) {
+          whole = false;
+        } else if (ordering.kind == Ordering::kArrival) {
+          series[j]->AddXYs(std::move(xs[j]), std::move(ys[j]));
+        } else {
+          series[j]->TakeOrderedXYs(std::move(xs[j]), std::move(ys[j]));
+        }
+      } catch (const std::bad_alloc&) {
+        whole = false;
+      }
+    }
+    return whole;
+  }
+
+  char separator_;
+  std::size_t threads_, pieceBytes_;
+  std::optional<WorkerPool> pool_;
+  bool started_ = false, anyRow_ = false, stopped_ = false, outOfMemory_ = false;
+  RowValues x_;
+  std::vector<RowValues> ys_;
+  std::vector<std::size_t> points_;  // of each column
+  std::size_t rows_ = 0;             // parsed and kept
+  std::size_t grown_ = 0;            // rows there is room for
+  bool ascending_ = true, falling_ = true;  // the x of the rows kept
+  double lastX_ = 0;
+  std::optional<FieldFailure> failure_;
+};
+
+// Where the held bytes can be cut so that the rows before the cut are those
+// of the whole text: after the last LF, or else after the last CR that is
+// not the last byte held (the LF that may follow it is not here yet).
+std::size_t CompleteRows(std::string_view text) noexcept {
+  if (const std::size_t lf = text.rfind('\n'); lf != std::string_view::npos) return lf + 1;
+  if (text.size() < 2) return 0;
+  if (const std::size_t cr = text.rfind('\r', text.size() - 2); cr != std::string_view::npos) return cr + 1;
+  return 0;
 }
 
 }  // namespace
 
-void ReadTable(std::string_view table, TChart& chart) {
-  MemoryRows rows(table);
-  ReadRows(rows, chart);
+void ReadTable(std::string_view table, char separator, TChart& chart, const TableReading& reading) {
+  TableParser parser(separator, reading);
+  parser.Parse(table);
+  parser.Commit(chart);
 }
 
-void ReadTable(const TableChunkReader& read, TChart& chart) {
-  ChunkedRows rows(read);
-  ReadRows(rows, chart);
+void ReadTable(std::string_view table, TChart& chart) { ReadTable(table, DecimalSeparator(), chart); }
+
+// The text is read once, a window at a time, each window cut after its last
+// whole row and parsed while nothing else is held of the text; a row longer
+// than the window makes it grow.
+void ReadTable(const TableChunkReader& read, char separator, TChart& chart, const TableReading& reading) {
+  TableParser parser(separator, reading);
+  constexpr std::size_t kMostWindow = std::size_t{1} << 26;
+  const std::size_t window =
+      reading.windowBytes != 0
+          ? std::min(reading.windowBytes, kMostWindow)
+          : std::min(parser.PieceBytes(), kMostWindow / 4 / parser.Threads()) * parser.Threads() * 4;
+  std::vector<char> buffer(std::max<std::size_t>(window, 16));
+  std::uint64_t offset = 0;
+  std::size_t held = 0;
+  bool end = false;
+  for (;;) {
+    while (!end && held < buffer.size()) {
+      const std::size_t got = read(offset, buffer.data() + held, buffer.size() - held);
+      offset += got;
+      held += got;
+      end = got == 0;
+    }
+    const std::string_view text(buffer.data(), held);
+    std::size_t cut = end ? held : CompleteRows(text);
+    if (cut == 0 && !end) {
+      if (text.find('\0') == std::string_view::npos) {
+        buffer.resize(buffer.size() * 2);
+        continue;
+      }
+      cut = held;  // the text ends at its NUL, inside this row
+      end = true;
+    }
+    if (!parser.Parse(text.substr(0, cut)) || end) break;
+    std::memmove(buffer.data(), buffer.data() + cut, held - cut);
+    held -= cut;
+  }
+  std::vector<char>().swap(buffer);
+  parser.Commit(chart);
 }
+
+void ReadTable(const TableChunkReader& read, TChart& chart) { ReadTable(read, DecimalSeparator(), chart); }

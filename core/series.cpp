@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <utility>
 
 #include "core/errors.h"
 
@@ -129,6 +130,14 @@ void TLineSeries::AddXYs(std::vector<double> xs, std::vector<double> ys) {
   }
   ownX.swap(newX);
   ownY.swap(newY);
+  Changed();
+}
+
+void TLineSeries::TakeOrderedXYs(std::vector<double> xs, std::vector<double> ys) {
+  assert(xs.size() == ys.size() && Count() == 0);
+  if (xs.empty()) return;
+  XValues.values_ = std::move(xs);
+  YValues.values_ = std::move(ys);
   Changed();
 }
 

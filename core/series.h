@@ -71,6 +71,9 @@ class TLineSeries {
   // worst and O(n) for rows that arrive ascending or descending. Takes the
   // vectors' storage; xs and ys must have equal sizes.
   void AddXYs(std::vector<double> xs, std::vector<double> ys);
+  // AddXYs for points already in the order it would give them, on a series
+  // without points: xs ascending, none NaN. Takes the storage, in O(1).
+  void TakeOrderedXYs(std::vector<double> xs, std::vector<double> ys);
   void Clear();
 
   TChartValueList XValues{"X", loAscending};

@@ -6,10 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/column_table.h"
 
 // What tells one state of an open table file from another: a write or a
 // resize changes at least one field, and the identity tells the file itself.
@@ -20,6 +23,24 @@ struct TableFileState {
   std::uint64_t file = 0;      // and its number there
   bool operator==(const TableFileState&) const = default;
 };
+
+// "save": writes the table of chart to file, numbers written with
+// separator, as a whole, so a failure leaves the old table (see
+// WriteTableFile). Throws EListError, EFCreateError or EWriteError.
+void SaveTable(const TChart& chart, const std::string& file, char separator);
+void SaveTable(const TChart& chart, const std::string& file = TableFileName);  // with DecimalSeparator()
+
+class TableFileReader;
+// "load": destroys every series of chart, then reads file into it as it was
+// when opened, numbers read with separator; a file that changes meanwhile is
+// read again from the start, a few times at most. Throws EFOpenError and the
+// errors of ReadTable.
+void LoadTable(TChart& chart, const std::string& file = TableFileName);  // with DecimalSeparator()
+// The same, opening the file with open for each attempt.
+using TableFileOpener = std::function<std::unique_ptr<TableFileReader>(const std::string& file)>;
+void LoadTable(TChart& chart, const std::string& file, const TableFileOpener& open);
+void LoadTable(TChart& chart, const std::string& file, char separator, const TableFileOpener& open,
+               const TableReading& reading = {});
 
 // The table file, open for reading; other programs may still read it.
 class TableFileReader {

@@ -5,7 +5,8 @@
 // the error must also be those of the reading done here the plain way: row
 // by row, field by field, the points of each column then put in order by a
 // stable sort on x. And what was read saves as a table that loads back and
-// saves again byte for byte.
+// saves again byte for byte. Shared among threads in pieces of any size, the
+// reading ends in the same, to the bit.
 
 #include <algorithm>
 #include <bit>
@@ -152,21 +153,51 @@ void CheckSavedAgain(const TChart& chart) {
   }
 }
 
-void CheckUnder(std::string_view text, char separator) {
-  SetDecimalSeparator(separator);
-  TChart chart;
+// What reading text shared as reading says ends in.
+Outcome ReadShared(std::string_view text, char separator, const TableReading& reading, TChart& chart) {
   Outcome read;
-  read.error = ErrorOf([&] { ReadTable(text, chart); });
+  read.error = ErrorOf([&] { ReadTable(text, separator, chart, reading); });
   for (int j = 0; j < chart.SeriesCount(); ++j) {
     const TLineSeries& series = chart.Series(j);
     const auto xs = series.XValues.Values();
     const auto ys = series.YValues.Values();
     FUZZ_CHECK(xs.size() == ys.size());
+    Points& points = read.series.emplace_back();
+    for (std::size_t i = 0; i < xs.size(); ++i) points.emplace_back(xs[i], ys[i]);
+  }
+  return read;
+}
+
+bool SameOutcome(const Outcome& a, const Outcome& b) {
+  if (a.error != b.error || a.series.size() != b.series.size()) return false;
+  for (std::size_t j = 0; j < a.series.size(); ++j) {
+    if (a.series[j].size() != b.series[j].size()) return false;
+    for (std::size_t i = 0; i < a.series[j].size(); ++i) {
+      const auto& [p, q] = std::pair(a.series[j][i], b.series[j][i]);
+      if (!SameBits(p.first, q.first) || !SameBits(p.second, q.second)) return false;
+    }
+  }
+  return true;
+}
+
+void CheckUnder(std::string_view text, char separator) {
+  SetDecimalSeparator(separator);
+  TChart chart;
+  const Outcome read = ReadShared(text, separator, TableReading{.threads = 1, .pieceBytes = SIZE_MAX}, chart);
+  for (int j = 0; j < chart.SeriesCount(); ++j) {
+    const TLineSeries& series = chart.Series(j);
+    const auto xs = series.XValues.Values();
+    const auto ys = series.YValues.Values();
     FUZZ_CHECK(std::is_sorted(xs.begin(), xs.end()));
     FUZZ_CHECK(std::all_of(xs.begin(), xs.end(), [](double v) { return std::isfinite(v); }));
     FUZZ_CHECK(std::all_of(ys.begin(), ys.end(), [](double v) { return std::isfinite(v); }));
-    Points& points = read.series.emplace_back();
-    for (std::size_t i = 0; i < xs.size(); ++i) points.emplace_back(xs[i], ys[i]);
+  }
+  // Pieces that split it at every row, in about three, and in two.
+  for (const unsigned threads : {2u, 3u}) {
+    for (const std::size_t piece : {std::size_t{1}, text.size() / 3 + 1, text.size() / 2 + 1}) {
+      TChart shared;
+      FUZZ_CHECK(SameOutcome(ReadShared(text, separator, {.threads = threads, .pieceBytes = piece}, shared), read));
+    }
   }
 
   CheckSavedAgain(chart);

@@ -1,7 +1,11 @@
 // "save" and "load" of a table of a million rows and three columns, beside a
 // bare loop over the same numbers: formatting them into one buffer, or
-// splitting one buffer and parsing them. The load also reports its peak
-// memory against the file's size plus twice the points' own storage.
+// splitting one buffer and parsing them. The load reports its peak memory
+// against the points it keeps. Then the load of tables of 1, 4 and 10
+// million rows of an x and three columns, ascending, descending and in
+// random order, on one thread and on every processor, beside a bare
+// single-thread parse of the same file: read whole, split at spaces and row
+// ends, each field through std::from_chars.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +14,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +25,8 @@
 #include <vector>
 
 #include "core/column_table.h"
+#include "core/number_text.h"
+#include "core/table_file.h"
 #include "core/series.h"
 
 // Every allocation of the process is counted, so the load's peak is the
@@ -79,11 +86,18 @@ const TChart& Curves() {
   return *chart;
 }
 
+// The tables' folder, removed when the run ends: the large tables alone
+// take 1.4 GB. The removal is registered once the name is made, so it runs
+// before the name goes.
 const std::string& Directory() {
   static const std::string dir = [] {
     char pattern[] = "/tmp/twinplot-bench-XXXXXX";
     return std::string(mkdtemp(pattern));
   }();
+  [[maybe_unused]] static const int removal = std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  });
   return dir;
 }
 
@@ -156,11 +170,12 @@ void BM_Baseline_FormatIntoOneBuffer(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_FormatIntoOneBuffer)->Unit(benchmark::kMillisecond);
 
-// Loads file and reports the peak of all allocations against the budget of
-// the file's size plus twice the points' own storage (16 bytes a point), and
-// against the file's size plus twice what the loaded chart keeps, series
-// objects included.
-void Load(benchmark::State& state, const std::string& file) {
+// Loads file, on threads threads (0: every processor), and reports the peak
+// of all allocations against the points the chart keeps (16 bytes each),
+// against the file's size plus twice the points' own storage, and against
+// the file's size plus twice what the loaded chart keeps, series objects
+// included.
+void Load(benchmark::State& state, const std::string& file, unsigned threads = 0) {
   const std::size_t fileSize = std::filesystem::file_size(file);
   std::size_t peak = 0, kept = 0, points = 0;
   for (auto _ : state) {
@@ -168,7 +183,7 @@ void Load(benchmark::State& state, const std::string& file) {
     const std::size_t before = g_live.load();
     g_peak.store(before);
     try {
-      LoadTable(chart, file);
+      LoadTable(chart, file, DecimalSeparator(), OpenTableFile, {.threads = threads});
     } catch (const std::exception&) {
       // Tables that stop at a bad field are measured as far as they get.
     }
@@ -181,7 +196,9 @@ void Load(benchmark::State& state, const std::string& file) {
   const double pointBytes = 16.0 * static_cast<double>(points);
   state.counters["file_MB"] = mb(static_cast<double>(fileSize));
   state.counters["peak_MB"] = mb(static_cast<double>(peak));
-  state.counters["peak_per_points_budget"] = static_cast<double>(peak) / (static_cast<double>(fileSize) + 2 * pointBytes);
+  state.counters["peak_per_points"] = static_cast<double>(peak) / pointBytes;
+  state.counters["peak_per_points_budget"] =
+      static_cast<double>(peak) / (static_cast<double>(fileSize) + 2 * pointBytes);
   state.counters["peak_per_chart_budget"] =
       static_cast<double>(peak) / (static_cast<double>(fileSize) + 2 * static_cast<double>(kept));
 }
@@ -265,5 +282,100 @@ void BM_Baseline_SplitAndParseOneBuffer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_Baseline_SplitAndParseOneBuffer)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Large tables: an x and three columns of 15-digit values, about 62 bytes a
+// row, written straight to the file.
+
+enum class RowOrder { kAscending, kDescending, kRandom };
+
+const std::string& LargeFile(int rows, RowOrder order) {
+  static std::vector<std::pair<std::string, std::string>> made;
+  const std::string name = std::to_string(rows) + "-" + std::to_string(static_cast<int>(order));
+  for (const auto& [n, path] : made) {
+    if (n == name) return path;
+  }
+  std::vector<std::uint32_t> place(static_cast<std::size_t>(rows));
+  for (std::size_t i = 0; i < place.size(); ++i) place[i] = static_cast<std::uint32_t>(i);
+  if (order == RowOrder::kDescending) std::reverse(place.begin(), place.end());
+  if (order == RowOrder::kRandom) std::shuffle(place.begin(), place.end(), std::mt19937_64(18));
+  const std::string path = Directory() + "/large-" + name + ".txt";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> y(-1000, 1000);
+  std::string buffer;
+  for (const std::uint32_t r : place) {
+    char row[4 * 24 + 2];
+    char* p = row;
+    p += FormatNumber(r, '.', p);
+    *p++ = ' ';
+    for (int j = 0; j < kColumns; ++j) {
+      p += FormatNumber(y(random), '.', p);
+      *p++ = ' ';
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    buffer.append(row, p);
+    if (buffer.size() > (1 << 20)) {
+      std::fwrite(buffer.data(), 1, buffer.size(), out);
+      buffer.clear();
+    }
+  }
+  std::fwrite(buffer.data(), 1, buffer.size(), out);
+  std::fclose(out);
+  made.emplace_back(name, path);
+  return made.back().second;
+}
+
+// The load at 1 thread (argument 1) and at every processor (argument 0).
+void BM_Load(benchmark::State& state, int rows, RowOrder order) {
+  Load(state, LargeFile(rows, order), static_cast<unsigned>(state.range(0)));
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+// Reads the file whole, splits it at spaces and CR LF, each field through
+// std::from_chars into one list: the least a single-thread reader does.
+void BM_BareParse(benchmark::State& state, int rows, RowOrder order) {
+  const std::string& file = LargeFile(rows, order);
+  for (auto _ : state) {
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    std::string table(std::filesystem::file_size(file), '\0');
+    if (std::fread(table.data(), 1, table.size(), in) != table.size()) state.SkipWithError("short read");
+    std::fclose(in);
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(rows) * (kColumns + 1));
+    const char* p = table.data();
+    const char* const end = p + table.size();
+    while (p < end) {
+      const char* const rowEnd = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+      while (p < rowEnd) {
+        const char* const space = static_cast<const char*>(std::memchr(p, ' ', static_cast<std::size_t>(rowEnd - p)));
+        double v;
+        std::from_chars(p, space, v);
+        values.push_back(v);
+        p = space + 1;
+      }
+      p = rowEnd + 2;
+    }
+    benchmark::DoNotOptimize(values.data());
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+// Each load at one thread (1) and at every processor (0).
+#define TWINPLOT_LOAD(name, rows, order)                                                     \
+  BENCHMARK_CAPTURE(BM_Load, name, rows, order)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond) \
+      ->UseRealTime()
+BENCHMARK_CAPTURE(BM_BareParse, 1M_ascending, 1'000'000, RowOrder::kAscending)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+TWINPLOT_LOAD(1M_ascending, 1'000'000, RowOrder::kAscending);
+BENCHMARK_CAPTURE(BM_BareParse, 4M_ascending, 4'000'000, RowOrder::kAscending)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+TWINPLOT_LOAD(4M_ascending, 4'000'000, RowOrder::kAscending);
+TWINPLOT_LOAD(4M_descending, 4'000'000, RowOrder::kDescending);
+TWINPLOT_LOAD(4M_random, 4'000'000, RowOrder::kRandom);
+BENCHMARK_CAPTURE(BM_BareParse, 10M_ascending, 10'000'000, RowOrder::kAscending)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+TWINPLOT_LOAD(10M_ascending, 10'000'000, RowOrder::kAscending)->Iterations(3);
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <span>
 #include <string>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "core/column_table.h"
+#include "core/table_file.h"
 #include "core/errors.h"
 #include "core/series.h"
 
@@ -34,13 +36,19 @@ long long g_allowed = -1;
 bool g_failForGood = false;
 bool g_failed = false;
 
+// The load allocates on several threads at once.
+std::mutex g_counting;
+
 void* Allocate(std::size_t size, std::size_t alignment) {
-  if (g_allowed == 0) {
-    g_failed = true;
-    if (!g_failForGood) g_allowed = -1;
-    throw std::bad_alloc();
+  {
+    const std::lock_guard lock(g_counting);
+    if (g_allowed == 0) {
+      g_failed = true;
+      if (!g_failForGood) g_allowed = -1;
+      throw std::bad_alloc();
+    }
+    if (g_allowed > 0) --g_allowed;
   }
-  if (g_allowed > 0) --g_allowed;
   if (alignment <= alignof(std::max_align_t)) {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr) throw std::bad_alloc();
@@ -108,14 +116,18 @@ struct Outcome {
 // too when forGood. Only std::bad_alloc may come out of work; it is caught here.
 Outcome RunFailingAt(long long k, bool forGood, const std::function<void()>& work) {
   Outcome run;
-  g_failed = false;
-  g_failForGood = forGood;
-  g_allowed = k - 1;
+  {
+    const std::lock_guard lock(g_counting);
+    g_failed = false;
+    g_failForGood = forGood;
+    g_allowed = k - 1;
+  }
   try {
     work();
   } catch (const std::bad_alloc&) {
     run.threw = true;
   }
+  const std::lock_guard lock(g_counting);
   g_allowed = -1;
   run.failedOne = g_failed;
   return run;
@@ -244,8 +256,9 @@ SeriesState FromRows(const ColumnPoints& column, int rows, TColor color) {
   return state;
 }
 
-// A whole "load" of a small table, failing at every allocation in turn: the
-// series made before the failure stay, each holding the points of the rows
+// A whole "load" of a small table, failing at every allocation in turn, read
+// serially and shared among threads in pieces of a few rows: the series made
+// before the failure stay, each holding the points of the rows
 // read before it (with the failing row's point where it had been taken),
 // or none when its own hand-over found no memory; never a torn series.
 TEST(AllocationFailure, ALoadKeepsWhatItReadAndEverySeriesWhole) {
@@ -271,38 +284,42 @@ TEST(AllocationFailure, ALoadKeepsWhatItReadAndEverySeriesWhole) {
   const ChartState whole = StateOf(full);
   for (std::size_t j = 0; j < columns.size(); ++j) ASSERT_TRUE(FromRows(columns[j], rowCount, whole[j].color) == whole[j]);
 
-  int failures = 0;
-  for (const bool forGood : {false, true}) {
-    for (long long k = 1;; ++k) {
-      SCOPED_TRACE(testing::Message() << "allocation " << k << (forGood ? " and every later one" : " alone"));
-      TChart chart;
-      chart.AddSeries(std::make_unique<TLineSeries>()).AddXY(1, 1);  // destroyed by the load
-      const Outcome run = RunFailingAt(k, forGood, [&] { LoadTable(chart, path); });
-      ExpectWhole(chart);
-      const ChartState state = StateOf(chart);
-      if (!run.threw) {
-        EXPECT_TRUE(state == whole);
-      }
-      if (!run.failedOne) break;
-      ++failures;
-      ASSERT_LE(state.size(), columns.size());
-      // Some row r is where the reading stopped: every series holds the
-      // rows before r, or before r + 1, or nothing.
-      bool explained = false;
-      for (int r = 0; r <= rowCount && !explained; ++r) {
-        explained = true;
-        for (std::size_t j = 0; j < state.size(); ++j) {
-          const TColor color = whole[j].color;
-          const bool fits = state[j] == SeriesState{color, {}, {}} || state[j] == FromRows(columns[j], r, color) ||
-                            state[j] == FromRows(columns[j], r + 1, color);
-          explained = explained && fits;
+  const TableReading readings[] = {{.threads = 1, .pieceBytes = SIZE_MAX}, {.threads = 3, .pieceBytes = 8}};
+  for (const TableReading& reading : readings) {
+    int failures = 0;
+    for (const bool forGood : {false, true}) {
+      for (long long k = 1;; ++k) {
+        SCOPED_TRACE(testing::Message() << reading.threads << " threads; allocation " << k
+                                        << (forGood ? " and every later one" : " alone"));
+        TChart chart;
+        chart.AddSeries(std::make_unique<TLineSeries>()).AddXY(1, 1);  // destroyed by the load
+        const Outcome run = RunFailingAt(k, forGood, [&] { LoadTable(chart, path, '.', OpenTableFile, reading); });
+        ExpectWhole(chart);
+        const ChartState state = StateOf(chart);
+        if (!run.threw) {
+          EXPECT_TRUE(state == whole);
         }
+        if (!run.failedOne) break;
+        ++failures;
+        ASSERT_LE(state.size(), columns.size());
+        // Some row r is where the reading stopped: every series holds the
+        // rows before r, or before r + 1, or nothing.
+        bool explained = false;
+        for (int r = 0; r <= rowCount && !explained; ++r) {
+          explained = true;
+          for (std::size_t j = 0; j < state.size(); ++j) {
+            const TColor color = whole[j].color;
+            const bool fits = state[j] == SeriesState{color, {}, {}} || state[j] == FromRows(columns[j], r, color) ||
+                              state[j] == FromRows(columns[j], r + 1, color);
+            explained = explained && fits;
+          }
+        }
+        EXPECT_TRUE(explained);
+        ASSERT_LT(k, 100000);
       }
-      EXPECT_TRUE(explained);
-      ASSERT_LT(k, 100000);
     }
+    EXPECT_GT(failures, 10);
   }
-  EXPECT_GT(failures, 10);
   std::filesystem::remove(file);
 }
 

@@ -9,6 +9,7 @@
 #include "core/column_table.h"
 #include "core/errors.h"
 #include "core/series.h"
+#include "tests/core/table_reading.h"
 
 namespace {
 
@@ -66,6 +67,10 @@ TEST(HostileTable, RowsFieldsAndBytes) {
     const Outcome got = Load(c.table);
     EXPECT_EQ(got.error, c.outcome.error);
     EXPECT_EQ(got.counts, c.outcome.counts);
+    const TableOutcome serial = ReadSerially(c.table, '.');
+    for (const TableReading& share : Shares()) {
+      EXPECT_TRUE(ReadShared(c.table, '.', share) == serial) << share.threads << " threads, pieces of " << share.pieceBytes;
+    }
   }
 }
 

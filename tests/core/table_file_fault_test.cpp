@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "core/column_table.h"
+#include "core/table_file.h"
 #include "core/errors.h"
 #include "core/sample_curves.h"
 #include "core/series.h"

@@ -1,0 +1,124 @@
+// The reading shared among threads against the serial one: on every table of
+// the fuzz corpora, on long tables that fail at a random field, on rows in
+// random order, and with a piece boundary on every byte of a small table,
+// the series, their points, their order, the error and what survives it are
+// the same to the bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/number_text.h"
+#include "tests/core/table_reading.h"
+
+namespace {
+
+void ExpectSameAtEveryShare(const std::string& text, char separator) {
+  const TableOutcome serial = ReadSerially(text, separator);
+  for (const TableReading& share : Shares()) {
+    SCOPED_TRACE(testing::Message() << share.threads << " threads, pieces of " << share.pieceBytes);
+    EXPECT_TRUE(ReadShared(text, separator, share) == serial);
+    EXPECT_TRUE(ReadShared(text, separator, share, 5) == serial) << "read 5 bytes at a time";
+  }
+}
+
+TEST(ParallelRead, EveryTableOfTheFuzzCorporaReadsAsSerially) {
+  std::size_t tables = 0;
+  for (const char* folder : {"corpus/column_table_read_fuzz", "regressions/column_table_read_fuzz"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(TWINPLOT_FUZZ_DIR) / folder)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string text{std::istreambuf_iterator<char>(in), {}};
+      SCOPED_TRACE(entry.path().filename().string());
+      const TableOutcome serial = ReadSerially(text, '.');
+      for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, text.size() / 3 + 1}) {
+          EXPECT_TRUE(ReadShared(text, '.', {.threads = threads, .pieceBytes = piece}) == serial)
+              << threads << " threads, pieces of " << piece;
+        }
+      }
+      EXPECT_TRUE(ReadShared(text, ',', {.threads = 3, .pieceBytes = 2}) == ReadSerially(text, ','));
+      ++tables;
+    }
+  }
+  EXPECT_GT(tables, 100u);  // the corpora were found
+}
+
+TEST(ParallelRead, APieceBoundaryOnEveryByte) {
+  using namespace std::string_literals;
+  const std::string tables[] = {
+      "3 1 # \r\n-0 2 3 \n0 4 5 \r1 # 6 \r\n\r\n"s,
+      "5 1,5 2 \r\n4 1 \n\r3 2 3 \r\n"s,
+      "2 1 2 \r\n1 3 # \r\n1 1E999 4 \r\n0 5 6 \r\n"s,
+      "1 2 \r\n0 3 \r\n\0009 9 \r\n"s,
+      "0 1 2 \r\r\n-1 2 3 \r"s,
+      "9 1 \r\n7 2 \r\n3 # \r\n-1 4 \r\n"s,
+      "3 1 \r\n3 2 \r\n0 3 \r\n-0 4 \r\n-2 5 \r\n"s,
+  };
+  for (const std::string& table : tables) {
+    SCOPED_TRACE(testing::PrintToString(table));
+    for (const char separator : {'.', ','}) {
+      const TableOutcome serial = ReadSerially(table, separator);
+      for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+        for (std::size_t piece = 1; piece <= table.size(); ++piece) {
+          EXPECT_TRUE(ReadShared(table, separator, {.threads = threads, .pieceBytes = piece}) == serial)
+              << threads << " threads, pieces of " << piece;
+        }
+      }
+    }
+  }
+}
+
+// Rows of x with repeats, 0 and -0 among them, and columns with "#" here and
+// there, in the order random gives.
+std::string RandomRows(std::mt19937& random, int rows, int columns) {
+  const double xs[] = {0.0, -0.0, 1.0, -1.0, 2.5, 1e-300, -1e300, 7.0, 7.0, 3.25};
+  std::uniform_int_distribution<int> pick(0, std::size(xs) - 1), value(-5000, 5000), hash(0, 9);
+  std::string table;
+  for (int r = 0; r < rows; ++r) {
+    const double x = hash(random) < 3 ? xs[pick(random)] : value(random) / 8.0;
+    table += NumberToText(x) + " ";
+    for (int j = 0; j < columns; ++j) table += hash(random) == 0 ? "# " : std::to_string(value(random)) + " ";
+    table += "\r\n";
+  }
+  return table;
+}
+
+TEST(ParallelRead, RowsInRandomOrder) {
+  std::mt19937 random(18);
+  for (int t = 0; t < 6; ++t) ExpectSameAtEveryShare(RandomRows(random, 300 + 50 * t, 1 + t % 3), '.');
+}
+
+TEST(ParallelRead, LongTablesThatFailAtARandomField) {
+  std::mt19937 random(1818);
+  const std::string bad[] = {"x", "", "1E999", "1.5.5", "1E5000"};
+  for (int t = 0; t < 10; ++t) {
+    const int rows = 2000, columns = 3;
+    std::string table = RandomRows(random, rows, columns);
+    // Field f of row r: the start of that row, then f spaces on.
+    const int r = std::uniform_int_distribution<int>(0, rows - 1)(random);
+    const int f = std::uniform_int_distribution<int>(0, columns)(random);
+    std::size_t at = 0;
+    for (int i = 0; i < r; ++i) at = table.find('\n', at) + 1;
+    for (int i = 0; i < f; ++i) at = table.find(' ', at) + 1;
+    const std::size_t end = table.find(' ', at);
+    table.replace(at, end - at, bad[t % std::size(bad)]);
+    SCOPED_TRACE(testing::Message() << "row " << r << ", field " << f);
+    const TableOutcome serial = ReadSerially(table, '.');
+    ASSERT_FALSE(serial.error.empty());
+    for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+      for (const std::size_t piece : {1, 100, 4096}) {
+        EXPECT_TRUE(ReadShared(table, '.', {.threads = threads, .pieceBytes = piece}) == serial)
+            << threads << " threads, pieces of " << piece;
+        EXPECT_TRUE(ReadShared(table, '.', {.threads = threads, .pieceBytes = piece}, 777) == serial)
+            << threads << " threads, pieces of " << piece << ", read in 777 bytes";
+      }
+    }
+  }
+}
+
+}  // namespace
