@@ -82,7 +82,8 @@ class ChartInteractionTest : public testing::Test {
         [&] { QTest::mouseClick(widget_.windowHandle(), Qt::RightButton, {}, Plot().center()); },
         [&](QMenu* menu) {
           for (QAction* action : menu->actions()) {
-            if (action->text() != text) continue;
+            // The entry's text without its mnemonic mark and its keys.
+            if (action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) != text) continue;
             found = true;
             menu->setActiveAction(action);
             if (whileChosen) {
