@@ -2,8 +2,9 @@
 # The installed program in a real X window: installs the build into a fresh
 # prefix, starts twinplot under Xvfb in a fresh directory, clicks "create",
 # "save" and "load", and checks the bytes of z.txt, a screenshot's pixels (also
-# after a zoom dragged with the mouse), the caption, the place and size of the
-# window and the exit code on close; then the window on screens of 144 and 192
+# after a zoom dragged with the mouse, and with the charts' x axes linked), the
+# caption, the place and size of the window and the exit code on close; then
+# the window on screens of 144 and 192
 # pixels per inch, announced by Xft.dpi, by the X screen's resolution and by
 # the toolkit's scale factors.
 #   e2e.sh BUILD_DIR X11_CLOSE
@@ -194,6 +195,33 @@ for _ in $(seq 10); do
   sleep 0.5
 done
 check_zoom || fail "$problem"
+
+# Linked x axes: Chart2 shown whole again by a double-click, "Link x axes"
+# chosen in its menu by the entry's key, and a rectangle dragged in Chart2:
+# Chart1 takes its x range, so its picture changes.
+crop() { convert "$shot" -crop "$1" +repage "$2"; }
+xdotool mousemove --sync $((c2x + 150)) $((c2y + 150)) click --repeat 2 --delay 80 1
+sleep 0.5
+xdotool click 3
+sleep 0.5
+xdotool key l
+sleep 0.5
+import -window root "$shot"
+crop "$chart1" "$work/chart1-linked.png"
+xdotool mousemove --sync $((c2x + 60)) $((c2y + 60)) mousedown 1 \
+  mousemove --sync $((c2x + 100)) $((c2y + 150)) mousemove --sync $((c2x + 140)) $((c2y + 240)) mouseup 1
+changed=0
+for _ in $(seq 10); do
+  sleep 0.5
+  import -window root "$shot"
+  crop "$chart1" "$work/chart1-followed.png"
+  changed=$(compare -metric AE "$work/chart1-linked.png" "$work/chart1-followed.png" null: 2>&1 || true)
+  [ "${changed%% *}" -gt 1000 ] 2>/dev/null && break
+done
+[ "${changed%% *}" -gt 1000 ] 2>/dev/null || fail "Chart1 did not follow the zoom of the linked Chart2 ($changed pixels changed)"
+# Its y range fitted to its points in that x range, its curves still show.
+n=$(count_colour "$shot" "300x293+$((form_left + 20))+$((form_top + 65))" 008000)
+[ "$n" -ge 50 ] || fail "only $n pixels of the green curve in Chart1 linked to the zoomed Chart2"
 close_and_wait
 
 # 144 and 192 pixels per inch as a desktop announces them to X programs: the
