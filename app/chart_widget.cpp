@@ -86,6 +86,13 @@ AxisRange TChartWidget::ShownXRange() {
   return view_ ? view_->x : Summary().ranges.x;
 }
 
+bool TChartWidget::HasPoints() const noexcept {
+  for (int s = 0; s < chart_.SeriesCount(); ++s) {
+    if (chart_.Series(s).Count() > 0) return true;
+  }
+  return false;
+}
+
 void TChartWidget::Show(const ViewStep& step, Record record) {
   Sync();
   view_ = Plain(step.view);
@@ -93,7 +100,7 @@ void TChartWidget::Show(const ViewStep& step, Record record) {
   if (record == kPush) history_.Push({view_, fittedY_});
   if (record == kReplace) history_.Replace({view_, fittedY_});
   update();
-  if (linked_) emit XRangeShown(ShownXRange(), record);
+  if (linked_ && HasPoints()) emit XRangeShown(ShownXRange(), record);
 }
 
 void TChartWidget::SetView(const std::optional<ChartView>& view) {
@@ -136,10 +143,7 @@ bool TChartWidget::Forward() {
 
 void TChartWidget::FollowXRange(AxisRange x, int record) {
   Sync();
-  if (chart_.SeriesCount() == 0 || Summary().series.empty()) return;
-  bool anyPoint = false;
-  for (int s = 0; s < chart_.SeriesCount(); ++s) anyPoint = anyPoint || chart_.Series(s).Count() > 0;
-  if (!anyPoint) return;
+  if (!HasPoints()) return;
   notchZoom_.live = false;
   view_ = LinkedView(chart_, Summary(), view_, x, fittedY_);
   if (!view_) fittedY_ = true;
@@ -325,7 +329,7 @@ void TChartWidget::mouseReleaseEvent(QMouseEvent* event) {
       // The moves showed the view; the release makes it a step.
       if (!SameView(panFrom_.view, view_)) {
         history_.Push({view_, fittedY_});
-        if (linked_) emit XRangeShown(ShownXRange(), kPush);
+        if (linked_ && HasPoints()) emit XRangeShown(ShownXRange(), kPush);
       }
       break;
     case Drag::none: break;

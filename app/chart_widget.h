@@ -60,7 +60,8 @@ class TChartWidget : public QWidget {
   void SetSeriesHidden(int series, bool hidden);
 
   // While linked, every view this chart's user makes tells its x range by
-  // XRangeShown; FollowXRange shows another chart's x range here.
+  // XRangeShown (none while it has no points); FollowXRange shows another
+  // chart's x range here.
   bool Linked() const noexcept { return linked_; }
   void SetLinked(bool linked) noexcept { linked_ = linked; }
   // Shows the x range x, the y range fitted to the points in it where this
@@ -69,6 +70,8 @@ class TChartWidget : public QWidget {
   void FollowXRange(AxisRange x, int record);
   // The x range this chart shows.
   AxisRange ShownXRange();
+  // True when some series holds a point: only such a chart leads or follows.
+  bool HasPoints() const noexcept;
 
   // Summarises the chart's points now rather than at the next paint: for a
   // command that has just changed them.

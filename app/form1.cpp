@@ -181,7 +181,9 @@ void TForm1::Run(void (TForm1::*command)()) {
 void TForm1::SetLinked(TChartWidget* from, bool linked) {
   Chart1->SetLinked(linked);
   Chart2->SetLinked(linked);
-  if (linked) (from == Chart1 ? Chart2 : Chart1)->FollowXRange(from->ShownXRange(), TChartWidget::kPush);
+  if (linked && from->HasPoints()) {
+    (from == Chart1 ? Chart2 : Chart1)->FollowXRange(from->ShownXRange(), TChartWidget::kPush);
+  }
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

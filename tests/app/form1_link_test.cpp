@@ -160,6 +160,29 @@ TEST_F(Form1LinkTest, ACommandResetsBothChartsWhenLinked) {
   EXPECT_TRUE(form_.Chart2->View().has_value());
 }
 
+// A chart without points neither leads nor follows: Chart2 before any
+// "load" stays as at the start, and its reset leaves Chart1's view alone.
+TEST(Form1Link, AChartWithoutPointsNeitherLeadsNorFollows) {
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  const QImage empty = form.Chart2->grab().toImage();
+  ChooseOn(form.Chart2, QStringLiteral("Link x axes"));
+  ASSERT_TRUE(form.Chart1->Linked());
+  EXPECT_FALSE(form.Chart1->View().has_value());
+  const QRect plot = ToQRect(form.Chart1->Layout().plot);
+  QTest::mousePress(form.Chart1, Qt::LeftButton, {}, plot.topLeft() + QPoint(20, 20));
+  QTest::mouseMove(form.Chart1, plot.center());
+  QTest::mouseRelease(form.Chart1, Qt::LeftButton, {}, plot.center());
+  const auto view = form.Chart1->View();
+  ASSERT_TRUE(view.has_value());
+  EXPECT_FALSE(form.Chart2->View().has_value());
+  EXPECT_TRUE(form.Chart2->grab().toImage() == empty);
+  QTest::keyClick(form.Chart2, Qt::Key_Home);
+  EXPECT_TRUE(SameView(form.Chart1->View(), view));
+}
+
 // A click gives a chart the focus, shown by a frame around it that leaves
 // its own picture as it is; Tab passes the charts by; the keys then reach
 // the chart.
