@@ -58,6 +58,10 @@ void TChartWidget::Summarize() { Summary(); }
 void TChartWidget::Sync() {
   if (viewRevision_ == chart_.Revision()) return;
   viewRevision_ = chart_.Revision();
+  Forget();
+}
+
+void TChartWidget::Forget() {
   view_.reset();
   fittedY_ = true;
   history_.Clear();
@@ -115,11 +119,7 @@ void TChartWidget::ResetView() {
 
 void TChartWidget::ClearViews() {
   Sync();
-  view_.reset();
-  fittedY_ = true;
-  history_.Clear();
-  hidden_.clear();
-  notchZoom_.live = false;
+  Forget();
   drag_ = Drag::none;
   unsetCursor();
   update();

@@ -111,6 +111,8 @@ class TChartWidget : public QWidget {
   const ChartSummary& Summary();
   // Drops the views and the hidden curves of a chart that has changed.
   void Sync();
+  // Drops the view, its history and the hidden curves.
+  void Forget();
   void AskAndSave(int scale);
   // Shows step, records it, and tells a linked chart its x range.
   void Show(const ViewStep& step, Record record);

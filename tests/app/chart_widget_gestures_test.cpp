@@ -74,8 +74,10 @@ TEST_F(ChartGesturesTest, OneAxisAloneKeepsTheOtherAxisRange) {
     std::function<void()> gesture;
   };
   const Case cases[] = {
-      {"drag along the bottom axis", ZoomAxes::x, [&] { Drag(Qt::LeftButton, OnBottomAxis(plot, 30), OnBottomAxis(plot, 120)); }},
-      {"drag along the left axis", ZoomAxes::y, [&] { Drag(Qt::LeftButton, OnLeftAxis(plot, 20), OnLeftAxis(plot, 90)); }},
+      {"drag along the bottom axis", ZoomAxes::x,
+       [&] { Drag(Qt::LeftButton, OnBottomAxis(plot, 30), OnBottomAxis(plot, 120)); }},
+      {"drag along the left axis", ZoomAxes::y,
+       [&] { Drag(Qt::LeftButton, OnLeftAxis(plot, 20), OnLeftAxis(plot, 90)); }},
       {"wheel over the bottom axis", ZoomAxes::x, [&] { Wheel(OnBottomAxis(plot, 100), 120); }},
       {"wheel over the left axis", ZoomAxes::y, [&] { Wheel(OnLeftAxis(plot, 50), 120); }},
       {"Ctrl and the wheel", ZoomAxes::x, [&] { Wheel(plot.center(), 120, Qt::ControlModifier); }},
@@ -264,7 +266,9 @@ TEST_F(ChartGesturesTest, AnInterruptedDragLeavesNothing) {
 TEST_F(ChartGesturesTest, TheCursorShowsTheDragAndTheResetDragDrawsNoRectangle) {
   const QImage whole = Grab();
   const QRect plot = Plot();
-  const auto shape = [&] { return widget_.testAttribute(Qt::WA_SetCursor) ? widget_.cursor().shape() : Qt::ArrowCursor; };
+  const auto shape = [&] {
+    return widget_.testAttribute(Qt::WA_SetCursor) ? widget_.cursor().shape() : Qt::ArrowCursor;
+  };
   struct Case {
     const char* name;
     Qt::MouseButton button;
@@ -275,7 +279,8 @@ TEST_F(ChartGesturesTest, TheCursorShowsTheDragAndTheResetDragDrawsNoRectangle) 
   };
   const Case cases[] = {
       {"zoom", Qt::LeftButton, {}, plot.topLeft() + QPoint(20, 20), plot.center(), Qt::CrossCursor, true},
-      {"reset, up and left", Qt::LeftButton, {}, plot.center(), plot.topLeft() + QPoint(20, 20), Qt::ArrowCursor, false},
+      {"reset, up and left", Qt::LeftButton, {}, plot.center(), plot.topLeft() + QPoint(20, 20), Qt::ArrowCursor,
+       false},
       {"x alone", Qt::LeftButton, {}, OnBottomAxis(plot, 20), OnBottomAxis(plot, 90), Qt::SizeHorCursor, true},
       {"y alone", Qt::LeftButton, {}, OnLeftAxis(plot, 20), OnLeftAxis(plot, 90), Qt::SizeVerCursor, true},
       {"pan", Qt::MiddleButton, {}, plot.center(), plot.center() + QPoint(20, 0), Qt::ClosedHandCursor, false},

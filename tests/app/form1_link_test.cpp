@@ -93,9 +93,12 @@ TEST_F(Form1LinkTest, EveryLinkedGestureGivesTheOtherChartTheSameXRange) {
     std::function<void()> gesture;
   };
   const Case cases[] = {
-      {"a zoom in Chart2", chart2, true, [&] { Drag(chart2, Qt::LeftButton, plot.topLeft() + QPoint(20, 10), plot.center()); }},
-      {"a pan in Chart1", chart1, false, [&] { Drag(chart1, Qt::MiddleButton, Plot(chart1).center(), Plot(chart1).center() + QPoint(25, 0)); }},
-      {"the wheel with Ctrl in Chart1", chart1, false, [&] { WheelOn(chart1, Plot(chart1).center(), 120, Qt::ControlModifier); }},
+      {"a zoom in Chart2", chart2, true,
+       [&] { Drag(chart2, Qt::LeftButton, plot.topLeft() + QPoint(20, 10), plot.center()); }},
+      {"a pan in Chart1", chart1, false,
+       [&] { Drag(chart1, Qt::MiddleButton, Plot(chart1).center(), Plot(chart1).center() + QPoint(25, 0)); }},
+      {"the wheel with Ctrl in Chart1", chart1, false,
+       [&] { WheelOn(chart1, Plot(chart1).center(), 120, Qt::ControlModifier); }},
       {"an arrow key in Chart2", chart2, true, [&] { QTest::keyClick(chart2, Qt::Key_Left); }},
       {"x alone in Chart1", chart1, false, [&] {
          const QRect p = Plot(chart1);
@@ -104,7 +107,8 @@ TEST_F(Form1LinkTest, EveryLinkedGestureGivesTheOtherChartTheSameXRange) {
       {"back in Chart2", chart2, true, [&] { QTest::keyClick(chart2, Qt::Key_Backspace); }},
       {"forward in Chart2", chart2, true, [&] { QTest::keyClick(chart2, Qt::Key_Right, Qt::AltModifier); }},
       {"a reset in Chart2", chart2, true, [&] { QTest::keyClick(chart2, Qt::Key_Home); }},
-      {"a double-click in Chart1", chart1, true, [&] { QTest::mouseDClick(chart1, Qt::LeftButton, {}, Plot(chart1).center()); }},
+      {"a double-click in Chart1", chart1, true,
+       [&] { QTest::mouseDClick(chart1, Qt::LeftButton, {}, Plot(chart1).center()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -206,7 +206,8 @@ TEST(LayoutChart, AHiddenSeriesDrawsNoLineAndKeepsTheAxes) {
   TChart chart;
   CreateSampleCurves(chart);
   const ChartLayout shown = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
-  for (const std::optional<ChartView> view : {std::optional<ChartView>{}, std::optional<ChartView>{ChartView{{0, 50}, {0, 300}}}}) {
+  for (const std::optional<ChartView> view :
+       {std::optional<ChartView>{}, std::optional<ChartView>{ChartView{{0, 50}, {0, 300}}}}) {
     SCOPED_TRACE(view ? "a view" : "all points");
     const ChartLayout all = LayoutChart(chart, 410, 293, FakeMetrics(), '.', view);
     const ChartLayout hidden = LayoutChart(chart, 410, 293, FakeMetrics(), '.', view, nullptr, {false, true});

@@ -345,7 +345,9 @@ TEST(ViewHistory, StepsBackAndForthAndANewStepDropsTheOnesAhead) {
 
 TEST(ViewHistory, KeepsTheNewestSteps) {
   ViewHistory history;
-  for (int i = 1; i <= 3 * static_cast<int>(ViewHistory::kMostSteps); ++i) history.Push({ChartView{{0, double(i)}, {0, 1}}, false});
+  for (int i = 1; i <= 3 * static_cast<int>(ViewHistory::kMostSteps); ++i) {
+    history.Push({ChartView{{0, double(i)}, {0, 1}}, false});
+  }
   std::size_t back = 0;
   std::optional<ViewStep> step;
   while ((step = history.Back())) {
