@@ -4,10 +4,10 @@
 # "save" and "load", and checks the bytes of z.txt, a screenshot's pixels (also
 # after a zoom dragged with the mouse, with the charts' x axes linked, and
 # after the keys, the wheel and Escape, which come back to the picture they
-# began on), the caption, the place and size of the window and the exit code on close; then
-# the window on screens of 144 and 192
-# pixels per inch, announced by Xft.dpi, by the X screen's resolution and by
-# the toolkit's scale factors.
+# began on), the caption, the place and size of the window and the exit code
+# on close; then the window on screens of 144 and 192 pixels per inch,
+# announced by Xft.dpi, by the X screen's resolution and by the toolkit's
+# scale factors.
 #   e2e.sh BUILD_DIR X11_CLOSE
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
