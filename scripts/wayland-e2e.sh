@@ -4,8 +4,10 @@
 # through a test build that presses "create" (weston offers clients no way to
 # send input), takes a screenshot with weston's screenshooter and checks the
 # curves' pixels; then has it press "save" and "load", link the charts' x axes
-# through Chart2's menu and zoom Chart2 by a drag, and checks that Chart1
-# followed; then once more on an output of scale 2. A Wayland client
+# through Chart2's menu, zoom Chart2 by a drag, press + and - and click a
+# legend row twice, and checks that Chart1 followed, the keys came back to
+# its picture and the row hid and showed its curve; then once more on an
+# output of scale 2. A Wayland client
 # cannot place its window: it opens where the compositor puts it, so the
 # screenshot is searched whole.
 #   wayland-e2e.sh WAYLAND_CREATE [SCREENSHOT]
@@ -79,7 +81,9 @@ one_run() {
   report=$(grep '^linked' "$out") || fail "no report of the link at scale $scale: $(cat "$runtime/client-$scale.err")"
   echo "scale $scale: $report"
   grep -q '^linked=1 menu=shown ' <<<"$report" || fail "the link was not chosen in a shown menu: $report"
-  grep -q ' chart1.changed=1$' <<<"$report" || fail "Chart1's picture did not change: $report"
+  grep -q ' chart1.changed=1 ' <<<"$report" || fail "Chart1's picture did not change: $report"
+  grep -q ' keys=1 ' <<<"$report" || fail "+ and - did not come back to the picture: $report"
+  grep -q ' legend=1$' <<<"$report" || fail "the legend row did not hide and show its curve: $report"
   local x1 x2
   x1=$(sed -n 's/.* chart1\.x=\([^ ]*\) .*/\1/p' <<<"$report")
   x2=$(sed -n 's/.* chart2\.x=\([^ ]*\) .*/\1/p' <<<"$report")
