@@ -120,8 +120,7 @@ void TChartWidget::ResetView() {
 void TChartWidget::ClearViews() {
   Sync();
   Forget();
-  drag_ = Drag::none;
-  unsetCursor();
+  EndDrag();
   update();
 }
 
@@ -224,17 +223,24 @@ void TChartWidget::CancelDrag() {
   if (drag_ == Drag::none) return;
   // A pan cancelled puts back the view it began on.
   if (drag_ == Drag::pan) Show(panFrom_, kNone);
-  drag_ = Drag::none;
-  pressedRow_ = -1;
-  unsetCursor();
+  EndDrag();
   update();
 }
 
+void TChartWidget::EndDrag() {
+  drag_ = Drag::none;
+  pressedRow_ = -1;
+  unsetCursor();
+  setMouseTracking(false);
+}
+
 void TChartWidget::mousePressEvent(QMouseEvent* event) {
-  // Another button while one drags cancels the drag.
+  // Another button while one drags cancels the drag; the same one again
+  // went up unseen, and begins anew.
   if (drag_ != Drag::none) {
+    const bool again = event->button() == dragButton_;
     CancelDrag();
-    return QWidget::mousePressEvent(event);
+    if (!again) return QWidget::mousePressEvent(event);
   }
   const QPoint at = event->position().toPoint();
   const bool pan = event->button() == Qt::MiddleButton ||
@@ -254,6 +260,8 @@ void TChartWidget::mousePressEvent(QMouseEvent* event) {
     panFromShown_ = ShownView(Layout());
     panPlot_ = Layout().plot;
     if (pan) setCursor(Qt::ClosedHandCursor);
+    // Moves without the button then reach the chart too, and end the drag.
+    setMouseTracking(true);
     event->accept();
     return;
   }
@@ -291,9 +299,7 @@ void TChartWidget::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint moved = dragTo_ - dragFrom_;
   const Drag drag = drag_;
   const int row = pressedRow_;
-  drag_ = Drag::none;
-  pressedRow_ = -1;
-  unsetCursor();
+  EndDrag();
   notchZoom_.live = false;
   const PointRanges all = Summary().ranges;
   const ChartView shown = ShownView(Layout());

@@ -122,6 +122,8 @@ class TChartWidget : public QWidget {
   // centre where none), on axes.
   void ZoomNotches(std::optional<QPoint> at, ZoomAxes axes, double notches);
   void CancelDrag();
+  // Ends a drag, done or cancelled: no rectangle, the cursor as before.
+  void EndDrag();
   // The axis whose label strip holds p: x for the bottom, y for the left.
   ZoomAxes AxisAt(QPoint p);
   // The series whose legend row holds p, or -1.

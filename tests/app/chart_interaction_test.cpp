@@ -277,6 +277,7 @@ TEST(Form1Views, ACommandResetsTheViewOfTheChartItChangesAlsoWhenItFails) {
     EXPECT_TRUE(form.Chart1->View().has_value());  // "load" leaves Chart1 alone
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     EXPECT_FALSE(form.Chart1->View().has_value());
+    EXPECT_FALSE(form.Chart1->History().CanGoBack());  // nor any view to go back to
     EXPECT_TRUE(form.Chart2->View().has_value());
     QTest::mouseClick(form.Button3, Qt::LeftButton);
     EXPECT_FALSE(form.Chart2->View().has_value());
@@ -292,6 +293,7 @@ TEST(Form1Views, ACommandResetsTheViewOfTheChartItChangesAlsoWhenItFails) {
     EXPECT_TRUE(box.has_value());
     EXPECT_FALSE(viewDuringBox);  // reset before the box shows the chart
     EXPECT_FALSE(form.Chart2->View().has_value());
+    EXPECT_FALSE(form.Chart2->History().CanGoBack());
   }
   QDir::setCurrent(previous);
 }

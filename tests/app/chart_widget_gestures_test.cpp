@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QTest>
 #include <QToolTip>
@@ -237,6 +238,15 @@ TEST_F(ChartGesturesTest, AnInterruptedDragLeavesNothing) {
       {"the focus lost", [&] {
          QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
          QApplication::sendEvent(&widget_, &out);
+       }},
+      {"the window no longer active", [&] {
+         QEvent deactivate(QEvent::WindowDeactivate);
+         QApplication::sendEvent(&widget_, &deactivate);
+       }},
+      {"the button let go where the chart did not see it", [&] {
+         const QPointF at(to + QPoint(5, 5));
+         QMouseEvent move(QEvent::MouseMove, at, widget_.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+         QApplication::sendEvent(&widget_, &move);
        }},
   };
   for (const Case& c : cases) {
