@@ -372,22 +372,11 @@ void TChartWidget::ZoomNotches(std::optional<QPoint> at, ZoomAxes axes, double n
   z.notches += notches;
   const bool fitted = axes == ZoomAxes::x ? z.before.fittedY : false;
   ViewStep step{z.notches == 0 ? z.before.view : view, z.notches == 0 ? z.before.fittedY : fitted};
-  // Out past every point on the axes it zooms: those axes show all points,
-  // and the next notch begins anew from there.
-  const PointRanges& all = Summary().ranges;
-  if (notches < 0 && step.view) {
-    ChartView v = *step.view;
-    const bool wholeX = v.x.min <= all.x.min && v.x.max >= all.x.max;
-    const bool wholeY = v.y.min <= all.y.min && v.y.max >= all.y.max;
-    if ((axes != ZoomAxes::y && wholeX) || (axes != ZoomAxes::x && wholeY)) {
-      if (axes != ZoomAxes::y && wholeX) v.x = all.x;
-      if (axes != ZoomAxes::x && wholeY) {
-        v.y = all.y;
-        step.fittedY = true;
-      }
-      step.view = v;
-      z.live = false;
-    }
+  // Out past every point: the chart as it is without a view, and the next
+  // notch begins anew from there.
+  if (notches < 0 && step.view && Covers(*step.view, Summary().ranges)) {
+    step = {};
+    z.live = false;
   }
   Show(step, first ? kPush : kReplace);
   z.made = view_;
@@ -399,12 +388,25 @@ void TChartWidget::wheelEvent(QWheelEvent* event) {
   const int delta = angle.y() != 0 ? angle.y() : angle.x();
   if (delta == 0 || drag_ != Drag::none) return QWidget::wheelEvent(event);
   const QPoint at = event->position().toPoint();
-  ZoomAxes axes = AxisAt(at);
-  if (axes == ZoomAxes::both) {
-    if (event->modifiers() & Qt::ControlModifier) axes = ZoomAxes::x;
-    else if (event->modifiers() & Qt::ShiftModifier) axes = ZoomAxes::y;
+  const NotchZoom& z = notchZoom_;
+  ZoomAxes axes = ZoomAxes::both;
+  bool onAxis = false;
+  if (z.live && z.onAxis && z.at == at && SameView(z.made, View())) {
+    // The labels' new width moves the axis' edge under a cursor that stays:
+    // the notches in a row keep the axis they began on.
+    axes = z.axes;
+    onAxis = true;
+  } else {
+    axes = AxisAt(at);
+    onAxis = axes != ZoomAxes::both;
+    if (!onAxis && (event->modifiers() & Qt::ControlModifier)) {
+      axes = ZoomAxes::x;
+    } else if (!onAxis && (event->modifiers() & Qt::ShiftModifier)) {
+      axes = ZoomAxes::y;
+    }
   }
   ZoomNotches(at, axes, delta / 120.0);
+  notchZoom_.onAxis = onAxis;
   event->accept();
 }
 

@@ -165,6 +165,7 @@ class TChartWidget : public QWidget {
     ChartView base;  // the ranges shown before the first notch
     double notches = 0;
     std::optional<ChartView> made;  // the view the last notch made
+    bool onAxis = false;            // the wheel began over an axis' labels
   } notchZoom_;
 
   enum class Drag { none, zoom, zoomX, zoomY, pan };
