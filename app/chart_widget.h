@@ -50,7 +50,8 @@ class TChartWidget : public QWidget {
   // Shows every point and every curve and forgets the history: for a
   // command that changed the chart, or one whose linked chart it changed.
   void ClearViews();
-  // The views shown, to step through; false at its end.
+  // The views shown, to step through; Back and Forward show the one before
+  // or after, and are false at an end.
   const ViewHistory& History();
   bool Back();
   bool Forward();
@@ -116,7 +117,7 @@ class TChartWidget : public QWidget {
   void AskAndSave(int scale);
   // Shows step, records it, and tells a linked chart its x range.
   void Show(const ViewStep& step, Record record);
-  // A view of all points where view shows just that.
+  // None where view shows just all points, as without a view.
   std::optional<ChartView> Plain(const std::optional<ChartView>& view);
   // Zooms by notches of the wheel or the keys about the value at at (the
   // centre where none), on axes.
