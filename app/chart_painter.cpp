@@ -275,9 +275,15 @@ void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layou
     painter.save();
     painter.setClipRect(box.adjusted(1, 1, -1, -1));
     for (const LegendRow& row : layout.legendRows) {
-      painter.setPen(Pen(ToQColor(row.color, palette), lineWidth));
+      // The row of a hidden curve greyed: its colour and its text pale.
+      const QColor pale(160, 160, 160);
+      const QColor symbol = ToQColor(row.color, palette);
+      painter.setPen(Pen(row.hidden ? QColor((symbol.red() + 3 * 255) / 4, (symbol.green() + 3 * 255) / 4,
+                                             (symbol.blue() + 3 * 255) / 4)
+                                    : symbol,
+                         lineWidth));
       painter.drawLine(row.symbol.left, row.symbol.top, row.symbol.right, row.symbol.top);
-      painter.setPen(black);
+      painter.setPen(row.hidden ? pale : black);
       painter.drawText(ToQRect(row.textBox), Qt::AlignLeft | Qt::AlignVCenter, ToQString(row.text));
     }
     painter.restore();

@@ -5,18 +5,27 @@
 #include <QWidget>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "chart/layout.h"
 #include "chart/series_summary.h"
+#include "chart/views.h"
 #include "core/series.h"
 
-// The chart control: paints its chart by the layout, and lets the mouse look
-// closer. A left drag down and right zooms to its rectangle, the wheel zooms
-// around the cursor, a double-click or a left drag up and left shows all
-// points again; a middle drag, or a left drag with Shift, moves the view.
-// Resting the mouse on a point shows its values; the right button opens a
-// menu to reset the view and to copy or save the picture. A view changes
-// nothing in the chart.
+// The chart control: paints its chart by the layout, and lets the mouse and
+// the keys look closer. A left drag down and right zooms to its rectangle,
+// along the bottom axis' labels x alone, along the left axis' labels y
+// alone; the wheel zooms about the value under the cursor (over an axis, or
+// with Ctrl or Shift, one axis alone); a double-click or a left drag up and
+// left shows all points again; a middle drag, or a left drag with Shift,
+// moves the view. Every view is a step to go back and forth through. A click
+// takes the focus (a chart is no Tab stop): then + and - zoom about the
+// centre, the arrows move by a tenth, Home or 0 shows all points, Escape
+// cancels a drag, Backspace or Alt+Left goes back, Alt+Right forward. A
+// click on a legend row of several series hides or shows its curve. Resting
+// the mouse on a point shows its values; the right button opens a menu of
+// all this, the link of the x axes, and the picture to copy or save. A view
+// changes nothing in the chart.
 class TChartWidget : public QWidget {
   Q_OBJECT
 
@@ -27,14 +36,44 @@ class TChartWidget : public QWidget {
   const TChart& Chart() const noexcept { return chart_; }
 
   // The layout at the widget's size, worked out again only when the chart,
-  // the view, the size, the font or the decimal separator have changed since.
+  // the view, the hidden curves, the size, the font or the decimal separator
+  // have changed since.
   const ChartLayout& Layout();
 
   // The part of the plane shown; none while every point is. Any change of
-  // the chart drops the view.
+  // the chart drops the view, its history and the hidden curves.
   const std::optional<ChartView>& View();
+  // Shows view as a new step of the history, as a gesture does.
   void SetView(const std::optional<ChartView>& view);
+  // Shows every point again, as a new step.
   void ResetView();
+  // Shows every point and every curve and forgets the history: for a
+  // command that changed the chart, or one whose linked chart it changed.
+  void ClearViews();
+  // The views shown, to step through; Back and Forward show the one before
+  // or after, and are false at an end.
+  const ViewHistory& History();
+  bool Back();
+  bool Forward();
+
+  // The curves hidden by a click on their legend row.
+  bool SeriesHidden(int series);
+  void SetSeriesHidden(int series, bool hidden);
+
+  // While linked, every view this chart's user makes tells its x range by
+  // XRangeShown (none while it has no points); FollowXRange shows another
+  // chart's x range here.
+  bool Linked() const noexcept { return linked_; }
+  void SetLinked(bool linked) noexcept { linked_ = linked; }
+  // Shows the x range x, the y range fitted to the points in it where this
+  // chart showed its whole or a fitted y range, else kept; record says how
+  // the history takes it (a Record). A chart without points follows nothing.
+  void FollowXRange(AxisRange x, int record);
+  // The x range this chart shows.
+  AxisRange ShownXRange();
+  // True when some series holds a point: only such a chart leads or follows.
+  bool HasPoints() const noexcept;
+
   // Summarises the chart's points now rather than at the next paint: for a
   // command that has just changed them.
   void Summarize();
@@ -48,6 +87,16 @@ class TChartWidget : public QWidget {
   // created, EWriteError when it cannot be written whole.
   void SavePicture(const QString& path, int scale);
 
+  // How a view enters the history: as a new step, redoing the current one,
+  // or not at all (a drag's moves until it ends).
+  enum Record { kPush, kReplace, kNone };
+
+ signals:
+  // The user made a view while linked: its x range, and how it was recorded.
+  void XRangeShown(AxisRange x, int record);
+  // The user chose "Link x axes" in this chart's menu.
+  void LinkToggled(bool linked);
+
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -56,37 +105,76 @@ class TChartWidget : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   const ChartSummary& Summary();
+  // Drops the views and the hidden curves of a chart that has changed.
+  void Sync();
+  // Drops the view, its history and the hidden curves.
+  void Forget();
   void AskAndSave(int scale);
+  // Shows step, records it, and tells a linked chart its x range.
+  void Show(const ViewStep& step, Record record);
+  // None where view shows just all points, as without a view.
+  std::optional<ChartView> Plain(const std::optional<ChartView>& view);
+  // Zooms by notches of the wheel or the keys about the value at at (the
+  // centre where none), on axes.
+  void ZoomNotches(std::optional<QPoint> at, ZoomAxes axes, double notches);
+  void CancelDrag();
+  // Ends a drag, done or cancelled: no rectangle, the cursor as before.
+  void EndDrag();
+  // The axis whose label strip holds p: x for the bottom, y for the left.
+  ZoomAxes AxisAt(QPoint p);
+  // The series whose legend row holds p, or -1.
+  int LegendSeriesAt(QPoint p);
 
   TChart chart_;
   ChartLayout layout_;
   QImage scratch_;  // where PaintChart draws dense lines, kept between paints
   ChartSummary summary_;
   std::optional<ChartView> view_;
+  bool fittedY_ = true;  // the y range shown is the points', not the user's
+  ViewHistory history_;
+  std::vector<bool> hidden_;
   std::uint64_t viewRevision_ = 0;
+  bool linked_ = false;
   struct Key {
     std::uint64_t revision = 0;
     int width = -1, height = -1;
     char separator = 0;
     QString font;
     std::optional<ChartView> view;
+    std::vector<bool> hidden;
     bool operator==(const Key& other) const {
-      const auto same = [](const std::optional<ChartView>& a, const std::optional<ChartView>& b) {
-        return a.has_value() == b.has_value() &&
-               (!a || (a->x.min == b->x.min && a->x.max == b->x.max && a->y.min == b->y.min && a->y.max == b->y.max));
-      };
       return revision == other.revision && width == other.width && height == other.height &&
-             separator == other.separator && font == other.font && same(view, other.view);
+             separator == other.separator && font == other.font && SameView(view, other.view) &&
+             hidden == other.hidden;
     }
   } key_;
 
-  enum class Drag { none, zoom, pan };
+  // Notches of the wheel, or of + and -, in a row about one anchor: each
+  // zooms from the view before the first, so that as many out as in come
+  // back to it exactly.
+  struct NotchZoom {
+    bool live = false;
+    std::optional<QPoint> at;  // none: the keys, about the centre
+    ZoomAxes axes = ZoomAxes::both;
+    PlanePoint anchor;
+    ViewStep before;
+    ChartView base;  // the ranges shown before the first notch
+    double notches = 0;
+    std::optional<ChartView> made;  // the view the last notch made
+    bool onAxis = false;            // the wheel began over an axis' labels
+  } notchZoom_;
+
+  enum class Drag { none, zoom, zoomX, zoomY, pan };
   Drag drag_ = Drag::none;
+  Qt::MouseButton dragButton_ = Qt::NoButton;
   QPoint dragFrom_, dragTo_;
-  ChartView panFrom_;
+  int pressedRow_ = -1;  // the series whose legend row the press was on
+  ViewStep panFrom_;
+  ChartView panFromShown_;
   PixelRect panPlot_;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -99,6 +100,7 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   scroller_->setFocusPolicy(Qt::NoFocus);
   auto* client = new QWidget;
   client->setAutoFillBackground(false);
+  client_ = client;
 
   // Created in the tab order; the client's extent is that of its children.
   QRect extent;
@@ -129,6 +131,17 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   SetUpChart(Chart1->Chart(), "Series1");
   SetUpChart(Chart2->Chart(), "LineSeries1");
 
+  // Each chart's views reach the other while the link is on; the charts take
+  // the focus when clicked and are no Tab stops, so Tab runs through the
+  // buttons in the order above.
+  for (TChartWidget* chart : {Chart1, Chart2}) {
+    TChartWidget* other = chart == Chart1 ? Chart2 : Chart1;
+    connect(chart, &TChartWidget::XRangeShown, other, &TChartWidget::FollowXRange);
+    connect(chart, &TChartWidget::LinkToggled, this, [this, chart](bool on) { SetLinked(chart, on); });
+    chart->installEventFilter(this);
+  }
+  client->installEventFilter(this);
+
   connect(Button1, &QPushButton::clicked, this, [this] { Run(&TForm1::Button1Click); });
   connect(Button2, &QPushButton::clicked, this, [this] { Run(&TForm1::Button2Click); });
   connect(Button3, &QPushButton::clicked, this, [this] { Run(&TForm1::Button3Click); });
@@ -145,21 +158,52 @@ void TForm1::Run(void (TForm1::*command)()) {
   // in which it ended, also behind an error box.
   Chart1->update();
   Chart2->update();
-  // The chart a command changes shows all its points again, also when the
-  // command fails halfway; a view never outlives the points it was made on.
+  // The chart a command changes shows all its points and curves again, with
+  // no views to go back to, also when the command fails halfway; a view
+  // never outlives the points it was made on. Linked, both charts do.
   TChartWidget* changed = command == &TForm1::Button1Click   ? Chart1
                           : command == &TForm1::Button3Click ? Chart2
                                                              : nullptr;
-  RunCommand(this, [this, command, changed] {
-    struct ResetView {
+  TChartWidget* also = changed != nullptr && changed->Linked() ? (changed == Chart1 ? Chart2 : Chart1) : nullptr;
+  RunCommand(this, [this, command, changed, also] {
+    struct ClearViews {
       TChartWidget* chart;
-      ~ResetView() {
-        if (chart != nullptr) chart->ResetView();
+      TChartWidget* also;
+      ~ClearViews() {
+        if (chart != nullptr) chart->ClearViews();
+        if (also != nullptr) also->ClearViews();
       }
-    } reset{changed};
+    } reset{changed, also};
     (this->*command)();
     if (changed != nullptr) changed->Summarize();
   });
+}
+
+void TForm1::SetLinked(TChartWidget* from, bool linked) {
+  Chart1->SetLinked(linked);
+  Chart2->SetLinked(linked);
+  if (linked && from->HasPoints()) {
+    (from == Chart1 ? Chart2 : Chart1)->FollowXRange(from->ShownXRange(), TChartWidget::kPush);
+  }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == client_ && event->type() == QEvent::Paint) {
+    for (TChartWidget* chart : {Chart1, Chart2}) {
+      if (!chart->hasFocus()) continue;
+      // Two pixels in the highlight colour just outside the chart.
+      QPainter painter(client_);
+      QPen pen(palette().color(QPalette::Highlight), 2);
+      pen.setJoinStyle(Qt::MiterJoin);
+      painter.setPen(pen);
+      painter.drawRect(QRectF(chart->geometry()).adjusted(-2, -2, 2, 2));
+    }
+  } else if ((watched == Chart1 || watched == Chart2) &&
+             (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    const auto* chart = static_cast<QWidget*>(watched);
+    client_->update(chart->geometry().adjusted(-4, -4, 4, 4));
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::changeEvent(QEvent* event) {

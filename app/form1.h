@@ -31,6 +31,9 @@ class TForm1 : public QWidget {
  protected:
   void changeEvent(QEvent* event) override;
   bool event(QEvent* event) override;
+  // Draws the focus frame around the chart that has the focus, outside it,
+  // so that the chart's own picture stays as it is.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Runs one command through RunCommand, the binding that reports errors.
@@ -39,6 +42,11 @@ class TForm1 : public QWidget {
   // Puts the outer frame, with a window manager's frame of the given size
   // around the window, at its stored place and size, within the screen.
   void PlaceOuterFrame(QSize frame);
+  // The link of the charts' x axes, one setting for both: turned on in
+  // from's menu, the other chart takes from's x range.
+  void SetLinked(TChartWidget* from, bool linked);
+
+  QWidget* client_ = nullptr;
 
   QScrollArea* scroller_ = nullptr;
   double ratio_ = 1;  // device pixels to one logical pixel

@@ -42,6 +42,10 @@ AxisRange SampledYRange(const TChart& chart) {
       .y;
 }
 
+bool IsHidden(const std::vector<bool>& hidden, int s) {
+  return static_cast<std::size_t>(s) < hidden.size() && hidden[static_cast<std::size_t>(s)];
+}
+
 // What the stages share: the chart, how its texts measure, and the layout as
 // far as the stages before have placed it.
 struct Stages {
@@ -220,12 +224,13 @@ struct Stages {
   }
 
   // Stage 6: the runs of stage 4 in pixels, or, with a view, each series
-  // clipped to it.
-  void PlaceLines() {
+  // clipped to it; a hidden series draws none.
+  void PlaceLines(const std::vector<bool>& hidden) {
     const AxisMapping my(layout.y.range, bottom, top);
     for (int s = 0; s < chart.SeriesCount(); ++s) {
       const TLineSeries& series = chart.Series(s);
       if (series.Count() < 2) continue;  // one point or none draws nothing
+      if (IsHidden(hidden, s)) continue;
       SeriesLine line{series.SeriesColor, {}, {}};
       if (view) {
         ClipToView(series.XValues.Values(), series.YValues.Values(), SummaryOf(s), *view, layout.plot, line.points,
@@ -243,7 +248,8 @@ struct Stages {
 }  // namespace
 
 ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMetrics& metrics,
-                        char separator, const std::optional<ChartView>& view, const ChartSummary* summary) {
+                        char separator, const std::optional<ChartView>& view, const ChartSummary* summary,
+                        const std::vector<bool>& hidden) {
   if (summary != nullptr && !summary->Matches(chart)) summary = nullptr;
   ChartLayout layout;
   layout.width = width;
@@ -251,6 +257,7 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   Stages stages(chart, metrics, separator, view, summary, layout);
   stages.PlaceTitle();
   stages.PlaceLegend();
+  for (LegendRow& row : layout.legendRows) row.hidden = row.series >= 0 && IsHidden(hidden, row.series);
   layout.labelledAxes = chart.SeriesCount() > 0;
   if (!layout.labelledAxes) {
     layout.plot = {kMargin, stages.top, stages.right, height - 1 - kMargin};
@@ -258,6 +265,6 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   }
   if (!stages.PlaceLabelEdges() || !stages.ReadColumnsAndYRange()) return layout;
   stages.PlaceLabels();
-  stages.PlaceLines();
+  stages.PlaceLines(hidden);
   return layout;
 }

@@ -55,6 +55,8 @@ struct ChartLayout {
 // The layout of chart on a panel of width x height pixels: of all its points,
 // or, with a view, of that part of the plane. A summary that Matches chart
 // spares reading most of the points; the layout is the same without it.
+// hidden[s] true hides series s: it draws no line and its legend row is
+// marked hidden, while the axes keep the ranges of every point.
 ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMetrics& metrics,
                         char separator, const std::optional<ChartView>& view = std::nullopt,
-                        const ChartSummary* summary = nullptr);
+                        const ChartSummary* summary = nullptr, const std::vector<bool>& hidden = {});

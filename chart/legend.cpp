@@ -30,7 +30,7 @@ std::vector<LegendRow> LegendRows(const TChart& chart, int maxRows, char separat
   for (int s = 0; s < chart.SeriesCount() && static_cast<int>(rows.size()) < maxRows; ++s) {
     const TLineSeries& series = chart.Series(s);
     if (!series.ShowInLegend) continue;
-    rows.push_back({SeriesLegendText(chart, s), series.SeriesColor, {}, {}});
+    rows.push_back({SeriesLegendText(chart, s), series.SeriesColor, {}, {}, s});
   }
   return rows;
 }

@@ -17,6 +17,8 @@ struct LegendRow {
   TColor color = clBlack;
   PixelRect symbol;   // a short line in color across its middle
   PixelRect textBox;  // the text, left-aligned and centred vertically
+  int series = -1;      // the series a row of several series names; -1 for a point's row
+  bool hidden = false;  // the series' curve is hidden: the row is greyed
 };
 // At most maxRows legend rows, their boxes left empty: for two or more
 // series one per series shown in the legend, its name or "Series <index>";

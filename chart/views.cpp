@@ -40,28 +40,50 @@ double ValueAtPixel(AxisRange range, int pixelAtMin, int pixelAtMax, double pixe
 
 ChartView ShownView(const ChartLayout& layout) noexcept { return {layout.x.range, layout.y.range}; }
 
-std::optional<ChartView> ZoomedToRect(const ChartLayout& layout, PixelPoint a, PixelPoint b) {
+PlanePoint ValueAt(const ChartLayout& layout, PixelPoint at) noexcept {
+  const PixelRect& plot = layout.plot;
+  at = IntoPlot(at, plot);
+  return {ValueAtPixel(layout.x.range, plot.left, plot.right, at.x),
+          ValueAtPixel(layout.y.range, plot.bottom, plot.top, at.y)};
+}
+
+PlanePoint CentreOf(const ChartView& view) noexcept {
+  return {Lerp(view.x.min, view.x.max, 0.5), Lerp(view.y.min, view.y.max, 0.5)};
+}
+
+std::optional<ChartView> ZoomedToRect(const ChartLayout& layout, PixelPoint a, PixelPoint b, ZoomAxes axes) {
   const PixelRect& plot = layout.plot;
   if (plot.right <= plot.left || plot.bottom <= plot.top) return std::nullopt;
   a = IntoPlot(a, plot);
   b = IntoPlot(b, plot);
   const ChartView was = ShownView(layout);
-  const AxisRange x{ValueAtPixel(was.x, plot.left, plot.right, std::min(a.x, b.x)),
-                    ValueAtPixel(was.x, plot.left, plot.right, std::max(a.x, b.x))};
-  const AxisRange y{ValueAtPixel(was.y, plot.bottom, plot.top, std::max(a.y, b.y)),
-                    ValueAtPixel(was.y, plot.bottom, plot.top, std::min(a.y, b.y))};
+  AxisRange x{ValueAtPixel(was.x, plot.left, plot.right, std::min(a.x, b.x)),
+              ValueAtPixel(was.x, plot.left, plot.right, std::max(a.x, b.x))};
+  AxisRange y{ValueAtPixel(was.y, plot.bottom, plot.top, std::max(a.y, b.y)),
+              ValueAtPixel(was.y, plot.bottom, plot.top, std::min(a.y, b.y))};
+  if (axes == ZoomAxes::y) x = was.x;
+  if (axes == ZoomAxes::x) y = was.y;
   return UsableView(x, y, was);
 }
 
-std::optional<ChartView> ZoomedAround(const ChartLayout& layout, PixelPoint at, double factor) {
+std::optional<ChartView> ZoomedAbout(const ChartView& from, PlanePoint anchor, double factor, ZoomAxes axes) {
+  if (!(factor > 0) || !std::isfinite(factor)) return std::nullopt;
+  const auto scaled = [factor](AxisRange r, double u) {
+    return AxisRange{Lerp(u, r.min, factor), Lerp(u, r.max, factor)};
+  };
+  return UsableView(axes == ZoomAxes::y ? from.x : scaled(from.x, anchor.x),
+                    axes == ZoomAxes::x ? from.y : scaled(from.y, anchor.y), from);
+}
+
+std::optional<ChartView> ZoomedByNotches(const ChartView& base, PlanePoint anchor, double notches, ZoomAxes axes) {
+  if (notches == 0) return base;
+  return ZoomedAbout(base, anchor, std::pow(kNotchZoom, notches), axes);
+}
+
+std::optional<ChartView> ZoomedAround(const ChartLayout& layout, PixelPoint at, double factor, ZoomAxes axes) {
   const PixelRect& plot = layout.plot;
-  if (plot.right <= plot.left || plot.bottom <= plot.top || !(factor > 0)) return std::nullopt;
-  at = IntoPlot(at, plot);
-  const ChartView was = ShownView(layout);
-  const double ux = ValueAtPixel(was.x, plot.left, plot.right, at.x);
-  const double uy = ValueAtPixel(was.y, plot.bottom, plot.top, at.y);
-  return UsableView({Lerp(ux, was.x.min, factor), Lerp(ux, was.x.max, factor)},
-                    {Lerp(uy, was.y.min, factor), Lerp(uy, was.y.max, factor)}, was);
+  if (plot.right <= plot.left || plot.bottom <= plot.top) return std::nullopt;
+  return ZoomedAbout(ShownView(layout), ValueAt(layout, at), factor, axes);
 }
 
 std::optional<ChartView> Panned(const ChartView& from, const PixelRect& plot, int dx, int dy) {
@@ -73,13 +95,76 @@ std::optional<ChartView> Panned(const ChartView& from, const PixelRect& plot, in
   return UsableView(x, y, from);
 }
 
+std::optional<ChartView> PannedBy(const ChartView& from, double fx, double fy) {
+  const auto moved = [](AxisRange r, double f) { return AxisRange{Lerp(r.min, r.max, f), Lerp(r.min, r.max, 1 + f)}; };
+  return UsableView(moved(from.x, fx), moved(from.y, fy), from);
+}
+
+bool SameView(const std::optional<ChartView>& a, const std::optional<ChartView>& b) noexcept {
+  if (!a || !b) return a.has_value() == b.has_value();
+  return a->x.min == b->x.min && a->x.max == b->x.max && a->y.min == b->y.min && a->y.max == b->y.max;
+}
+
+std::optional<ChartView> LinkedView(const TChart& chart, const ChartSummary& summary,
+                                    const std::optional<ChartView>& shown, AxisRange x, bool fitY) {
+  const PointRanges& all = summary.ranges;
+  AxisRange y = shown ? shown->y : all.y;
+  if (fitY) {
+    bool any = false;
+    AxisRange fitted;
+    for (int s = 0; s < chart.SeriesCount(); ++s) {
+      const auto xs = chart.Series(s).XValues.Values(), ys = chart.Series(s).YValues.Values();
+      const SeriesSummary& digest = summary.series[static_cast<std::size_t>(s)];
+      const auto [begin, end] = PointsInXRange(xs, &digest, x.min, x.max);
+      if (begin >= end) continue;
+      const AxisRange r = digest.YRange(ys, begin, end);
+      fitted = any ? AxisRange{std::min(fitted.min, r.min), std::max(fitted.max, r.max)} : r;
+      any = true;
+    }
+    if (any) y = fitted;
+  }
+  const ChartView view{x, y};
+  if (SameView(view, ChartView{all.x, all.y})) return std::nullopt;
+  return view;
+}
+
+void ViewHistory::Push(const ViewStep& step) {
+  if (SameView(step.view, Current().view)) return;
+  steps_.resize(at_ + 1);
+  if (steps_.size() == kMostSteps) steps_.erase(steps_.begin());
+  steps_.push_back(step);
+  at_ = steps_.size() - 1;
+}
+
+void ViewHistory::Replace(const ViewStep& step) {
+  steps_.resize(at_ + 1);
+  steps_[at_] = step;
+  // Come back to the step before: one step, not two alike.
+  if (at_ > 0 && SameView(steps_[at_ - 1].view, step.view)) steps_.resize(at_--);
+}
+
+std::optional<ViewStep> ViewHistory::Back() {
+  if (!CanGoBack()) return std::nullopt;
+  return steps_[--at_];
+}
+
+std::optional<ViewStep> ViewHistory::Forward() {
+  if (!CanGoForward()) return std::nullopt;
+  return steps_[++at_];
+}
+
+void ViewHistory::Clear() {
+  steps_.assign(1, ViewStep{});
+  at_ = 0;
+}
+
 bool Covers(const ChartView& view, const PointRanges& ranges) noexcept {
   return view.x.min <= ranges.x.min && view.x.max >= ranges.x.max && view.y.min <= ranges.y.min &&
          view.y.max >= ranges.y.max;
 }
 
 std::optional<PointHit> NearestPoint(const TChart& chart, const ChartLayout& layout, PixelPoint at, int radius,
-                                     const ChartSummary* summary) {
+                                     const ChartSummary* summary, const std::vector<bool>& hidden) {
   const PixelRect& plot = layout.plot;
   if (!layout.labelledAxes || plot.right <= plot.left || plot.bottom <= plot.top) return std::nullopt;
   if (summary != nullptr && !summary->Matches(chart)) summary = nullptr;
@@ -93,7 +178,9 @@ std::optional<PointHit> NearestPoint(const TChart& chart, const ChartLayout& lay
   double bestDistance = double(radius) * radius;
   for (int s = 0; s < chart.SeriesCount(); ++s) {
     const TLineSeries& series = chart.Series(s);
-    if (series.Count() < 2) continue;
+    if (series.Count() < 2 || (static_cast<std::size_t>(s) < hidden.size() && hidden[static_cast<std::size_t>(s)])) {
+      continue;
+    }
     const auto xs = series.XValues.Values(), ys = series.YValues.Values();
     const SeriesSummary* digest = summary != nullptr ? &summary->series[static_cast<std::size_t>(s)] : nullptr;
     const auto [begin, end] = PointsInXRange(xs, digest, from, to);

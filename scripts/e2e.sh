@@ -2,10 +2,12 @@
 # The installed program in a real X window: installs the build into a fresh
 # prefix, starts twinplot under Xvfb in a fresh directory, clicks "create",
 # "save" and "load", and checks the bytes of z.txt, a screenshot's pixels (also
-# after a zoom dragged with the mouse), the caption, the place and size of the
-# window and the exit code on close; then the window on screens of 144 and 192
-# pixels per inch, announced by Xft.dpi, by the X screen's resolution and by
-# the toolkit's scale factors.
+# after a zoom dragged with the mouse, with the charts' x axes linked, and
+# after the keys, the wheel and Escape, which come back to the picture they
+# began on), the caption, the place and size of the window and the exit code
+# on close; then the window on screens of 144 and 192 pixels per inch,
+# announced by Xft.dpi, by the X screen's resolution and by the toolkit's
+# scale factors.
 #   e2e.sh BUILD_DIR X11_CLOSE
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -194,6 +196,78 @@ for _ in $(seq 10); do
   sleep 0.5
 done
 check_zoom || fail "$problem"
+
+# Linked x axes: Chart2 shown whole again by a double-click, "Link x axes"
+# chosen in its menu by the entry's key, and a rectangle dragged in Chart2:
+# Chart1 takes its x range, so its picture changes.
+crop() { convert "$shot" -crop "$1" +repage "$2"; }
+xdotool mousemove --sync $((c2x + 150)) $((c2y + 150)) click --repeat 2 --delay 80 1
+sleep 0.5
+xdotool click 3
+sleep 0.5
+xdotool key l
+sleep 0.5
+import -window root "$shot"
+crop "$chart1" "$work/chart1-linked.png"
+xdotool mousemove --sync $((c2x + 60)) $((c2y + 60)) mousedown 1 \
+  mousemove --sync $((c2x + 100)) $((c2y + 150)) mousemove --sync $((c2x + 140)) $((c2y + 240)) mouseup 1
+changed=0
+for _ in $(seq 10); do
+  sleep 0.5
+  import -window root "$shot"
+  crop "$chart1" "$work/chart1-followed.png"
+  changed=$(compare -metric AE "$work/chart1-linked.png" "$work/chart1-followed.png" null: 2>&1 || true)
+  [ "${changed%% *}" -gt 1000 ] 2>/dev/null && break
+done
+[ "${changed%% *}" -gt 1000 ] 2>/dev/null || fail "Chart1 did not follow the zoom of the linked Chart2 ($changed pixels changed)"
+# Its y range fitted to its points in that x range, its curves still show.
+n=$(count_colour "$shot" "300x293+$((form_left + 20))+$((form_top + 65))" 008000)
+[ "$n" -ge 50 ] || fail "only $n pixels of the green curve in Chart1 linked to the zoomed Chart2"
+
+# The keys, the wheel and Escape in the real window, Chart1 clicked for the
+# keys: + and -, a notch in and one out at the same place, a drag cancelled
+# by Escape; each comes back to the very picture it began on.
+# pictures NAME: both charts as shown now, into $work/NAME.png.
+pictures() {
+  import -window root "$shot"
+  convert "$shot" -crop "$chart1" +repage "$work/$1-1.png"
+  convert "$shot" -crop "$chart2" +repage "$work/$1-2.png"
+}
+# pixels_apart A B: how many pixels of the charts differ between A and B.
+pixels_apart() {
+  local a b
+  a=$(compare -metric AE "$work/$1-1.png" "$work/$2-1.png" null: 2>&1 || true)
+  b=$(compare -metric AE "$work/$1-2.png" "$work/$2-2.png" null: 2>&1 || true)
+  echo $(( ${a%% *} + ${b%% *} ))
+}
+# expect_picture NAME same|changed WHAT: waits for the repaint, then checks.
+expect_picture() {
+  local n=0
+  for _ in $(seq 10); do
+    sleep 0.3
+    pictures "$1"
+    n=$(pixels_apart start "$1")
+    if [ "$2" = same ]; then [ "$n" -eq 0 ] && return 0; else [ "$n" -gt 100 ] && return 0; fi
+  done
+  fail "$3: $n pixels of the charts differ from before"
+}
+c1x=$((form_left + 20)) c1y=$((form_top + 65))
+xdotool mousemove --sync $((c1x + 150)) $((c1y + 200)) click 1
+sleep 0.5
+pictures start
+xdotool key plus
+expect_picture plus changed "+ zoomed nothing"
+xdotool key minus
+expect_picture minus same "+ then - is not the way back"
+xdotool mousemove --sync $((c1x + 90)) $((c1y + 120)) click 4
+expect_picture wheel-in changed "a notch of the wheel zoomed nothing"
+xdotool click 5
+expect_picture wheel-out same "a notch in and one out is not the way back"
+xdotool mousemove --sync $((c1x + 60)) $((c1y + 60)) mousedown 1 mousemove --sync $((c1x + 120)) $((c1y + 150)) \
+  mousemove --sync $((c1x + 160)) $((c1y + 200))
+expect_picture dragging changed "no zoom rectangle while dragging"
+xdotool key Escape mouseup 1
+expect_picture cancelled same "Escape left the drag's rectangle or zoomed"
 close_and_wait
 
 # 144 and 192 pixels per inch as a desktop announces them to X programs: the

@@ -5,8 +5,10 @@
 # PPI, the X screen announces that many pixels per inch through Xft.dpi, as
 # a desktop scaled to PPI/96 does: docs/window-144.png and docs/window-192.png.
 # At 96 it then drags a rectangle in the right chart and grabs the zoomed
-# window into ZOOMED_IMAGE (docs/zoomed.png).
-#   screenshot.sh [PROGRAM [IMAGE [PPI [ZOOMED_IMAGE]]]]
+# window into ZOOMED_IMAGE (docs/zoomed.png), then links the charts' x axes
+# through the right chart's menu and grabs the window into LINKED_IMAGE
+# (docs/linked.png).
+#   screenshot.sh [PROGRAM [IMAGE [PPI [ZOOMED_IMAGE [LINKED_IMAGE]]]]]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -15,6 +17,7 @@ if [ "${1:-}" != --in-x ]; then
   image="${2:-$here/docs/window.png}"
   ppi="${3:-96}"
   zoomed="${4:-$here/docs/zoomed.png}"
+  linked="${5:-$here/docs/linked.png}"
   if [ $# -eq 0 ]; then
     cmake -S "$here" --preset release >/dev/null
     cmake --build "$here/build/release" --target twinplot -j "$(nproc)"
@@ -23,10 +26,12 @@ if [ "${1:-}" != --in-x ]; then
   mkdir -p "$(dirname "$image")"
   image="$(realpath "$image")"
   zoomed="$(realpath "$zoomed")"
-  exec xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96 -noreset" bash "$0" --in-x "$program" "$image" "$ppi" "$zoomed"
+  linked="$(realpath "$linked")"
+  exec xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96 -noreset" bash "$0" --in-x "$program" "$image" "$ppi" "$zoomed" \
+    "$linked"
 fi
 
-program="$2" image="$3" ppi="$4" zoomed="$5"
+program="$2" image="$3" ppi="$4" zoomed="$5" linked="$6"
 # shellcheck source=x11-lib.sh
 source "$here/scripts/x11-lib.sh"
 dir="$(mktemp -d)"
@@ -55,3 +60,12 @@ xdotool mousemove --sync $((c2x + 405)) $((c2y + 290))  # out of the way
 sleep 0.5
 import -window "$window" "$zoomed"
 echo "wrote $zoomed"
+# "Link x axes" by its key in the right chart's menu: the left chart takes
+# the right one's x range, its y range fitted to its points there.
+xdotool mousemove --sync $((c2x + 150)) $((c2y + 150)) click 3
+sleep 0.5
+xdotool key l
+xdotool mousemove --sync $((c2x + 405)) $((c2y + 290))
+sleep 0.5
+import -window "$window" "$linked"
+echo "wrote $linked"

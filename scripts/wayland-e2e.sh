@@ -3,7 +3,11 @@
 # renderer, no window manager rules of our own), runs the program's window
 # through a test build that presses "create" (weston offers clients no way to
 # send input), takes a screenshot with weston's screenshooter and checks the
-# curves' pixels; then once more on an output of scale 2. A Wayland client
+# curves' pixels; then has it press "save" and "load", link the charts' x axes
+# through Chart2's menu, zoom Chart2 by a drag, press + and - and click a
+# legend row twice, and checks that Chart1 followed, the keys came back to
+# its picture and the row hid and showed its curve; then once more on an
+# output of scale 2. A Wayland client
 # cannot place its window: it opens where the compositor puts it, so the
 # screenshot is searched whole.
 #   wayland-e2e.sh WAYLAND_CREATE [SCREENSHOT]
@@ -68,6 +72,27 @@ one_run() {
   echo "scale $scale: the window's face covers $(convert "$shot" -fill black +opaque "#EFEFEF" -format %@ info:)"
   [ "$scale" != 1 ] || [ -z "$keep" ] || cp "$shot" "$keep"
 
+  # The x axes linked through Chart2's menu (a Wayland popup) by the entry's
+  # key, and a rectangle dragged in Chart2: Chart1 takes its x range. At
+  # scale 2 the grown Chart2 lies beyond the window's edge, out of reach.
+  [ "$scale" = 1 ] || { stop_run; return 0; }
+  touch "$dir/link"
+  for _ in $(seq 100); do grep -q '^linked' "$out" 2>/dev/null && break; sleep 0.1; done
+  report=$(grep '^linked' "$out") || fail "no report of the link at scale $scale: $(cat "$runtime/client-$scale.err")"
+  echo "scale $scale: $report"
+  grep -q '^linked=1 menu=shown ' <<<"$report" || fail "the link was not chosen in a shown menu: $report"
+  grep -q ' chart1.changed=1 ' <<<"$report" || fail "Chart1's picture did not change: $report"
+  grep -q ' keys=1 ' <<<"$report" || fail "+ and - did not come back to the picture: $report"
+  grep -q ' legend=1$' <<<"$report" || fail "the legend row did not hide and show its curve: $report"
+  local x1 x2
+  x1=$(sed -n 's/.* chart1\.x=\([^ ]*\) .*/\1/p' <<<"$report")
+  x2=$(sed -n 's/.* chart2\.x=\([^ ]*\) .*/\1/p' <<<"$report")
+  [ -n "$x1" ] && [ "$x1" = "$x2" ] && [ "$x2" != "0..100" ] || fail "Chart1 shows x $x1, the zoomed Chart2 $x2"
+  stop_run
+}
+
+# stop_run: ends the client and the compositor of one run.
+stop_run() {
   kill "$client" 2>/dev/null || true
   wait "$client" 2>/dev/null || true
   client=""

@@ -27,79 +27,9 @@
 #include "core/number_text.h"
 #include "core/sample_curves.h"
 #include "tests/app/pixels.h"
+#include "tests/app/chart_events.h"
 
 namespace {
-
-QRect ToQRect(const PixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
-
-// Runs action while a poll looks for a window of type T and hands it to handle.
-template <class T>
-void WhileOpen(const std::function<void()>& action, const std::function<void(T*)>& handle) {
-  QTimer poll;
-  poll.setInterval(5);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    T* window = qobject_cast<T*>(QApplication::activePopupWidget());
-    if (window == nullptr) window = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (window == nullptr) return;
-    poll.stop();
-    handle(window);
-  });
-  poll.start();
-  action();
-}
-
-class ChartInteractionTest : public testing::Test {
- protected:
-  ChartInteractionTest() {
-    widget_.resize(410, 293);
-    widget_.Chart().View3D = false;
-    widget_.Chart().BackWall.Brush.Style = bsClear;
-    CreateSampleCurves(widget_.Chart());
-    SetDecimalSeparator('.');
-    widget_.show();
-  }
-  void SetUp() override { ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget_)); }
-
-  QImage Grab() { return widget_.grab().toImage().convertToFormat(QImage::Format_RGB32); }
-  QRect Plot() { return ToQRect(widget_.Layout().plot); }
-  void Drag(Qt::MouseButton button, QPoint from, QPoint to, Qt::KeyboardModifiers keys = {}) {
-    QTest::mousePress(&widget_, button, keys, from);
-    QTest::mouseMove(&widget_, (from + to) / 2);
-    QTest::mouseMove(&widget_, to);
-    QTest::mouseRelease(&widget_, button, keys, to);
-  }
-  void Wheel(QPoint at, int delta) {
-    QWheelEvent wheel(at, widget_.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&widget_, &wheel);
-  }
-  // Opens the context menu with the right button and chooses text in it.
-  void Choose(const QString& text, const std::function<void()>& whileChosen = {}) {
-    bool found = false;
-    WhileOpen<QMenu>(
-        // Through the window, as the platform delivers it: the press of the
-        // right button there makes the context-menu event.
-        [&] { QTest::mouseClick(widget_.windowHandle(), Qt::RightButton, {}, Plot().center()); },
-        [&](QMenu* menu) {
-          for (QAction* action : menu->actions()) {
-            if (action->text() != text) continue;
-            found = true;
-            menu->setActiveAction(action);
-            if (whileChosen) {
-              WhileOpen<QFileDialog>([&] { QTest::keyClick(menu, Qt::Key_Return); },
-                                     [&](QFileDialog*) { whileChosen(); });
-            } else {
-              QTest::keyClick(menu, Qt::Key_Return);
-            }
-            return;
-          }
-          menu->close();
-        });
-    EXPECT_TRUE(found) << text.toStdString();
-  }
-
-  TChartWidget widget_;
-};
 
 TEST_F(ChartInteractionTest, ADragDownAndRightZoomsToItsRectangle) {
   const ChartLayout full = widget_.Layout();
@@ -347,6 +277,7 @@ TEST(Form1Views, ACommandResetsTheViewOfTheChartItChangesAlsoWhenItFails) {
     EXPECT_TRUE(form.Chart1->View().has_value());  // "load" leaves Chart1 alone
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     EXPECT_FALSE(form.Chart1->View().has_value());
+    EXPECT_FALSE(form.Chart1->History().CanGoBack());  // nor any view to go back to
     EXPECT_TRUE(form.Chart2->View().has_value());
     QTest::mouseClick(form.Button3, Qt::LeftButton);
     EXPECT_FALSE(form.Chart2->View().has_value());
@@ -362,6 +293,7 @@ TEST(Form1Views, ACommandResetsTheViewOfTheChartItChangesAlsoWhenItFails) {
     EXPECT_TRUE(box.has_value());
     EXPECT_FALSE(viewDuringBox);  // reset before the box shows the chart
     EXPECT_FALSE(form.Chart2->View().has_value());
+    EXPECT_FALSE(form.Chart2->History().CanGoBack());
   }
   QDir::setCurrent(previous);
 }

@@ -200,6 +200,33 @@ TEST(LayoutChart, SeriesWithFewerThanTwoPointsDrawNothing) {
   EXPECT_EQ(layout.lines[0].color, clGreen);
 }
 
+// A hidden series draws no line and greys its legend row; the axes, the
+// labels and the plot stay as with every curve shown.
+TEST(LayoutChart, AHiddenSeriesDrawsNoLineAndKeepsTheAxes) {
+  TChart chart;
+  CreateSampleCurves(chart);
+  const ChartLayout shown = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  for (const std::optional<ChartView> view :
+       {std::optional<ChartView>{}, std::optional<ChartView>{ChartView{{0, 50}, {0, 300}}}}) {
+    SCOPED_TRACE(view ? "a view" : "all points");
+    const ChartLayout all = LayoutChart(chart, 410, 293, FakeMetrics(), '.', view);
+    const ChartLayout hidden = LayoutChart(chart, 410, 293, FakeMetrics(), '.', view, nullptr, {false, true});
+    ASSERT_EQ(hidden.lines.size(), all.lines.size() - 1);
+    EXPECT_EQ(hidden.lines[0].color, clRed);
+    EXPECT_EQ(hidden.lines[1].color, clYellow);
+    EXPECT_EQ(hidden.lines[1].points, all.lines[2].points);
+    EXPECT_EQ(hidden.plot.left, all.plot.left);
+    EXPECT_EQ(hidden.plot.right, all.plot.right);
+    EXPECT_EQ(hidden.x.range.min, all.x.range.min);
+    EXPECT_EQ(hidden.y.range.max, all.y.range.max);
+    ASSERT_EQ(hidden.legendRows.size(), 3u);
+    for (int s = 0; s < 3; ++s) {
+      EXPECT_EQ(hidden.legendRows[static_cast<std::size_t>(s)].series, s);
+      EXPECT_EQ(hidden.legendRows[static_cast<std::size_t>(s)].hidden, s == 1);
+    }
+  }
+}
+
 TEST(LayoutChart, AnySizeGivesASaneLayout) {
   TChart chart;
   CreateSampleCurves(chart);

@@ -20,6 +20,8 @@ TEST(LegendRows, OneRowPerListedSeriesNamedByItsIndex) {
   EXPECT_EQ(rows[0].color, clRed);
   EXPECT_EQ(rows[1].color, clGreen);
   EXPECT_EQ(rows[2].color, clYellow);
+  // Each names its series, for a click on it to hide or show.
+  for (int s = 0; s < 3; ++s) EXPECT_EQ(rows[static_cast<std::size_t>(s)].series, s);
 
   chart.Series(1).ShowInLegend = false;
   EXPECT_EQ(Texts(LegendRows(chart, 10, '.')), (std::vector<std::string>{"Series 0", "Series 2"}));
@@ -35,6 +37,7 @@ TEST(LegendRows, OneSeriesListsItsPointsYFollowedByABlank) {
   EXPECT_EQ(Texts(LegendRows(chart, 10, ',')), (std::vector<std::string>{"1.234,5 ", "0,25 ", "-7 "}));
   EXPECT_EQ(Texts(LegendRows(chart, 2, '.')), (std::vector<std::string>{"1,234.5 ", "0.25 "}));
   EXPECT_TRUE(LegendRows(chart, 0, '.').empty());
+  for (const LegendRow& row : LegendRows(chart, 10, '.')) EXPECT_EQ(row.series, -1);  // a point's row names none
 }
 
 TEST(LegendRows, NoRowsWithoutSeriesOrPoints) {

@@ -196,6 +196,168 @@ TEST(Panned, TheViewFollowsTheMouse) {
   EXPECT_FALSE(Panned({{1e308, 1.7e308}, {0, 1}}, plot, -100, 0).has_value());  // beyond the double range
 }
 
+bool Same(const std::optional<ChartView>& view, ChartView expected) { return SameView(view, expected); }
+
+TEST(ZoomedToRect, OneAxisAloneLeavesTheOtherAsItWas) {
+  TChart chart;
+  AddSeries(chart, {{0, 0}, {100, 50}});
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  const PixelRect& plot = layout.plot;
+  const PixelPoint a{plot.left + 40, plot.top + 20}, b{plot.left + 120, plot.bottom - 30};
+  const auto both = ZoomedToRect(layout, a, b);
+  ASSERT_TRUE(both.has_value());
+  EXPECT_TRUE(Same(ZoomedToRect(layout, a, b, ZoomAxes::x), ChartView{both->x, {0, 50}}));
+  EXPECT_TRUE(Same(ZoomedToRect(layout, a, b, ZoomAxes::y), ChartView{{0, 100}, both->y}));
+}
+
+TEST(ZoomedAbout, TheAnchorKeepsItsPlaceOnTheAxesItZooms) {
+  const ChartView from{{-20, 100}, {0, 500}};
+  const PlanePoint anchor{10, 400};
+  struct Case {
+    const char* name;
+    ZoomAxes axes;
+    ChartView expected;
+  };
+  const Case cases[] = {
+      {"both", ZoomAxes::both, {{-5, 55}, {200, 450}}},
+      {"x alone", ZoomAxes::x, {{-5, 55}, {0, 500}}},
+      {"y alone", ZoomAxes::y, {{-20, 100}, {200, 450}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(Same(ZoomedAbout(from, anchor, 0.5, c.axes), c.expected));
+  }
+  EXPECT_FALSE(ZoomedAbout(from, anchor, 0).has_value());
+  EXPECT_FALSE(ZoomedAbout({{-1e308, 1e308}, {0, 1}}, {0, 0}, 4).has_value());  // beyond the double range
+}
+
+// Notches in and as many out, in any order, come back to the view they
+// began on to the bit, wherever the anchor lies; a few notches in are the
+// product of their zooms.
+TEST(ZoomedByNotches, AsManyOutAsInComeBackToTheBit) {
+  const ChartView base{{-20, 100}, {0, 500}};
+  for (const PlanePoint anchor : {PlanePoint{-20, 0}, PlanePoint{13.7, 333.3}, PlanePoint{100, 500}}) {
+    double notches = 0;
+    for (const double notch : {1.0, 1.0, 0.5, -2.0, 3.0, -3.5}) {
+      notches += notch;
+      ASSERT_TRUE(ZoomedByNotches(base, anchor, notches).has_value());
+    }
+    ASSERT_EQ(notches, 0);
+    EXPECT_TRUE(Same(ZoomedByNotches(base, anchor, notches), base));
+    const auto three = ZoomedByNotches(base, anchor, 3);
+    EXPECT_NEAR(three->x.max - three->x.min, 120 * kNotchZoom * kNotchZoom * kNotchZoom, 1e-12);
+    EXPECT_NEAR(three->y.max - three->y.min, 500 * kNotchZoom * kNotchZoom * kNotchZoom, 1e-12);
+  }
+}
+
+TEST(PannedBy, MovesByAPartOfTheView) {
+  const ChartView from{{0, 100}, {-10, 10}};
+  struct Case {
+    const char* name;
+    double fx, fy;
+    ChartView expected;
+  };
+  const Case cases[] = {
+      {"right", 0.1, 0, {{10, 110}, {-10, 10}}},
+      {"left", -0.1, 0, {{-10, 90}, {-10, 10}}},
+      {"up", 0, 0.1, {{0, 100}, {-8, 12}}},
+      {"down", 0, -0.1, {{0, 100}, {-12, 8}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto moved = PannedBy(from, c.fx, c.fy);
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_NEAR(moved->x.min, c.expected.x.min, 1e-12);
+    EXPECT_NEAR(moved->x.max, c.expected.x.max, 1e-12);
+    EXPECT_NEAR(moved->y.min, c.expected.y.min, 1e-12);
+    EXPECT_NEAR(moved->y.max, c.expected.y.max, 1e-12);
+  }
+  EXPECT_FALSE(PannedBy({{1e308, 1.7e308}, {0, 1}}, 0.5, 0).has_value());
+}
+
+// The other chart's x range; y fitted to the points in it, or kept.
+TEST(LinkedView, TakesTheXRangeAndFitsOrKeepsY) {
+  TChart chart;
+  AddSeries(chart, {{0, 0}, {10, 100}, {20, 40}, {30, 60}});
+  AddSeries(chart, {{15, -5}, {25, 7}});
+  const ChartSummary summary = SummarizeChart(chart);
+  const std::optional<ChartView> none;
+  const std::optional<ChartView> chosenY = ChartView{{0, 30}, {10, 20}};
+  struct Case {
+    const char* name;
+    std::optional<ChartView> shown;
+    AxisRange x;
+    bool fitY;
+    std::optional<ChartView> expected;
+  };
+  const Case cases[] = {
+      {"fitted to the points inside", none, {12, 26}, true, ChartView{{12, 26}, {-5, 40}}},
+      {"fitted, one series' points", none, {5, 12}, true, ChartView{{5, 12}, {100, 100}}},
+      {"no point inside: all of y", none, {1, 2}, true, ChartView{{1, 2}, {-5, 100}}},
+      {"beyond the points: all of y", none, {-50, 50}, true, ChartView{{-50, 50}, {-5, 100}}},
+      {"the user's y is kept", chosenY, {12, 26}, false, ChartView{{12, 26}, {10, 20}}},
+      {"all points: no view", chosenY, {0, 30}, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameView(LinkedView(chart, summary, c.shown, c.x, c.fitY), c.expected));
+  }
+}
+
+TEST(ViewHistory, StepsBackAndForthAndANewStepDropsTheOnesAhead) {
+  const auto view = [](double x) { return std::optional<ChartView>(ChartView{{0, x}, {0, 1}}); };
+  ViewHistory history;
+  EXPECT_FALSE(history.CanGoBack());
+  EXPECT_FALSE(history.Back().has_value());
+  history.Push({view(1), false});
+  history.Push({view(2), false});
+  history.Push({view(2), false});  // the same view again is no step
+  history.Push({view(3), true});
+  ASSERT_TRUE(history.CanGoBack());
+  EXPECT_TRUE(SameView(history.Back()->view, view(2)));
+  EXPECT_TRUE(SameView(history.Back()->view, view(1)));
+  EXPECT_FALSE(history.Back()->view.has_value());  // all points, where it began
+  EXPECT_FALSE(history.Back().has_value());
+  EXPECT_TRUE(SameView(history.Forward()->view, view(1)));
+  const auto third = (history.Forward(), history.Forward());
+  EXPECT_TRUE(SameView(third->view, view(3)));
+  EXPECT_TRUE(third->fittedY);
+  EXPECT_FALSE(history.Forward().has_value());
+
+  // A new step after going back drops the steps ahead.
+  history.Back();
+  history.Back();
+  history.Push({view(9), false});
+  EXPECT_FALSE(history.CanGoForward());
+  EXPECT_TRUE(SameView(history.Back()->view, view(1)));
+
+  // A step redone back to the one before it is one step, not two.
+  history.Forward();
+  history.Replace({view(8), false});
+  EXPECT_TRUE(SameView(history.Current().view, view(8)));
+  history.Replace({view(1), false});
+  EXPECT_TRUE(SameView(history.Current().view, view(1)));
+  EXPECT_FALSE(history.Back()->view.has_value());
+
+  history.Clear();
+  EXPECT_FALSE(history.CanGoBack() || history.CanGoForward() || history.Current().view.has_value());
+}
+
+TEST(ViewHistory, KeepsTheNewestSteps) {
+  ViewHistory history;
+  for (int i = 1; i <= 3 * static_cast<int>(ViewHistory::kMostSteps); ++i) {
+    history.Push({ChartView{{0, double(i)}, {0, 1}}, false});
+  }
+  std::size_t back = 0;
+  std::optional<ViewStep> step;
+  while ((step = history.Back())) {
+    ++back;
+    ASSERT_TRUE(step->view.has_value());
+  }
+  EXPECT_EQ(back + 1, ViewHistory::kMostSteps);
+  EXPECT_EQ(history.Current().view->x.max, 3 * ViewHistory::kMostSteps - ViewHistory::kMostSteps + 1);
+}
+
 TEST(NearestPoint, TheNearestDrawnPointWithinTheRadiusOrNone) {
   TChart chart;
   AddSeries(chart, {{0, 0}, {10, 10}, {20, 0}});
@@ -215,6 +377,9 @@ TEST(NearestPoint, TheNearestDrawnPointWithinTheRadiusOrNone) {
     EXPECT_EQ(NearestPoint(chart, layout, pixel(10, 10), 4, digest), (PointHit{1, 1}));  // the later on a tie
     EXPECT_FALSE(NearestPoint(chart, layout, pixel(5, 5), 4, digest).has_value());
   }
+  // A hidden series is not drawn: the first one's points show, also on a tie.
+  EXPECT_EQ(NearestPoint(chart, layout, pixel(10, 10), 4, &summary, {false, true}), (PointHit{0, 1}));
+  EXPECT_FALSE(NearestPoint(chart, layout, pixel(20, 0), 4, &summary, {true}).has_value());
   // A point outside the view is not drawn, so it shows nothing.
   const ChartLayout zoomed = LayoutChart(chart, 410, 293, FakeMetrics(), '.', ChartView{{0, 15}, {0, 20}});
   const AxisMapping zx(zoomed.x.range, zoomed.plot.left, zoomed.plot.right);

@@ -1,0 +1,100 @@
+// What the chart tests share: a chart of the sample curves shown on the
+// offscreen platform, and real press, move, release, wheel and menu events.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <functional>
+
+#include "app/chart_widget.h"
+#include "core/number_text.h"
+#include "core/sample_curves.h"
+
+// A wheel turned by delta (120 a notch) at the pixel at of widget.
+inline void WheelOn(QWidget* widget, QPoint at, int delta, Qt::KeyboardModifiers keys = {}) {
+  QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, keys, Qt::NoScrollPhase,
+                    false);
+  QApplication::sendEvent(widget, &wheel);
+}
+
+inline QRect ToQRect(const PixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
+
+// Runs action while a poll looks for a window of type T and hands it to handle.
+template <class T>
+inline void WhileOpen(const std::function<void()>& action, const std::function<void(T*)>& handle) {
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    T* window = qobject_cast<T*>(QApplication::activePopupWidget());
+    if (window == nullptr) window = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (window == nullptr) return;
+    poll.stop();
+    handle(window);
+  });
+  poll.start();
+  action();
+}
+
+// Opens chart's context menu with the right button and chooses text in it;
+// whileChosen runs while the dialog the entry opens is open.
+inline void ChooseOn(TChartWidget* chart, const QString& text, const std::function<void()>& whileChosen = {}) {
+  bool found = false;
+  const QPoint at = chart->mapTo(chart->window(), ToQRect(chart->Layout().plot).center());
+  WhileOpen<QMenu>(
+      // Through the window, as the platform delivers it: the press of the
+      // right button there makes the context-menu event.
+      [&] { QTest::mouseClick(chart->window()->windowHandle(), Qt::RightButton, {}, at); },
+      [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+          // The entry's text without its mnemonic mark and its keys.
+          if (action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) != text) continue;
+          found = true;
+          menu->setActiveAction(action);
+          if (whileChosen) {
+            WhileOpen<QFileDialog>([&] { QTest::keyClick(menu, Qt::Key_Return); },
+                                   [&](QFileDialog*) { whileChosen(); });
+          } else {
+            QTest::keyClick(menu, Qt::Key_Return);
+          }
+          return;
+        }
+        menu->close();
+      });
+  EXPECT_TRUE(found) << text.toStdString();
+}
+
+class ChartInteractionTest : public testing::Test {
+ protected:
+  ChartInteractionTest() {
+    widget_.resize(410, 293);
+    widget_.Chart().View3D = false;
+    widget_.Chart().BackWall.Brush.Style = bsClear;
+    CreateSampleCurves(widget_.Chart());
+    SetDecimalSeparator('.');
+    widget_.show();
+  }
+  void SetUp() override { ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget_)); }
+
+  QImage Grab() { return widget_.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  QRect Plot() { return ToQRect(widget_.Layout().plot); }
+  void Drag(Qt::MouseButton button, QPoint from, QPoint to, Qt::KeyboardModifiers keys = {}) {
+    QTest::mousePress(&widget_, button, keys, from);
+    QTest::mouseMove(&widget_, (from + to) / 2);
+    QTest::mouseMove(&widget_, to);
+    QTest::mouseRelease(&widget_, button, keys, to);
+  }
+  void Wheel(QPoint at, int delta, Qt::KeyboardModifiers keys = {}) { WheelOn(&widget_, at, delta, keys); }
+  // Opens the context menu with the right button and chooses text in it.
+  void Choose(const QString& text, const std::function<void()>& whileChosen = {}) {
+    ChooseOn(&widget_, text, whileChosen);
+  }
+
+  TChartWidget widget_;
+};
+
