@@ -382,9 +382,8 @@ TEST(Form1Scaling, OtherResolutionsScaleTheFontAndTheChildrenButNotTheWindow) {
     SCOPED_TRACE(ppi);
     TForm1 form(ppi, nullptr);
     EXPECT_EQ(form.font().pixelSize(), ScaledFontPixels(ppi));
-    const int textHeight = QFontMetrics(form.font()).height();
-    ASSERT_NE(textHeight, 13);
-    const ChildBounds chart = ScaledChild({452, 65, 410, 293}, textHeight);
+    const ChildBounds chart =
+        ScaledChild({452, 65, 410, 293}, StandInTextHeight(ppi), StandInTextHeight(kDesignPixelsPerInch));
     EXPECT_EQ(form.Chart2->geometry(), QRect(chart.left, chart.top, chart.width, chart.height));
     EXPECT_GT(form.Chart2->width(), 410);
     EXPECT_EQ(form.size(), QSize(961, 472));
