@@ -428,3 +428,13 @@ std::vector<AxisLabel> AxisLabels(AxisRange range, DecimalStep step, int pixelAt
   return labels;
 }
 
+std::string NumberLabelText(double value, char separator) {
+  char text[kMaxNumberText];
+  return std::string(text, FormatNumber(value, separator, text));
+}
+
+bool NeighboursReadTheSame(const std::vector<AxisLabel>& labels) {
+  return std::adjacent_find(labels.begin(), labels.end(), [](const AxisLabel& a, const AxisLabel& b) {
+           return a.text == b.text;
+         }) != labels.end();
+}

@@ -57,3 +57,10 @@ struct AxisLabel {
 // step.
 std::vector<AxisLabel> AxisLabels(AxisRange range, DecimalStep step, int pixelAtMin, int pixelAtMax,
                                   int maxCount, char separator);
+
+// value in the table's number text: 15 significant digits, the E form for
+// very large and very small magnitudes, separator as the decimal separator.
+// Labels that "#,##0.###" would write too wide or alike are written so.
+std::string NumberLabelText(double value, char separator);
+// Whether two neighbouring labels read the same.
+bool NeighboursReadTheSame(const std::vector<AxisLabel>& labels);

@@ -29,6 +29,7 @@ struct AxisLayout {
   double step = 0;  // 0: no labels; the nearest double to decimalStep
   DecimalStep decimalStep;
   std::vector<AxisLabel> labels;
+  bool numberText = false;  // labels in the table's number text, not "#,##0.###"
 };
 
 struct SeriesLine {
@@ -48,6 +49,7 @@ struct ChartLayout {
   PixelRect legendBox;  // its shadow lies kShadow pixels right and below
   std::vector<LegendRow> legendRows;
   std::vector<SeriesLine> lines;  // in series order: later ones are drawn on top
+  static constexpr int kMargin = 6;  // between the panel's edge and what it holds
   static constexpr int kShadow = 2;
   static constexpr int kTick = 3;
 };
