@@ -106,7 +106,7 @@ struct Stages {
     axis.numberText = false;
     if (!tooWide && !NeighboursReadTheSame(axis.labels)) return;
     std::vector<AxisLabel> numbered = axis.labels;
-    for (AxisLabel& label : numbered) label.text = NumberLabelText(label.value, separator);
+    for (AxisLabel& label : numbered) label.text = NumberLabelText(label, axis.decimalStep, separator);
     if (!tooWide && NeighboursReadTheSame(numbered)) return;
     axis.labels = std::move(numbered);
     axis.numberText = true;
@@ -115,8 +115,10 @@ struct Stages {
   // The wider text of the x range's ends, in the bottom axis's form.
   int EndWidth() {
     const AxisRange x = layout.x.range;
-    const auto text = layout.x.numberText ? NumberLabelText : LabelText;
-    return std::max(WidthOf(text(x.min, separator)), WidthOf(text(x.max, separator)));
+    const auto text = [this](double value) {
+      return layout.x.numberText ? NumberLabelText(value, separator) : LabelText(value, separator);
+    };
+    return std::max(WidthOf(text(x.min)), WidthOf(text(x.max)));
   }
 
   // The left edge held where the plot keeps its third of the width.
@@ -273,7 +275,7 @@ struct Stages {
     layout.x.labels =
         AxisLabels(x, layout.x.decimalStep, left, right, LabelsThatFit(right - left, endWidth) + 1, separator);
     if (layout.x.numberText) {
-      for (AxisLabel& label : layout.x.labels) label.text = NumberLabelText(label.value, separator);
+      for (AxisLabel& label : layout.x.labels) label.text = NumberLabelText(label, layout.x.decimalStep, separator);
     }
   }
 

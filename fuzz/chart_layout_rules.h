@@ -4,14 +4,17 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "chart/layout.h"
+#include "core/number_text.h"
 #include "core/series.h"
 #include "fuzz/big_number.h"
 
@@ -112,10 +115,25 @@ inline std::string AxisBreaks(const char* name, const AxisLayout& axis, AxisRang
                               int labelSize, int pixelAtMin, int pixelAtMax, char separator) {
   const std::string at = std::string(name) + " axis: ";
   if (axis.range.min != range.min || axis.range.max != range.max) return at + "range is not that of the points";
-  const auto text = axis.numberText ? NumberLabelText : LabelText;
+  const auto text = [&](double value) {
+    return axis.numberText ? NumberLabelText(value, separator) : LabelText(value, separator);
+  };
   if (axis.numberText) {
+    // Read back, a label in the number text gives its value to 14 digits
+    // (the value being the nearest double, far off only below the normal
+    // doubles).
     for (const AxisLabel& label : axis.labels) {
-      if (label.text != NumberLabelText(label.value, separator)) return at + "label not in the number text";
+      std::string plain = label.text;
+      std::replace(plain.begin(), plain.end(), separator, '.');
+      double read = 0;
+      const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), read);
+      if (label.text.size() > kMaxNumberText || (error != std::errc() && error != std::errc::result_out_of_range) || end != plain.data() + plain.size() ||
+          label.text.find_first_of(separator == ',' ? "." : ",") != std::string::npos) {
+        return at + "label not in the number text";
+      }
+      if (std::fabs(label.value) >= 0x1p-960 && !(std::fabs(read - label.value) <= 1e-14 * std::fabs(label.value))) {
+        return at + "label in the number text is not its value";
+      }
     }
   }
   const int lowPixel = std::min(pixelAtMin, pixelAtMax), highPixel = std::max(pixelAtMin, pixelAtMax);
@@ -125,7 +143,7 @@ inline std::string AxisBreaks(const char* name, const AxisLayout& axis, AxisRang
   }
   if (range.min == range.max) {
     if (axis.labels.size() != 1 || axis.labels[0].value != range.min) return at + "one value, not one label at it";
-    if (axis.labels[0].text != text(range.min, separator)) return at + "label text";
+    if (axis.labels[0].text != text(range.min)) return at + "label text";
     return {};
   }
   const int fit = LabelsThatFit(length, labelSize);
@@ -318,7 +336,7 @@ inline std::string BrokenLayoutRule(const TChart& chart, const ChartLayout& layo
   for (const AxisLayout* axis : {&layout.x, &layout.y}) {
     if (axis->numberText) continue;
     std::vector<AxisLabel> numbered = axis->labels;
-    for (AxisLabel& label : numbered) label.text = NumberLabelText(label.value, separator);
+    for (AxisLabel& label : numbered) label.text = NumberLabelText(label, axis->decimalStep, separator);
     if (NeighboursReadTheSame(axis->labels) && !NeighboursReadTheSame(numbered)) {
       return "axis: neighbouring labels alike where the number text tells them apart";
     }
@@ -326,8 +344,10 @@ inline std::string BrokenLayoutRule(const TChart& chart, const ChartLayout& layo
   for (const AxisLabel& label : layout.y.labels) {
     if (!layout.y.numberText && metrics.width(label.text) > thirdWide) return "left axis: labels wider than a third of the chart";
   }
-  const auto xText = layout.x.numberText ? NumberLabelText : LabelText;
-  const int endWidth = std::max(metrics.width(xText(x.min, separator)), metrics.width(xText(x.max, separator)));
+  const auto xText = [&](double value) {
+    return layout.x.numberText ? NumberLabelText(value, separator) : LabelText(value, separator);
+  };
+  const int endWidth = std::max(metrics.width(xText(x.min)), metrics.width(xText(x.max)));
   if (std::string broken = AxisBreaks("bottom", layout.x, x, plot.right - plot.left, endWidth, plot.left, plot.right, separator);
       !broken.empty()) {
     return broken;

@@ -219,6 +219,28 @@ done
 check_zoom || fail "$problem"
 close_and_wait
 
+# A table of values up to the largest doubles: Chart2 draws its axes with
+# their labels and the curve (red well beyond the legend's short lines) and
+# keeps room for them beside the legend.
+run_once "$work/huge" LC_ALL=C.UTF-8
+printf '0 1.7976931348623E308 \r\n1 -1.7976931348623E308 \r\n2 1E308 \r\n3 -5E307 \r\n' >"$work/huge/z.txt"
+click_button 3
+check_huge() {
+  local n
+  n=$(count_colour "$shot" "$chart2" FF0000)
+  [ "$n" -ge 300 ] || { problem="only $n pixels of the curve of huge values"; return 1; }
+  # The left axis and its labels, in the left part of the chart.
+  n=$(count_colour "$shot" "160x293+$((form_left + 452))+$((form_top + 65))" 000000)
+  [ "$n" -ge 300 ] || { problem="only $n black pixels of the left axis and its labels for huge values"; return 1; }
+}
+for _ in $(seq 10); do
+  import -window root "$shot"
+  check_huge && break
+  sleep 0.5
+done
+check_huge || fail "$problem"
+close_and_wait
+
 # 120, 144 and 192 pixels per inch as a desktop announces them to X programs: the
 # X resource Xft.dpi; the toolkit's own settings; its font resolution.
 for dpi in 120 144 192; do
