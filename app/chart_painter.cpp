@@ -525,14 +525,12 @@ QByteArray ChartSvg(const TChart& chart, const ChartLayout& layout, const QPalet
     SvgFill(svg, box, QColor(255, 255, 255));
     const PixelRect& b = layout.legendBox;
     SvgFrame(svg, b, black);
-    // A text wider than its row is cut at the box's edge.
-    svg << "<clipPath id=\"legend\"><rect x=\"" << b.left + 1 << "\" y=\"" << b.top + 1 << "\" width=\""
-        << b.Width() - 2 << "\" height=\"" << b.Height() - 2 << "\"/></clipPath>\n<g clip-path=\"url(#legend)\">\n";
+    // The layout fits the texts to their rows, so no clip is needed (which
+    // SVG Tiny, as many viewers read it, lacks).
     for (const LegendRow& row : layout.legendRows) {
       SvgLine(svg, row.symbol.left, row.symbol.top, row.symbol.right, row.symbol.top, ToQColor(row.color, palette));
       SvgLabel(svg, row.textBox, row.text, black, metrics, false);
     }
-    svg << "</g>\n";
   }
   if (!layout.title.empty()) SvgLabel(svg, layout.titleBox, layout.title, QColor(0, 0, 255), metrics, true);
   svg << "</svg>\n";
