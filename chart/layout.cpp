@@ -283,8 +283,9 @@ struct Stages {
   // boxes of the labels of both axes beside their ticks. Labels that read
   // alike in "#,##0.###" but not in the number text (a range far below a
   // thousandth) are laid out again in the number text, whose end labels are
-  // wider: the right edge moves, and the columns are read anew.
-  void PlaceLabels() {
+  // wider: the right edge moves, and the columns are read anew. False, with
+  // no bottom labels, where that leaves no room for the plot.
+  bool PlaceLabels() {
     const int h = metrics.height;
     PlaceXLabels();
     if (!layout.x.numberText) {
@@ -294,8 +295,12 @@ struct Stages {
         endWidth = EndWidth();
         right -= endWidth / 2;
         left = KeptLeft(left);
-        if (!view && right > left) ReadColumns(left);
         layout.plot = {left, top, right, bottom};
+        if (right <= left) {
+          layout.x.labels.clear();
+          return false;
+        }
+        if (!view) ReadColumns(left);
         PlaceXLabels();
         // The y labels' pixels follow the plot's top and bottom, which stay.
       }
@@ -310,6 +315,7 @@ struct Stages {
       const int textTop = bottom + ChartLayout::kTick + 1;
       label.box = {label.pixel - w / 2, textTop, label.pixel - w / 2 + w - 1, textTop + h - 1};
     }
+    return true;
   }
 
   // Stage 6: the runs of stage 4 in pixels, or, with a view, each series
@@ -352,7 +358,7 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   stages.PlaceLabelEdges();
   stages.PlaceLegend();
   if (!stages.PlacePlotEdges() || !stages.ReadColumnsAndYRange()) return layout;
-  stages.PlaceLabels();
+  if (!stages.PlaceLabels()) return layout;
   stages.PlaceLines();
   return layout;
 }
