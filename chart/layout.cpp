@@ -187,6 +187,7 @@ struct Stages {
     layout.y.range = y;
     layout.y.decimalStep = LabelStepOf(y, bottom - top, h);
     layout.y.step = layout.y.decimalStep.Value();
+    layout.y.labelSize = h;
     layout.y.labels = AxisLabels(y, layout.y.decimalStep, bottom, top, LabelsThatFit(bottom - top, h) + 1, separator);
     ChooseLabelForm(layout.y, WidestOf(layout.y.labels) > MinPlotWidth());
     return kMargin + WidestOf(layout.y.labels) + ChartLayout::kTick + 1;
@@ -270,12 +271,25 @@ struct Stages {
   // The bottom axis's step and labels on the plot's width.
   void PlaceXLabels() {
     const AxisRange x = layout.x.range;
-    layout.x.decimalStep = LabelStepOf(x, right - left, endWidth);
-    layout.x.step = layout.x.decimalStep.Value();
-    layout.x.labels =
-        AxisLabels(x, layout.x.decimalStep, left, right, LabelsThatFit(right - left, endWidth) + 1, separator);
-    if (layout.x.numberText) {
-      for (AxisLabel& label : layout.x.labels) label.text = NumberLabelText(label, layout.x.decimalStep, separator);
+    const auto place = [&](int labelSize) {
+      layout.x.labelSize = labelSize;
+      layout.x.decimalStep = LabelStepOf(x, right - left, labelSize);
+      layout.x.step = layout.x.decimalStep.Value();
+      layout.x.labels =
+          AxisLabels(x, layout.x.decimalStep, left, right, LabelsThatFit(right - left, labelSize) + 1, separator);
+      if (layout.x.numberText) {
+        for (AxisLabel& label : layout.x.labels) label.text = NumberLabelText(label, layout.x.decimalStep, separator);
+      }
+    };
+    place(endWidth);
+    // In the number text a label between the ends can be the wider one
+    // (1.2E-7 between 1E-7 and 3E-7): the step is found again for it. A
+    // coarser step's labels have no more digits, so this ends at once; the
+    // count only bounds it.
+    for (int again = 0; again < 4 && layout.x.numberText; ++again) {
+      const int widest = WidestOf(layout.x.labels);
+      if (widest <= layout.x.labelSize) break;
+      place(widest);
     }
   }
 

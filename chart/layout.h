@@ -30,6 +30,7 @@ struct AxisLayout {
   DecimalStep decimalStep;
   std::vector<AxisLabel> labels;
   bool numberText = false;  // labels in the table's number text, not "#,##0.###"
+  int labelSize = 0;        // the width (bottom) or height (left) of a label the step makes room for
 };
 
 struct SeriesLine {

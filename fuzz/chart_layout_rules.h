@@ -347,8 +347,17 @@ inline std::string BrokenLayoutRule(const TChart& chart, const ChartLayout& layo
   const auto xText = [&](double value) {
     return layout.x.numberText ? NumberLabelText(value, separator) : LabelText(value, separator);
   };
-  const int endWidth = std::max(metrics.width(xText(x.min)), metrics.width(xText(x.max)));
-  if (std::string broken = AxisBreaks("bottom", layout.x, x, plot.right - plot.left, endWidth, plot.left, plot.right, separator);
+  // The bottom labels are as wide as the wider end's; in the number text, as
+  // wide as the widest of them where that is wider.
+  int labelWidth = std::max(metrics.width(xText(x.min)), metrics.width(xText(x.max)));
+  if (layout.x.numberText) {
+    for (const AxisLabel& label : layout.x.labels) {
+      if (metrics.width(label.text) > layout.x.labelSize) return "bottom axis: a label wider than the step allows for";
+    }
+    if (layout.x.labelSize < labelWidth) return "bottom axis: the step allows for less than the ends' width";
+    labelWidth = layout.x.labelSize;
+  }
+  if (std::string broken = AxisBreaks("bottom", layout.x, x, plot.right - plot.left, labelWidth, plot.left, plot.right, separator);
       !broken.empty()) {
     return broken;
   }

@@ -264,6 +264,9 @@ TEST(LayoutChart, LargeAndTinyValuesKeepThePlotAndLabelsThatReadApart) {
         EXPECT_TRUE(label.box.left >= 0 && label.box.right <= 409) << label.text;
       }
     }
+    for (std::size_t i = 1; i < layout.x.labels.size(); ++i) {
+      EXPECT_LT(layout.x.labels[i - 1].box.right, layout.x.labels[i].box.left) << layout.x.labels[i].text;
+    }
     for (const LegendRow& row : layout.legendRows) {
       EXPECT_LE(metrics.width(row.text), row.textBox.Width()) << row.text;
       EXPECT_LE(row.textBox.right, 409);
