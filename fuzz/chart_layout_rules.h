@@ -131,8 +131,11 @@ inline std::string AxisBreaks(const char* name, const AxisLayout& axis, AxisRang
           label.text.find_first_of(separator == ',' ? "." : ",") != std::string::npos) {
         return at + "label not in the number text";
       }
-      if (std::fabs(label.value) >= 0x1p-960 && !(std::fabs(read - label.value) <= 1e-14 * std::fabs(label.value))) {
-        return at + "label in the number text is not its value";
+      // (Read back, the text of a value near the largest double can round
+      // beyond the doubles, and that of a subnormal one below them.)
+      if (error == std::errc() && std::fabs(label.value) >= 0x1p-960 &&
+          !(std::fabs(read - label.value) <= 1e-14 * std::fabs(label.value))) {
+return at + "label in the number text is not its value";
       }
     }
   }
