@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <optional>
-#include <string_view>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "chart/series_summary.h"
@@ -194,8 +194,9 @@ struct Stages {
   }
 
   // Stage 2. Bottom axis: the labels are as wide as the wider text of the
-  // range's ends; half of the last one may stand out to the right of the
-  // plot. Left axis: its labels are one line high; their widest text sets
+  // range's ends, in the number text where "#,##0.###" would make them wider
+  // than a third of the chart; half of the last one may stand out to the
+  // right of the plot. Left axis: its labels are one line high; their widest text sets
   // the left edge of the plot, and with it the columns of the points. So
   // that a long series is read once, not once for the y range and again for
   // the columns, the edge is first taken from a sample of the y values (or
