@@ -96,8 +96,8 @@ int RunProgram(const char* programPath, const std::function<void(TForm1&)>& show
   const int code = application.exec();
   // The program asks nothing and saves nothing at its end, so tearing the
   // window down, series by series, would only keep the process alive after
-  // the window has gone (for millions of points a good part of a second):
-  // the system takes the memory back at once. Only a picture the program
+  // the window has gone, for longer the more points are loaded: the system
+  // takes the memory back at once. Only a picture the program
   // still owns on the clipboard waits for the toolkit's teardown, which
   // hands it to a clipboard manager.
   const QClipboard* clipboard = QGuiApplication::clipboard();
