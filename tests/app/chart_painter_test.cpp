@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -84,6 +85,31 @@ TEST(ExactRuns, ManyPointsKeepFourToAnEighthOfAPixel) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_LE(runs[0].size(), 4u * 8 * static_cast<std::size_t>(layout.plot.Width()));
   EXPECT_GT(runs[0].size(), 2u * 8 * static_cast<std::size_t>(layout.plot.Width()));
+}
+
+// Values over all the doubles, seen whole and through a view that cuts the
+// line at every edge: every place is finite and inside the plot.
+TEST(ExactRuns, ValuesOverAllTheDoublesStayInsideThePlot) {
+  TChart chart;
+  TLineSeries& series = chart.AddSeries(std::make_unique<TLineSeries>());
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+           {-1.7976931348623e308, 1.7976931348623e308}, {0, -1.7976931348623e308}, {1e308, 1e308}, {1.7976931348623e308, -5e307}}) {
+    series.AddXY(x, y);
+  }
+  const TextMetrics metrics{[](std::string_view text) { return static_cast<int>(text.size()) * 6; }, 12};
+  for (const std::optional<ChartView>& view :
+       {std::optional<ChartView>(), std::optional<ChartView>(ChartView{{-1e308, 1e308}, {-1e308, 1e308}})}) {
+    const ChartLayout layout = LayoutChart(chart, 410, 293, metrics, '.', view);
+    const auto runs = ExactRuns(series, layout);
+    ASSERT_FALSE(runs.empty());
+    for (const auto& run : runs) {
+      EXPECT_GE(run.size(), 2u);
+      for (const QPointF& p : run) {
+        EXPECT_TRUE(p.x() >= layout.plot.left + 0.5 - 1e-9 && p.x() <= layout.plot.right + 0.5 + 1e-9) << p.x();
+        EXPECT_TRUE(p.y() >= layout.plot.top + 0.5 - 1e-9 && p.y() <= layout.plot.bottom + 0.5 + 1e-9) << p.y();
+      }
+    }
+  }
 }
 
 }  // namespace
