@@ -1,9 +1,13 @@
 #include "app/chart_painter.h"
 
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPalette>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -216,7 +220,7 @@ bool DrawLinesAsImage(QPainter& painter, std::span<const SeriesLine> lines, cons
 }  // namespace
 
 void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layout, const QPalette& palette,
-                qreal lineWidth, QImage* scratch) {
+                qreal lineWidth, QImage* scratch, LineDetail detail) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   const QColor panel = ToQColor(chart.Color, palette);
   painter.fillRect(0, 0, layout.width, layout.height, panel);
@@ -258,7 +262,15 @@ void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layou
     painter.drawRect(plot.adjusted(0, 0, -1, -1));
   }
 
-  if (lineWidth > 1 || !DrawLinesAsImage(painter, layout.lines, palette, scratch)) {
+  if (detail == LineDetail::exact) {
+    for (int s = 0; s < chart.SeriesCount(); ++s) {
+      const TLineSeries& series = chart.Series(s);
+      painter.setPen(Pen(ToQColor(series.SeriesColor, palette), lineWidth));
+      for (const std::vector<QPointF>& run : ExactRuns(series, layout)) {
+        painter.drawPolyline(run.data(), static_cast<int>(run.size()));
+      }
+    }
+  } else if (lineWidth > 1 || !DrawLinesAsImage(painter, layout.lines, palette, scratch)) {
     for (const SeriesLine& line : layout.lines) {
       painter.setPen(Pen(ToQColor(line.color, palette), lineWidth));
       ForEachPiece(line, [&](std::span<const PixelPoint> piece) { DrawSegments(painter, piece); });
@@ -295,3 +307,238 @@ void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layou
   }
 }
 
+namespace {
+
+// The indices of the points of xs/ys from begin to end that a line through
+// them at eight columns to the pixel of mx needs: in each column the first,
+// lowest, highest and last, in their order.
+std::vector<std::size_t> ColumnPoints(std::span<const double> xs, std::span<const double> ys, std::size_t begin,
+                                      std::size_t end, const AxisMapping& mx) {
+  std::vector<std::size_t> kept;
+  for (std::size_t i = begin; i < end;) {
+    const double column = std::floor(mx(xs[i]) * 8);
+    std::size_t low = i, high = i, j = i + 1;
+    for (; j < end && std::floor(mx(xs[j]) * 8) == column; ++j) {
+      if (ys[j] < ys[low]) low = j;
+      if (ys[j] > ys[high]) high = j;
+    }
+    std::size_t picks[] = {i, std::min(low, high), std::max(low, high), j - 1};
+    for (const std::size_t k : picks) {
+      if (kept.empty() || kept.back() != k) kept.push_back(k);
+    }
+    i = j;
+  }
+  return kept;
+}
+
+// The part of the segment from a to b inside range (x and y), as the
+// fractions t0 <= t1 of the way along it; none when it lies outside. In
+// halves, so that no difference leaves the doubles.
+bool ClipSegment(double ax, double ay, double bx, double by, const ChartView& range, double& t0, double& t1) {
+  t0 = 0, t1 = 1;
+  const double dx = bx / 2 - ax / 2, dy = by / 2 - ay / 2;
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {ax / 2 - range.x.min / 2, range.x.max / 2 - ax / 2, ay / 2 - range.y.min / 2,
+                      range.y.max / 2 - ay / 2};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return false;
+      continue;
+    }
+    const double r = q[k] / p[k];
+    if (p[k] < 0) {
+      t0 = std::max(t0, r);
+    } else {
+      t1 = std::min(t1, r);
+    }
+  }
+  return t0 <= t1;
+}
+
+}  // namespace
+
+std::vector<std::vector<QPointF>> ExactRuns(const TLineSeries& series, const ChartLayout& layout) {
+  std::vector<std::vector<QPointF>> runs;
+  const auto xs = series.XValues.Values(), ys = series.YValues.Values();
+  const std::size_t n = std::min(xs.size(), ys.size());
+  const PixelRect& plot = layout.plot;
+  if (n < 2 || plot.right <= plot.left || plot.bottom <= plot.top) return runs;
+  const ChartView shown{layout.x.range, layout.y.range};
+  const AxisMapping mx(shown.x, plot.left, plot.right), my(shown.y, plot.bottom, plot.top);
+  // The points of the shown x range and one on either side, whose segments
+  // cross its edges.
+  auto [begin, end] = PointsInXRange(xs.first(n), nullptr, shown.x.min, shown.x.max);
+  if (begin > 0) --begin;
+  if (end < n) ++end;
+  const std::vector<std::size_t> points = ColumnPoints(xs, ys, begin, end, mx);
+  const auto place = [&](double x, double y) { return QPointF(mx(x) + 0.5, my(y) + 0.5); };
+  std::vector<QPointF> run;
+  const auto close = [&] {
+    if (run.size() >= 2) runs.push_back(std::move(run));
+    run.clear();
+  };
+  for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+    const std::size_t a = points[k], b = points[k + 1];
+    double t0 = 0, t1 = 1;
+    if (!ClipSegment(xs[a], ys[a], xs[b], ys[b], shown, t0, t1)) {
+      close();
+      continue;
+    }
+    if (t0 > 0) close();
+    if (run.empty()) {
+      run.push_back(t0 > 0 ? place(Lerp(xs[a], xs[b], t0), Lerp(ys[a], ys[b], t0)) : place(xs[a], ys[a]));
+    }
+    run.push_back(t1 < 1 ? place(Lerp(xs[a], xs[b], t1), Lerp(ys[a], ys[b], t1)) : place(xs[b], ys[b]));
+    if (t1 < 1) close();
+  }
+  close();
+  return runs;
+}
+
+namespace {
+
+// An SVG document written piece by piece: numbers in the shortest text that
+// reads back as the same double, texts escaped.
+class SvgText {
+ public:
+  SvgText& operator<<(const char* text) {
+    out_.append(text);
+    return *this;
+  }
+  SvgText& operator<<(double value) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out_.append(digits, static_cast<qsizetype>(end - digits));
+    return *this;
+  }
+  SvgText& operator<<(int value) { return *this << static_cast<double>(value); }
+  SvgText& operator<<(char c) {
+    out_.append(c);
+    return *this;
+  }
+  SvgText& operator<<(const QColor& color) {
+    out_.append(color.name(QColor::HexRgb).toLatin1());
+    return *this;
+  }
+  // text as XML character data or attribute value.
+  SvgText& Escaped(const QString& text) {
+    out_.append(text.toHtmlEscaped().replace(QLatin1Char('"'), QLatin1String("&quot;")).toUtf8());
+    return *this;
+  }
+  QByteArray Take() { return std::move(out_); }
+
+ private:
+  QByteArray out_;
+};
+
+// A filled rectangle over the pixels of r.
+void SvgFill(SvgText& svg, const QRect& r, const QColor& color) {
+  svg << "<rect x=\"" << r.x() << "\" y=\"" << r.y() << "\" width=\"" << r.width() << "\" height=\"" << r.height()
+      << "\" fill=\"" << color << "\"/>\n";
+}
+
+// A line of one pixel over the pixels from (x1, y) to (x2, y) or from (x, y1)
+// to (x, y2), both ends included, as the screen draws it; dotted as the
+// screen dots it (one pixel drawn, two left) when dotted.
+void SvgLine(SvgText& svg, int x1, int y1, int x2, int y2, const QColor& color, bool dotted = false) {
+  // Through the pixels' centres, out to their far edges.
+  const double ax = std::min(x1, x2) + (x1 == x2 ? 0.5 : 0.0), ay = std::min(y1, y2) + (y1 == y2 ? 0.5 : 0.0);
+  const double bx = std::max(x1, x2) + (x1 == x2 ? 0.5 : 1.0), by = std::max(y1, y2) + (y1 == y2 ? 0.5 : 1.0);
+  svg << "<line x1=\"" << ax << "\" y1=\"" << ay << "\" x2=\"" << bx << "\" y2=\"" << by << "\" stroke=\"" << color
+      << "\" stroke-width=\"1\"" << (dotted ? " stroke-dasharray=\"1 2\"" : "") << "/>\n";
+}
+
+// The frame of one pixel around the edge pixels of r.
+void SvgFrame(SvgText& svg, const PixelRect& r, const QColor& color) {
+  SvgLine(svg, r.left, r.top, r.right, r.top, color);
+  SvgLine(svg, r.left, r.bottom, r.right, r.bottom, color);
+  SvgLine(svg, r.left, r.top, r.left, r.bottom, color);
+  SvgLine(svg, r.right, r.top, r.right, r.bottom, color);
+}
+
+// text as drawn in box: centred, or at its left and centred in its height.
+void SvgLabel(SvgText& svg, const PixelRect& box, const std::string& text, const QColor& color,
+              const QFontMetricsF& metrics, bool centred) {
+  const double x = centred ? (box.left + box.right + 1) / 2.0 : box.left;
+  const double baseline = box.top + (box.Height() - metrics.height()) / 2 + metrics.ascent();
+  svg << "<text x=\"" << x << "\" y=\"" << baseline << "\" fill=\"" << color << "\""
+      << (centred ? " text-anchor=\"middle\"" : "") << ">";
+  svg.Escaped(ToQString(text)) << "</text>\n";
+}
+
+}  // namespace
+
+QByteArray ChartSvg(const TChart& chart, const ChartLayout& layout, const QPalette& palette, const QFont& font,
+                    int scale) {
+  SvgText svg;
+  // The family and size the toolkit found for font, which the screen shows,
+  // rather than the one asked for.
+  const QFontInfo drawn(font);
+  const QFontMetricsF metrics(font);
+  const double millimetres = 25.4 / 96 * scale;
+  svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << layout.width * millimetres
+      << "mm\" height=\"" << layout.height * millimetres << "mm\" viewBox=\"0 0 " << layout.width << ' ' << layout.height
+      << "\" font-family=\"";
+  svg.Escaped(drawn.family()) << "\" font-size=\"" << drawn.pixelSize() << "\" font-weight=\"" << drawn.weight()
+                              << "\"" << (drawn.italic() ? " font-style=\"italic\"" : "") << ">\n<title>";
+  svg.Escaped(ToQString(chart.Title)) << "</title>\n";
+
+  const QColor panel = ToQColor(chart.Color, palette), black(0, 0, 0);
+  SvgFill(svg, QRect(0, 0, layout.width, layout.height), panel);
+  if (layout.width > 1 && layout.height > 1) {
+    const QColor light((panel.red() + 255) / 2, (panel.green() + 255) / 2, (panel.blue() + 255) / 2);
+    SvgLine(svg, 0, 0, layout.width - 1, 0, light);
+    SvgLine(svg, 0, 0, 0, layout.height - 1, light);
+    SvgLine(svg, layout.width - 1, 0, layout.width - 1, layout.height - 1, panel.darker(160));
+    SvgLine(svg, 0, layout.height - 1, layout.width - 1, layout.height - 1, panel.darker(160));
+  }
+  const QRect plot = ToQRect(layout.plot);
+  if (chart.BackWall.Brush.Style != bsClear && plot.isValid()) {
+    SvgFill(svg, plot, ToQColor(chart.BackWall.Brush.Color, palette));
+  }
+  if (layout.labelledAxes && plot.isValid()) {
+    const QColor grey(128, 128, 128);
+    for (const AxisLabel& label : layout.y.labels) SvgLine(svg, plot.left(), label.pixel, plot.right(), label.pixel, grey, true);
+    for (const AxisLabel& label : layout.x.labels) SvgLine(svg, label.pixel, plot.top(), label.pixel, plot.bottom(), grey, true);
+    SvgLine(svg, plot.left(), plot.top(), plot.left(), plot.bottom(), black);
+    SvgLine(svg, plot.left(), plot.bottom(), plot.right(), plot.bottom(), black);
+    for (const AxisLabel& label : layout.y.labels) {
+      SvgLine(svg, plot.left() - ChartLayout::kTick, label.pixel, plot.left() - 1, label.pixel, black);
+      SvgLabel(svg, label.box, label.text, black, metrics, true);
+    }
+    for (const AxisLabel& label : layout.x.labels) {
+      SvgLine(svg, label.pixel, plot.bottom() + 1, label.pixel, plot.bottom() + ChartLayout::kTick, black);
+      SvgLabel(svg, label.box, label.text, black, metrics, true);
+    }
+  } else if (plot.isValid()) {
+    SvgFrame(svg, layout.plot, black);
+  }
+
+  for (int s = 0; s < chart.SeriesCount(); ++s) {
+    const TLineSeries& series = chart.Series(s);
+    const QColor color = ToQColor(series.SeriesColor, palette);
+    for (const std::vector<QPointF>& run : ExactRuns(series, layout)) {
+      svg << "<path fill=\"none\" stroke=\"" << color << "\" stroke-width=\"1\" stroke-linejoin=\"round\" d=\"M";
+      for (std::size_t i = 0; i < run.size(); ++i) svg << (i == 0 ? "" : " L") << run[i].x() << ' ' << run[i].y();
+      svg << "\"/>\n";
+    }
+  }
+
+  if (layout.legend) {
+    const QRect box = ToQRect(layout.legendBox);
+    SvgFill(svg, box.translated(ChartLayout::kShadow, ChartLayout::kShadow), QColor(64, 64, 64));
+    SvgFill(svg, box, QColor(255, 255, 255));
+    const PixelRect& b = layout.legendBox;
+    SvgFrame(svg, b, black);
+    // The layout fits the texts to their rows, so no clip is needed (which
+    // SVG Tiny, as many viewers read it, lacks).
+    for (const LegendRow& row : layout.legendRows) {
+      SvgLine(svg, row.symbol.left, row.symbol.top, row.symbol.right, row.symbol.top, ToQColor(row.color, palette));
+      SvgLabel(svg, row.textBox, row.text, black, metrics, false);
+    }
+  }
+  if (!layout.title.empty()) SvgLabel(svg, layout.titleBox, layout.title, QColor(0, 0, 255), metrics, true);
+  svg << "</svg>\n";
+  return svg.Take();
+}

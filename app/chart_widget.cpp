@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSvgGenerator>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <cerrno>
@@ -502,7 +501,10 @@ QImage TChartWidget::Picture(int scale) {
   image.setDevicePixelRatio(scale);
   QPainter painter(&image);
   painter.setFont(font());
-  PaintChart(painter, chart_, layout, palette(), scale > 1 ? scale : 0, &scratch_);
+  // Larger, the lines run through the points' own places, at the image's
+  // resolution; at the size shown, the picture is the screen's.
+  PaintChart(painter, chart_, layout, palette(), scale > 1 ? scale : 0, &scratch_,
+             scale > 1 ? LineDetail::exact : LineDetail::pixels);
   return image;
 }
 
@@ -515,20 +517,9 @@ void TChartWidget::SavePicture(const QString& path, int scale) {
   }
   bool written = false;
   if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
-    const ChartLayout& layout = Layout();
     // Drawn in the pixels shown, declared at scale times that size.
-    QSvgGenerator svg;
-    svg.setOutputDevice(&file);
-    svg.setSize(size() * scale);
-    svg.setViewBox(QRect(QPoint(0, 0), size()));
-    svg.setResolution(96);
-    svg.setTitle(ToQString(chart_.Title));
-    QPainter painter;
-    if (painter.begin(&svg)) {
-      painter.setFont(font());
-      PaintChart(painter, chart_, layout, palette(), 0, &scratch_);
-      written = painter.end();
-    }
+    const QByteArray svg = ChartSvg(chart_, Layout(), palette(), font(), scale);
+    written = file.write(svg) == svg.size();
   } else {
     QImageWriter writer(&file, "png");
     written = writer.write(Picture(scale));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
@@ -68,6 +69,21 @@ void SetUpChart(TChart& chart, const char* name) {
 
 }  // namespace
 
+QFont StandInFont() {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
+int StandInTextHeight(int pixelsPerInch) {
+  // Measured a hundred times the size, so that a screen of 100 pixels per
+  // inch, whose font rounds to the same whole pixels as at 96, still grows
+  // its children by 100 / 96; a QFontMetricsF height is a whole 64th.
+  QFont font = StandInFont();
+  font.setPixelSize(MeasuringFontPixels(pixelsPerInch));
+  return static_cast<int>(std::lround(QFontMetricsF(font).height() * 64));
+}
+
 TForm1::TForm1(QWidget* parent) : TForm1(ScreenPixelsPerInch(OpeningScreen()), parent) {}
 
 TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
@@ -82,13 +98,13 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   setPalette(face);
   setAutoFillBackground(true);
 
-  // "MS Sans Serif" where the system has it, otherwise its nearest sans serif.
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setStyleHint(QFont::SansSerif);
+  QFont font = StandInFont();
   const int fontPixels = ScaledFontPixels(pixelsPerInch);
-  font.setPixelSize(fontPixels);
-  int textHeight = kDesignTextHeight;
-  if (pixelsPerInch != kDesignPixelsPerInch) textHeight = QFontMetrics(font).height();
+  // The children grow as the text does from 96 pixels per inch to this
+  // screen's resolution, measured in the font the system stands in with:
+  // it need not be as high as the one the form was laid out in.
+  const int textHeight = StandInTextHeight(pixelsPerInch);
+  const int designTextHeight = StandInTextHeight(kDesignPixelsPerInch);
   SetDevicePixelSize(font, fontPixels, ratio_, screen);
   setFont(font);
 
@@ -105,7 +121,7 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   // Created in the tab order; the client's extent is that of its children.
   QRect extent;
   const auto place = [&](QWidget* child, const char* name, ChildBounds bounds) {
-    const ChildBounds at = ToLogicalPixels(ScaledChild(bounds, textHeight), ratio_);
+    const ChildBounds at = ToLogicalPixels(ScaledChild(bounds, textHeight, designTextHeight), ratio_);
     child->setObjectName(QString::fromLatin1(name));
     child->setGeometry(at.left, at.top, at.width, at.height);
     extent |= child->geometry();

@@ -22,11 +22,15 @@ int ScaledFontPixels(int pixelsPerInch) noexcept {
   return MulDiv(kDesignFontPixels, pixelsPerInch, kDesignPixelsPerInch);
 }
 
-ChildBounds ScaledChild(ChildBounds bounds, int textHeight) noexcept {
-  const int left = MulDiv(bounds.left, textHeight, kDesignTextHeight);
-  const int top = MulDiv(bounds.top, textHeight, kDesignTextHeight);
-  const int right = MulDiv(bounds.left + bounds.width, textHeight, kDesignTextHeight);
-  const int bottom = MulDiv(bounds.top + bounds.height, textHeight, kDesignTextHeight);
+int MeasuringFontPixels(int pixelsPerInch) noexcept {
+  return MulDiv(100 * kDesignFontPixels, pixelsPerInch, kDesignPixelsPerInch);
+}
+
+ChildBounds ScaledChild(ChildBounds bounds, int textHeight, int designTextHeight) noexcept {
+  const int left = MulDiv(bounds.left, textHeight, designTextHeight);
+  const int top = MulDiv(bounds.top, textHeight, designTextHeight);
+  const int right = MulDiv(bounds.left + bounds.width, textHeight, designTextHeight);
+  const int bottom = MulDiv(bounds.top + bounds.height, textHeight, designTextHeight);
   return {left, top, right - left, bottom - top};
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QClipboard>
 #include <QIcon>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,22 @@
 #include "app/form1.h"
 #include "app/form_scaling.h"
 #include "app/program.h"
+
+// Where the leak sanitizer runs, it checks at exit, which the quick end
+// skips; it is asked to check before.
+#if defined(__SANITIZE_ADDRESS__)
+#define TWINPLOT_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TWINPLOT_LEAK_CHECKED 1
+#endif
+#endif
+#ifndef TWINPLOT_LEAK_CHECKED
+#define TWINPLOT_LEAK_CHECKED 0
+#endif
+#if TWINPLOT_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -76,5 +93,19 @@ int RunProgram(const char* programPath, const std::function<void(TForm1&)>& show
   Form1.setWindowState(StartupWindowState(request));
   Form1.show();
   if (shown) shown(Form1);
-  return application.exec();
+  const int code = application.exec();
+  // The program asks nothing and saves nothing at its end, so tearing the
+  // window down, series by series, would only keep the process alive after
+  // the window has gone, for longer the more points are loaded: the system
+  // takes the memory back at once. Only a picture the program
+  // still owns on the clipboard waits for the toolkit's teardown, which
+  // hands it to a clipboard manager.
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard != nullptr && clipboard->ownsClipboard()) return code;
+  std::fflush(nullptr);
+#if TWINPLOT_LEAK_CHECKED
+  // What is still held is reachable from here; anything else was lost.
+  __lsan_do_leak_check();
+#endif
+  std::_Exit(code);
 }

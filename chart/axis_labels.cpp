@@ -428,3 +428,42 @@ std::vector<AxisLabel> AxisLabels(AxisRange range, DecimalStep step, int pixelAt
   return labels;
 }
 
+std::string NumberLabelText(double value, char separator) {
+  char text[kMaxNumberText];
+  return std::string(text, FormatNumber(value, separator, text));
+}
+
+std::string NumberLabelText(const AxisLabel& label, DecimalStep step, char separator) {
+  if (step.mantissa == 0 || label.multiple == 0) return NumberLabelText(label.value, separator);
+  const bool negative = label.multiple < 0;
+  std::string digits = DecimalDigits((negative ? -label.multiple : label.multiple) * step.mantissa);
+  // 0.d1 d2 ... x 10^exponent, as the number text lays out its digits.
+  int exponent = static_cast<int>(digits.size()) + step.exponent;
+  if (digits.size() > 15) {
+    const bool up = digits[15] >= '5';
+    digits.resize(15);
+    std::size_t i = digits.size();
+    while (up && i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (up && i == 0) {
+      digits.resize(1);  // all nines carried into one digit more
+      digits[0] = '1';
+      ++exponent;
+    } else if (up) {
+      ++digits[i - 1];
+    }
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  DecimalForm form;
+  form.negative = negative;
+  form.count = static_cast<int>(digits.size());
+  form.exponent = exponent;
+  std::copy(digits.begin(), digits.end(), form.digits);
+  char text[kMaxNumberText];
+  return std::string(text, LayoutNumber(form, separator, text));
+}
+
+bool NeighboursReadTheSame(const std::vector<AxisLabel>& labels) {
+  return std::adjacent_find(labels.begin(), labels.end(), [](const AxisLabel& a, const AxisLabel& b) {
+           return a.text == b.text;
+         }) != labels.end();
+}

@@ -57,3 +57,14 @@ struct AxisLabel {
 // step.
 std::vector<AxisLabel> AxisLabels(AxisRange range, DecimalStep step, int pixelAtMin, int pixelAtMax,
                                   int maxCount, char separator);
+
+// value in the table's number text: 15 significant digits, the E form for
+// very large and very small magnitudes, separator as the decimal separator.
+std::string NumberLabelText(double value, char separator);
+// A label of an axis of step in the number text, where "#,##0.###" would
+// write it too wide or alike with its neighbours: its multiple of step,
+// exactly, rounded to 15 significant digits (halves up); a label without a
+// step by its value.
+std::string NumberLabelText(const AxisLabel& label, DecimalStep step, char separator);
+// Whether two neighbouring labels read the same.
+bool NeighboursReadTheSame(const std::vector<AxisLabel>& labels);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "chart/series_summary.h"
@@ -11,21 +13,28 @@
 // A chart is laid out in six stages, in the order LayoutChart runs them, each
 // placing what the ones after it need:
 //   1. the title, at the top;
-//   2. the legend, on the right, which narrows the plot;
-//   3. the edges the labels need: half the widest x label's width on the
+//   2. the edges the labels need: half the wider x end label's width on the
 //      right, the widest y label's on the left, from a first guess at the y
 //      range;
+//   3. the legend, on the right, which narrows the plot;
 //   4. the columns of the points, which give the exact y range and, where it
 //      moves the left edge, are read again;
 //   5. the bottom axis's labels and the boxes of both axes' labels;
 //   6. the series' lines.
+//
+// Whatever the values, the plot keeps a third of the chart each way: an
+// axis whose labels in "#,##0.###" would stand wider than that third, or
+// would read alike where the table's number text tells them apart, writes
+// them in the number text instead; a legend text too wide for what the
+// plot and its labels leave is written in the number text too, or cut short.
+// Tables of ordinary values never meet these limits.
 
 namespace {
 
 // Gaps, in pixels, between the panel's edge, the title, the labels and the
 // legend; the picture's proportions beyond the display rules (those that
 // fuzz/chart_layout_rules.h checks) are ours to choose.
-constexpr int kMargin = 6;
+constexpr int kMargin = ChartLayout::kMargin;
 constexpr int kLegendPadding = 3;
 constexpr int kLegendGap = 4;
 constexpr int kSymbolWidth = 14;
@@ -84,6 +93,41 @@ struct Stages {
     return summary != nullptr ? &summary->series[static_cast<std::size_t>(s)] : nullptr;
   }
 
+  // The least the plot keeps of the chart's width and height.
+  int MinPlotWidth() const { return layout.width / 3; }
+  int MinPlotHeight() const { return layout.height / 3; }
+
+  int WidestOf(const std::vector<AxisLabel>& labels) {
+    int widest = 0;
+    for (const AxisLabel& label : labels) widest = std::max(widest, WidthOf(label.text));
+    return widest;
+  }
+
+  // An axis's labels in the number text, where "#,##0.###" writes them wider
+  // than a third of the chart (tooWide), or alike where the number text does
+  // not.
+  void ChooseLabelForm(AxisLayout& axis, bool tooWide) {
+    axis.numberText = false;
+    if (!tooWide && !NeighboursReadTheSame(axis.labels)) return;
+    std::vector<AxisLabel> numbered = axis.labels;
+    for (AxisLabel& label : numbered) label.text = NumberLabelText(label, axis.decimalStep, separator);
+    if (!tooWide && NeighboursReadTheSame(numbered)) return;
+    axis.labels = std::move(numbered);
+    axis.numberText = true;
+  }
+
+  // The wider text of the x range's ends, in the bottom axis's form.
+  int EndWidth() {
+    const AxisRange x = layout.x.range;
+    const auto text = [this](double value) {
+      return layout.x.numberText ? NumberLabelText(value, separator) : LabelText(value, separator);
+    };
+    return std::max(WidthOf(text(x.min)), WidthOf(text(x.max)));
+  }
+
+  // The left edge held where the plot keeps its third of the width.
+  int KeptLeft(int wanted) const { return std::max(0, std::min(wanted, right - MinPlotWidth())); }
+
   // Stage 1: the title, centred at the top; the plot begins below it.
   void PlaceTitle() {
     const int h = metrics.height;
@@ -95,25 +139,36 @@ struct Stages {
     }
   }
 
-  // Stage 2: the legend on the right, its rows from a tenth of the height
-  // down to the bottom margin; the plot ends left of it.
+  // Stage 3: the legend on the right, its rows from a tenth of the height
+  // down to the bottom margin, in a box of at most half the width that
+  // leaves the plot its third beside the labels; the plot ends left of it.
   void PlaceLegend() {
     const int width = layout.width, height = layout.height;
     const int legendTop = height / 10;
     const int rowHeight = metrics.height + 2;
     const int fitRows = std::max(0, (height - kMargin - ChartLayout::kShadow - legendTop - 2 * kLegendPadding) /
                                         std::max(rowHeight, 1));
+    const int boxRight = width - 1 - kMargin - ChartLayout::kShadow;
+    const int widestBox = std::min(width / 2, boxRight - kMargin - endWidth / 2 - left - MinPlotWidth());
     // A box too narrow for a row's symbol and a pixel of its text holds no row.
     constexpr int kNarrowestBox = 2 * kLegendPadding + kSymbolWidth + kLegendGap + 1;
-    if (width / 2 >= kNarrowestBox) layout.legendRows = LegendRows(chart, fitRows, separator);
+    if (widestBox >= kNarrowestBox) layout.legendRows = LegendRows(chart, fitRows, separator);
     right = width - 1 - kMargin;
     if (layout.legendRows.empty()) return;
+    const int textRoom = widestBox - (2 * kLegendPadding + kSymbolWidth + kLegendGap);
+    const bool pointRows = chart.SeriesCount() == 1;
+    const auto measure = [this](std::string_view text) { return WidthOf(std::string(text)); };
     int textWidth = 0;
-    for (const LegendRow& row : layout.legendRows) textWidth = std::max(textWidth, WidthOf(row.text));
-    // A row far wider than the chart is cut short rather than crowding out
-    // the plot: the box takes at most half the width.
-    const int boxWidth = std::clamp(2 * kLegendPadding + kSymbolWidth + kLegendGap + textWidth, kNarrowestBox, width / 2);
-    const int boxRight = width - 1 - kMargin - ChartLayout::kShadow;
+    for (std::size_t i = 0; i < layout.legendRows.size(); ++i) {
+      LegendRow& row = layout.legendRows[i];
+      const std::optional<double> y = pointRows ? std::optional<double>(chart.Series(0).YValues[i]) : std::nullopt;
+      std::string fitted = FittedLegendText(row.text, y, textRoom, separator, measure);
+      // A text cut short takes all the room there is.
+      const bool cut = fitted != row.text && std::string_view(fitted).ends_with(kEllipsis);
+      textWidth = std::max(textWidth, cut ? textRoom : WidthOf(fitted));
+      row.text = std::move(fitted);
+    }
+    const int boxWidth = std::clamp(2 * kLegendPadding + kSymbolWidth + kLegendGap + textWidth, kNarrowestBox, widestBox);
     layout.legend = true;
     layout.legendBox = {boxRight - boxWidth + 1, legendTop, boxRight,
                         legendTop + 2 * kLegendPadding + static_cast<int>(layout.legendRows.size()) * rowHeight - 1};
@@ -136,30 +191,46 @@ struct Stages {
     layout.y.range = y;
     layout.y.decimalStep = LabelStepOf(y, bottom - top, h);
     layout.y.step = layout.y.decimalStep.Value();
+    layout.y.labelSize = h;
     layout.y.labels = AxisLabels(y, layout.y.decimalStep, bottom, top, LabelsThatFit(bottom - top, h) + 1, separator);
-    int labelWidth = 0;
-    for (const AxisLabel& label : layout.y.labels) labelWidth = std::max(labelWidth, WidthOf(label.text));
-    return kMargin + labelWidth + ChartLayout::kTick + 1;
+    ChooseLabelForm(layout.y, WidestOf(layout.y.labels) > MinPlotWidth());
+    return kMargin + WidestOf(layout.y.labels) + ChartLayout::kTick + 1;
   }
 
-  // Stage 3. Bottom axis: the labels are as wide as the wider text of the
-  // range's ends; half of the last one may stand out to the right of the
-  // plot. Left axis: its labels are one line high; their widest text sets
+  // Stage 2. Bottom axis: the labels are as wide as the wider text of the
+  // range's ends, in the number text where "#,##0.###" would make them wider
+  // than a third of the chart; half of the last one may stand out to the
+  // right of the plot. Left axis: its labels are one line high; their widest text sets
   // the left edge of the plot, and with it the columns of the points. So
   // that a long series is read once, not once for the y range and again for
   // the columns, the edge is first taken from a sample of the y values (or
   // their exact range, where a summary holds it); stage 4 confirms it. A
-  // view gives the y range outright. False, the plot placed, where there is
-  // no room for it.
-  bool PlaceLabelEdges() {
-    const AxisRange x = view ? view->x : XRangeOf(chart);
-    layout.x.range = x;
-    endWidth = std::max(WidthOf(LabelText(x.min, separator)), WidthOf(LabelText(x.max, separator)));
-    right -= endWidth / 2;
+  // view gives the y range outright.
+  void PlaceLabelEdges() {
+    layout.x.range = view ? view->x : XRangeOf(chart);
+    layout.x.numberText = false;
+    endWidth = EndWidth();
+    if (endWidth > MinPlotWidth()) {
+      layout.x.numberText = true;
+      endWidth = EndWidth();
+    }
     bottom = layout.height - 1 - kMargin - metrics.height - ChartLayout::kTick;
+    if (bottom - top < MinPlotHeight()) {
+      // Text too high for the chart: the plot keeps its third all the same.
+      bottom = std::min(layout.height - 1, top + MinPlotHeight());
+      top = std::max(0, bottom - MinPlotHeight());
+    }
     left = LeftEdgeFor(view ? view->y : summary != nullptr ? summary->ranges.y : SampledYRange(chart));
+  }
+
+  // After the legend: the right edge, with half the wider x end label, and
+  // the left one held where the plot keeps its third. False, the plot
+  // placed, where there is no room for it.
+  bool PlacePlotEdges() {
+    right -= endWidth / 2;
+    left = KeptLeft(left);
     if (right > left && bottom > top) return true;
-    if (!view) left = LeftEdgeFor(summary != nullptr ? summary->ranges.y : RangesOf(chart).y);
+    if (!view) left = KeptLeft(LeftEdgeFor(summary != nullptr ? summary->ranges.y : RangesOf(chart).y));
     layout.plot = {left, top, right, bottom};
     return false;
   }
@@ -193,7 +264,7 @@ struct Stages {
       // The same range as the guess, to the bit, gives the same labels.
       const bool known = std::bit_cast<std::uint64_t>(y.min) == std::bit_cast<std::uint64_t>(layout.y.range.min) &&
                          std::bit_cast<std::uint64_t>(y.max) == std::bit_cast<std::uint64_t>(layout.y.range.max);
-      if (const int exactLeft = known ? left : LeftEdgeFor(y); exactLeft != left) {
+      if (const int exactLeft = known ? left : KeptLeft(LeftEdgeFor(y)); exactLeft != left) {
         left = exactLeft;
         if (right > left) ReadColumns(left);
       }
@@ -202,15 +273,57 @@ struct Stages {
     return right > left;
   }
 
-  // Stage 5: the bottom axis's labels on the plot's final width, and the
-  // boxes of the labels of both axes beside their ticks.
-  void PlaceLabels() {
-    const int h = metrics.height;
+  // The bottom axis's step and labels on the plot's width.
+  void PlaceXLabels() {
     const AxisRange x = layout.x.range;
-    layout.x.decimalStep = LabelStepOf(x, right - left, endWidth);
-    layout.x.step = layout.x.decimalStep.Value();
-    layout.x.labels =
-        AxisLabels(x, layout.x.decimalStep, left, right, LabelsThatFit(right - left, endWidth) + 1, separator);
+    const auto place = [&](int labelSize) {
+      layout.x.labelSize = labelSize;
+      layout.x.decimalStep = LabelStepOf(x, right - left, labelSize);
+      layout.x.step = layout.x.decimalStep.Value();
+      layout.x.labels =
+          AxisLabels(x, layout.x.decimalStep, left, right, LabelsThatFit(right - left, labelSize) + 1, separator);
+      if (layout.x.numberText) {
+        for (AxisLabel& label : layout.x.labels) label.text = NumberLabelText(label, layout.x.decimalStep, separator);
+      }
+    };
+    place(endWidth);
+    // In the number text a label between the ends can be the wider one
+    // (1.2E-7 between 1E-7 and 3E-7): the step is found again for it. A
+    // coarser step's labels have no more digits, so this ends at once; the
+    // count only bounds it.
+    for (int again = 0; again < 4 && layout.x.numberText; ++again) {
+      const int widest = WidestOf(layout.x.labels);
+      if (widest <= layout.x.labelSize) break;
+      place(widest);
+    }
+  }
+
+  // Stage 5: the bottom axis's labels on the plot's final width, and the
+  // boxes of the labels of both axes beside their ticks. Labels that read
+  // alike in "#,##0.###" but not in the number text (a range far below a
+  // thousandth) are laid out again in the number text, whose end labels are
+  // wider: the right edge moves, and the columns are read anew. False, with
+  // no bottom labels, where that leaves no room for the plot.
+  bool PlaceLabels() {
+    const int h = metrics.height;
+    PlaceXLabels();
+    if (!layout.x.numberText) {
+      ChooseLabelForm(layout.x, false);
+      if (layout.x.numberText) {
+        right += endWidth / 2;
+        endWidth = EndWidth();
+        right -= endWidth / 2;
+        left = KeptLeft(left);
+        layout.plot = {left, top, right, bottom};
+        if (right <= left) {
+          layout.x.labels.clear();
+          return false;
+        }
+        if (!view) ReadColumns(left);
+        PlaceXLabels();
+        // The y labels' pixels follow the plot's top and bottom, which stay.
+      }
+    }
     for (AxisLabel& label : layout.y.labels) {
       const int w = WidthOf(label.text);
       const int textRight = left - ChartLayout::kTick - 2;
@@ -221,6 +334,7 @@ struct Stages {
       const int textTop = bottom + ChartLayout::kTick + 1;
       label.box = {label.pixel - w / 2, textTop, label.pixel - w / 2 + w - 1, textTop + h - 1};
     }
+    return true;
   }
 
   // Stage 6: the runs of stage 4 in pixels, or, with a view, each series
@@ -256,15 +370,17 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   layout.height = height;
   Stages stages(chart, metrics, separator, view, summary, layout);
   stages.PlaceTitle();
-  stages.PlaceLegend();
-  for (LegendRow& row : layout.legendRows) row.hidden = row.series >= 0 && IsHidden(hidden, row.series);
   layout.labelledAxes = chart.SeriesCount() > 0;
   if (!layout.labelledAxes) {
+    stages.PlaceLegend();
     layout.plot = {kMargin, stages.top, stages.right, height - 1 - kMargin};
     return layout;
   }
-  if (!stages.PlaceLabelEdges() || !stages.ReadColumnsAndYRange()) return layout;
-  stages.PlaceLabels();
+  stages.PlaceLabelEdges();
+  stages.PlaceLegend();
+  for (LegendRow& row : layout.legendRows) row.hidden = row.series >= 0 && IsHidden(hidden, row.series);
+  if (!stages.PlacePlotEdges() || !stages.ReadColumnsAndYRange()) return layout;
+  if (!stages.PlaceLabels()) return layout;
   stages.PlaceLines(hidden);
   return layout;
 }

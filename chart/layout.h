@@ -29,6 +29,8 @@ struct AxisLayout {
   double step = 0;  // 0: no labels; the nearest double to decimalStep
   DecimalStep decimalStep;
   std::vector<AxisLabel> labels;
+  bool numberText = false;  // labels in the table's number text, not "#,##0.###"
+  int labelSize = 0;        // the width (bottom) or height (left) of a label the step makes room for
 };
 
 struct SeriesLine {
@@ -48,6 +50,7 @@ struct ChartLayout {
   PixelRect legendBox;  // its shadow lies kShadow pixels right and below
   std::vector<LegendRow> legendRows;
   std::vector<SeriesLine> lines;  // in series order: later ones are drawn on top
+  static constexpr int kMargin = 6;  // between the panel's edge and what it holds
   static constexpr int kShadow = 2;
   static constexpr int kTick = 3;
 };

@@ -35,3 +35,34 @@ std::vector<LegendRow> LegendRows(const TChart& chart, int maxRows, char separat
   return rows;
 }
 
+std::string FittedLegendText(const std::string& text, std::optional<double> y, int room, char separator,
+                             const std::function<int(std::string_view)>& width) {
+  if (width(text) <= room) return text;
+  std::string whole = text;
+  if (y) {
+    whole = NumberLabelText(*y, separator) + ' ';
+    if (width(whole) <= room) return whole;
+  }
+  // The longest run of whole characters that fits before the ellipsis, found
+  // by halving over the byte counts that end a character.
+  const auto cut = [&](std::size_t bytes) { return whole.substr(0, bytes) + std::string(kEllipsis); };
+  const auto endsCharacter = [&](std::size_t bytes) {
+    return bytes == 0 || bytes >= whole.size() || (static_cast<unsigned char>(whole[bytes]) & 0xC0) != 0x80;
+  };
+  std::size_t low = 0, high = whole.size();  // cut(low) is taken; cut(high) is too wide
+  while (high - low > 1) {
+    std::size_t middle = low + (high - low) / 2;
+    while (middle > low && !endsCharacter(middle)) --middle;
+    if (middle == low) {
+      middle = low + (high - low) / 2;
+      while (middle < high && !endsCharacter(middle)) ++middle;
+      if (middle == high) break;
+    }
+    if (width(cut(middle)) <= room) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return cut(low);
+}

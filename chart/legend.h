@@ -2,7 +2,10 @@
 // series, one row per point. Plain arithmetic; no toolkit.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chart/pixels.h"
@@ -25,3 +28,13 @@ struct LegendRow {
 // for exactly one series one per point, its y as a label (separator the
 // decimal separator) followed by a blank. Reads only the rows it returns.
 std::vector<LegendRow> LegendRows(const TChart& chart, int maxRows, char separator);
+
+// The ellipsis that ends a text cut short.
+inline constexpr std::string_view kEllipsis = "\u2026";
+// A legend text that is wider than room pixels by width, as it is written
+// instead: for a point's row (y given) its y in the table's number text and
+// a blank; where that is still too wide, or for any other row, as many of its
+// first characters (whole UTF-8 ones) as fit before kEllipsis. text as it is
+// where it fits.
+std::string FittedLegendText(const std::string& text, std::optional<double> y, int room, char separator,
+                             const std::function<int(std::string_view)>& width);

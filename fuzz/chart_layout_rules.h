@@ -4,13 +4,17 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "chart/layout.h"
+#include "core/number_text.h"
 #include "core/series.h"
 #include "fuzz/big_number.h"
 
@@ -106,10 +110,35 @@ inline bool NearestTo(double value, LabelMultiple q, DecimalStep step) {
 // One axis: the step is the smallest of the ladder whose labels fit; the
 // labels are the multiples of it inside the range, in order, each on the
 // axis between pixelAtMin and pixelAtMax.
+// The labels are written in "#,##0.###", or all of them in the number text.
 inline std::string AxisBreaks(const char* name, const AxisLayout& axis, AxisRange range, int length,
                               int labelSize, int pixelAtMin, int pixelAtMax, char separator) {
   const std::string at = std::string(name) + " axis: ";
   if (axis.range.min != range.min || axis.range.max != range.max) return at + "range is not that of the points";
+  const auto text = [&](double value) {
+    return axis.numberText ? NumberLabelText(value, separator) : LabelText(value, separator);
+  };
+  if (axis.numberText) {
+    // Read back, a label in the number text gives its value to 14 digits
+    // (the value being the nearest double, far off only below the normal
+    // doubles).
+    for (const AxisLabel& label : axis.labels) {
+      std::string plain = label.text;
+      std::replace(plain.begin(), plain.end(), separator, '.');
+      double read = 0;
+      const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), read);
+      if (label.text.size() > kMaxNumberText || (error != std::errc() && error != std::errc::result_out_of_range) || end != plain.data() + plain.size() ||
+          label.text.find_first_of(separator == ',' ? "." : ",") != std::string::npos) {
+        return at + "label not in the number text";
+      }
+      // (Read back, the text of a value near the largest double can round
+      // beyond the doubles, and that of a subnormal one below them.)
+      if (error == std::errc() && std::fabs(label.value) >= 0x1p-960 &&
+          !(std::fabs(read - label.value) <= 1e-14 * std::fabs(label.value))) {
+return at + "label in the number text is not its value";
+      }
+    }
+  }
   const int lowPixel = std::min(pixelAtMin, pixelAtMax), highPixel = std::max(pixelAtMin, pixelAtMax);
   for (const AxisLabel& label : axis.labels) {
     if (label.pixel < lowPixel || label.pixel > highPixel) return at + "label pixel off the axis";
@@ -117,7 +146,7 @@ inline std::string AxisBreaks(const char* name, const AxisLayout& axis, AxisRang
   }
   if (range.min == range.max) {
     if (axis.labels.size() != 1 || axis.labels[0].value != range.min) return at + "one value, not one label at it";
-    if (axis.labels[0].text != LabelText(range.min, separator)) return at + "label text";
+    if (axis.labels[0].text != text(range.min)) return at + "label text";
     return {};
   }
   const int fit = LabelsThatFit(length, labelSize);
@@ -159,7 +188,7 @@ inline std::string AxisBreaks(const char* name, const AxisLayout& axis, AxisRang
       return at + "label value is not its multiple";
     }
     // Whole multiples that are exact doubles read as their value's text.
-    if (step.exponent >= 0 && step.exponent <= 15 && label.multiple > -(LabelMultiple(1) << 60) &&
+    if (!axis.numberText && step.exponent >= 0 && step.exponent <= 15 && label.multiple > -(LabelMultiple(1) << 60) &&
         label.multiple < (LabelMultiple(1) << 60)) {
       LabelMultiple whole = label.multiple * step.mantissa;
       for (int k = 0; k < step.exponent; ++k) whole *= 10;
@@ -203,11 +232,32 @@ inline std::vector<PixelPoint> PlainReducedLine(const TLineSeries& series, const
   return out;
 }
 
-inline std::string LegendBreaks(const TChart& chart, const ChartLayout& layout, char separator) {
+// A legend row's text: as it is, or where that is wider than its box, for
+// a point's row its y in the number text and a blank, and where that is too
+// wide too, or for another row, its first characters and an ellipsis, within
+// the box unless none of them fits.
+inline bool LegendTextKept(const LegendRow& row, const std::string& text, const std::string* numbered,
+                           const TextMetrics& metrics) {
+  if (row.text == text) return true;
+  const int room = row.textBox.Width();
+  if (metrics.width(text) <= room) return false;
+  if (numbered != nullptr && row.text == *numbered) return metrics.width(*numbered) <= room;
+  const std::string& source = numbered != nullptr ? *numbered : text;
+  if (numbered != nullptr && metrics.width(*numbered) <= room) return false;
+  const std::string_view cut = row.text;
+  if (!cut.ends_with(kEllipsis)) return false;
+  const std::string_view prefix = cut.substr(0, cut.size() - kEllipsis.size());
+  if (!std::string_view(source).starts_with(prefix)) return false;
+  return prefix.empty() || metrics.width(row.text) <= room;
+}
+
+inline std::string LegendBreaks(const TChart& chart, const ChartLayout& layout, const TextMetrics& metrics,
+                                char separator) {
   if (layout.legend != !layout.legendRows.empty()) return "legend: drawn without rows or rows without it";
   if (!layout.legend) return {};
   const PixelRect& box = layout.legendBox;
   if (box.top != layout.height / 10) return "legend: not at a tenth of the height";
+  if (box.Width() > layout.width / 2) return "legend: wider than half the chart";
   if (box.right + ChartLayout::kShadow > layout.width - 1 || box.bottom + ChartLayout::kShadow > layout.height - 1 ||
       box.left < 0) {
     return "legend: box and shadow outside the chart";
@@ -223,7 +273,10 @@ inline std::string LegendBreaks(const TChart& chart, const ChartLayout& layout, 
     const TLineSeries& series = chart.Series(0);
     if (layout.legendRows.size() > static_cast<std::size_t>(series.Count())) return "legend: more rows than points";
     for (std::size_t i = 0; i < layout.legendRows.size(); ++i) {
-      if (layout.legendRows[i].text != LabelText(series.YValues[i], separator) + ' ') return "legend: a point's text";
+      const std::string numbered = NumberLabelText(series.YValues[i], separator) + ' ';
+      if (!LegendTextKept(layout.legendRows[i], LabelText(series.YValues[i], separator) + ' ', &numbered, metrics)) {
+        return "legend: a point's text";
+      }
     }
   } else {
     std::size_t row = 0;
@@ -231,7 +284,8 @@ inline std::string LegendBreaks(const TChart& chart, const ChartLayout& layout, 
       const TLineSeries& series = chart.Series(s);
       if (!series.ShowInLegend) continue;
       const std::string text = series.Name.empty() ? "Series " + std::to_string(s) : series.Name;
-      if (layout.legendRows[row].text != text || layout.legendRows[row].color != series.SeriesColor) {
+      if (!LegendTextKept(layout.legendRows[row], text, nullptr, metrics) ||
+          layout.legendRows[row].color != series.SeriesColor) {
         return "legend: a series' row";
       }
       ++row;
@@ -247,13 +301,20 @@ inline std::string LegendBreaks(const TChart& chart, const ChartLayout& layout, 
 inline std::string BrokenLayoutRule(const TChart& chart, const ChartLayout& layout, const TextMetrics& metrics,
                                     char separator) {
   using namespace layout_rules;
-  if (std::string broken = LegendBreaks(chart, layout, separator); !broken.empty()) return broken;
+  if (std::string broken = LegendBreaks(chart, layout, metrics, separator); !broken.empty()) return broken;
   if (layout.labelledAxes != (chart.SeriesCount() > 0)) return "axes: labelled without series or bare with them";
   if (!layout.labelledAxes) {
     if (!layout.x.labels.empty() || !layout.y.labels.empty() || !layout.lines.empty()) return "bare axes: labels or lines";
     return {};
   }
   const PixelRect& plot = layout.plot;
+  // The plot keeps a third of the chart each way, or reaches its left or top
+  // edge trying; no label moves it further.
+  const int thirdWide = layout.width / 3, thirdHigh = layout.height / 3;
+  if (plot.left < 0 || plot.top < 0) return "plot: beyond the chart's left or top edge";
+  if (plot.right - plot.left < std::min(thirdWide, plot.right) || plot.bottom - plot.top < std::min(thirdHigh, plot.bottom)) {
+    return "plot: less than a third of the chart";
+  }
   if (plot.right <= plot.left || plot.bottom <= plot.top) {
     if (!layout.lines.empty() || !layout.x.labels.empty()) return "no plot area: lines or bottom labels";
     return {};
@@ -271,8 +332,35 @@ inline std::string BrokenLayoutRule(const TChart& chart, const ChartLayout& layo
       any = true;
     }
   }
-  const int endWidth = std::max(metrics.width(LabelText(x.min, separator)), metrics.width(LabelText(x.max, separator)));
-  if (std::string broken = AxisBreaks("bottom", layout.x, x, plot.right - plot.left, endWidth, plot.left, plot.right, separator);
+  // "#,##0.###" only where its labels stand within a third of the chart, and
+  // read apart where the number text tells them apart.
+  const int endsInFormat = std::max(metrics.width(LabelText(x.min, separator)), metrics.width(LabelText(x.max, separator)));
+  if (!layout.x.numberText && endsInFormat > thirdWide) return "bottom axis: labels wider than a third of the chart";
+  for (const AxisLayout* axis : {&layout.x, &layout.y}) {
+    if (axis->numberText) continue;
+    std::vector<AxisLabel> numbered = axis->labels;
+    for (AxisLabel& label : numbered) label.text = NumberLabelText(label, axis->decimalStep, separator);
+    if (NeighboursReadTheSame(axis->labels) && !NeighboursReadTheSame(numbered)) {
+      return "axis: neighbouring labels alike where the number text tells them apart";
+    }
+  }
+  for (const AxisLabel& label : layout.y.labels) {
+    if (!layout.y.numberText && metrics.width(label.text) > thirdWide) return "left axis: labels wider than a third of the chart";
+  }
+  const auto xText = [&](double value) {
+    return layout.x.numberText ? NumberLabelText(value, separator) : LabelText(value, separator);
+  };
+  // The bottom labels are as wide as the wider end's; in the number text, as
+  // wide as the widest of them where that is wider.
+  int labelWidth = std::max(metrics.width(xText(x.min)), metrics.width(xText(x.max)));
+  if (layout.x.numberText) {
+    for (const AxisLabel& label : layout.x.labels) {
+      if (metrics.width(label.text) > layout.x.labelSize) return "bottom axis: a label wider than the step allows for";
+    }
+    if (layout.x.labelSize < labelWidth) return "bottom axis: the step allows for less than the ends' width";
+    labelWidth = layout.x.labelSize;
+  }
+  if (std::string broken = AxisBreaks("bottom", layout.x, x, plot.right - plot.left, labelWidth, plot.left, plot.right, separator);
       !broken.empty()) {
     return broken;
   }

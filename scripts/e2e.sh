@@ -4,8 +4,9 @@
 # "save" and "load", and checks the bytes of z.txt, a screenshot's pixels (also
 # after a zoom dragged with the mouse, with the charts' x axes linked, and
 # after the keys, the wheel and Escape, which come back to the picture they
-# began on), the caption, the place and size of the window and the exit code
-# on close; then the window on screens of 144 and 192 pixels per inch,
+# began on; and of a table up to the largest doubles), the caption, the place
+# and size of the window and the exit code on close; then the window on
+# screens of 100 (the server's own), 120, 144 and 192 pixels per inch,
 # announced by Xft.dpi, by the X screen's resolution and by the toolkit's
 # scale factors.
 #   e2e.sh BUILD_DIR X11_CLOSE
@@ -27,8 +28,9 @@ if [ "${1:-}" != --in-x ] && [ "${1:-}" != --x-screen-dpi ]; then
   # the root window's resources nor its door open, and the program, still
   # starting while xdotool comes and goes, would find no display.
   xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96 -noreset" bash "$0" --in-x "$work/prefix/bin/twinplot" "$closer" "$work"
-  for dpi in 144 192; do
-    xvfb-run -a -s "-screen 0 1280x800x24 -dpi $dpi -noreset" bash "$0" --x-screen-dpi "$work/prefix/bin/twinplot" "$closer" "$work"
+  # The server's own resolution, 100 pixels per inch, and 144 and 192.
+  for dpi in "" 144 192; do
+    xvfb-run -a -s "-screen 0 1280x800x24 ${dpi:+-dpi $dpi} -noreset" bash "$0" --x-screen-dpi "$work/prefix/bin/twinplot" "$closer" "$work"
   done
   exit 0
 fi
@@ -68,19 +70,39 @@ close_and_wait() {
   [ "$rc" -eq 0 ] || fail "exit code $rc after closing"
 }
 
-# scaled_run NAME ENV...: on a screen announced at 144 or 192 pixels per inch
+# expect_error_box X Y: a click at X,Y of the screen opens the error box of
+# "load" without z.txt; the box is closed again.
+expect_error_box() {
+  xdotool mousemove --sync 1 1 mousemove --sync "$1" "$2" click 1
+  local box=""
+  for _ in $(seq 50); do
+    box=$(xdotool search --onlyvisible --name '^twinplot$' 2>/dev/null | head -n 1 || true)
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  [ -n "$box" ] || return 1
+  "$closer" "$box"
+  sleep 0.5
+}
+
+# scaled_run NAME PPI ENV...: on a screen announced at PPI pixels per inch
 # the outer frame keeps its 961 x 472 pixels at 197,106 (to within a pixel:
 # the toolkit places a window in whole logical pixels), and the children
-# grow with the text: "create" is clicked where the button is at any such
-# scale, and the curves reach past where the unscaled chart ends.
+# grow in proportion: "load" answers a click just inside its right end as
+# stored edges times PPI / 96 put it (outside it at every resolution where
+# the children were scaled by the text height over 13), "create" is clicked
+# where the button is at any such scale, and from 144 pixels per inch on the
+# curves reach past where the unscaled chart ends.
 scaled_run() {
-  local name="$1"; shift
+  local name="$1" ppi="$2"; shift 2
   run_once "$work/$name" LC_ALL=C.UTF-8 "$@"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   local d
   for d in "$((X - 197))" "$((Y - 106))" "$((WIDTH - 961))" "$((HEIGHT - 472))"; do
     [ "${d#-}" -le 1 ] || fail "$name: the window at $X,$Y size ${WIDTH}x$HEIGHT"
   done
+  expect_error_box $((form_left + (430 * ppi + 48) / 96 - 4)) $((form_top + (33 * ppi + 48) / 96)) ||
+    fail "$name: no \"load\" at $(((430 * ppi + 48) / 96 - 4)),$(((33 * ppi + 48) / 96)) in the window"
   # From elsewhere: a move to where the pointer already is never ends.
   xdotool mousemove --sync 1 1 mousemove --sync $((form_left + 100)) $((form_top + 40)) click 1
   sleep 0.5
@@ -95,9 +117,11 @@ scaled_run() {
       n=$(count_colour "$shot" "$area" "${colour%:*}")
       [ "$n" -ge "${colour#*:}" ] || problem="$name: only $n pixels of #${colour%:*} in the window"
     done
-    box=$(convert "$shot" -crop "$area" +repage -fill black +opaque "#008000" -format %@ info:)
-    right=$(awk -F'[x+]' '{ print $3 + $1 }' <<<"$box")
-    [ "$right" -gt $((20 + 430)) ] || problem="$name: the green ends at $right, inside the unscaled chart"
+    if [ "$ppi" -ge 144 ]; then
+      box=$(convert "$shot" -crop "$area" +repage -fill black +opaque "#008000" -format %@ info:)
+      right=$(awk -F'[x+]' '{ print $3 + $1 }' <<<"$box")
+      [ "$right" -gt $((20 + 430)) ] || problem="$name: the green ends at $right, inside the unscaled chart"
+    fi
     [ -z "$problem" ] && break
     sleep 0.5
   done
@@ -110,7 +134,7 @@ shot="$work/shot.png"
 # but the X screen's resolution.
 if [ "$mode" = --x-screen-dpi ]; then
   dpi=$(xdpyinfo | sed -n 's/.*resolution: *\([0-9]*\)x.*/\1/p')
-  scaled_run "x-screen-$dpi"
+  scaled_run "x-screen-$dpi" "$dpi"
   exit 0
 fi
 
@@ -270,17 +294,39 @@ xdotool key Escape mouseup 1
 expect_picture cancelled same "Escape left the drag's rectangle or zoomed"
 close_and_wait
 
-# 144 and 192 pixels per inch as a desktop announces them to X programs: the
+# A table of values up to the largest doubles: Chart2 draws its axes with
+# their labels and the curve (red well beyond the legend's short lines) and
+# keeps room for them beside the legend.
+run_once "$work/huge" LC_ALL=C.UTF-8
+printf '0 1.7976931348623E308 \r\n1 -1.7976931348623E308 \r\n2 1E308 \r\n3 -5E307 \r\n' >"$work/huge/z.txt"
+click_button 3
+check_huge() {
+  local n
+  n=$(count_colour "$shot" "$chart2" FF0000)
+  [ "$n" -ge 300 ] || { problem="only $n pixels of the curve of huge values"; return 1; }
+  # The left axis and its labels, in the left part of the chart.
+  n=$(count_colour "$shot" "160x293+$((form_left + 452))+$((form_top + 65))" 000000)
+  [ "$n" -ge 300 ] || { problem="only $n black pixels of the left axis and its labels for huge values"; return 1; }
+}
+for _ in $(seq 10); do
+  import -window root "$shot"
+  check_huge && break
+  sleep 0.5
+done
+check_huge || fail "$problem"
+close_and_wait
+
+# 120, 144 and 192 pixels per inch as a desktop announces them to X programs: the
 # X resource Xft.dpi; the toolkit's own settings; its font resolution.
-for dpi in 144 192; do
+for dpi in 120 144 192; do
   xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi"
-  scaled_run "xft-$dpi"
+  scaled_run "xft-$dpi" "$dpi"
   xprop -root -remove RESOURCE_MANAGER
 done
-scaled_run scale-factor-1.5 QT_SCALE_FACTOR=1.5
-scaled_run screen-scale-factors-1.5 QT_SCREEN_SCALE_FACTORS=1.5
-scaled_run screen-scale-factors-2 QT_SCREEN_SCALE_FACTORS=2
-scaled_run font-dpi-144 QT_FONT_DPI=144
+scaled_run scale-factor-1.5 144 QT_SCALE_FACTOR=1.5
+scaled_run screen-scale-factors-1.5 144 QT_SCREEN_SCALE_FACTORS=1.5
+scaled_run screen-scale-factors-2 192 QT_SCREEN_SCALE_FACTORS=2
+scaled_run font-dpi-144 144 QT_FONT_DPI=144
 
 # With a "," locale the table is written with ",". The symbol is the C
 # library's, so where the system has no de_DE it is made for this run.

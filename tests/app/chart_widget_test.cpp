@@ -3,12 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <memory>
 #include <random>
+#include <string>
+#include <string_view>
+#include <system_error>
 
 #include "core/column_table.h"
 #include "core/number_text.h"
@@ -251,6 +260,126 @@ TEST_F(ChartWidgetTest, ADenseChartShowsThePixelsOfEverySegment) {
   const QImage shown = Grab();
   const QImage expected = PaintEverySegment(widget_.Chart(), widget_.Layout(), widget_.palette(), widget_.font());
   EXPECT_TRUE(shown == expected);
+}
+
+// The numbers of an SVG path's d attribute, in their order.
+std::vector<double> PathNumbers(std::string_view d) {
+  std::vector<double> numbers;
+  for (std::size_t i = 0; i < d.size();) {
+    if (d[i] == 'M' || d[i] == 'L' || d[i] == ' ') {
+      ++i;
+      continue;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(d.data() + i, d.data() + d.size(), value);
+    if (error != std::errc()) break;
+    numbers.push_back(value);
+    i = static_cast<std::size_t>(end - d.data());
+  }
+  return numbers;
+}
+
+TEST_F(ChartWidgetTest, AnSvgPictureIsVectorsAtFullPrecisionAndTextInTheFontDrawn) {
+  CreateSampleCurves(widget_.Chart());
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("chart.svg"));
+  widget_.SavePicture(path, 1);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string text = file.readAll().toStdString();
+  const ChartLayout& layout = widget_.Layout();
+
+  // Each curve, unbroken here, one path through its points' own places.
+  EXPECT_EQ(text.find("<polyline"), std::string::npos);
+  std::size_t at = 0;
+  bool fractions = false;
+  for (int s = 0; s < 3; ++s) {
+    SCOPED_TRACE(s);
+    at = text.find("<path ", at);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t d = text.find(" d=\"", at) + 4;
+    const std::vector<double> numbers = PathNumbers(std::string_view(text).substr(d, text.find('"', d) - d));
+    const auto runs = ExactRuns(widget_.Chart().Series(s), layout);
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(numbers.size(), 2 * runs[0].size());
+    for (std::size_t i = 0; i < runs[0].size(); ++i) {
+      EXPECT_EQ(numbers[2 * i], runs[0][i].x());
+      EXPECT_EQ(numbers[2 * i + 1], runs[0][i].y());
+      fractions = fractions || std::fmod(numbers[2 * i + 1] * 2, 1) != 0;
+    }
+    ++at;
+  }
+  EXPECT_EQ(text.find("<path ", at), std::string::npos);
+  EXPECT_TRUE(fractions);  // not at whole or half pixels
+
+  // The texts as texts, in the family and size the toolkit draws.
+  const QFontInfo drawn(widget_.font());
+  EXPECT_NE(text.find("font-family=\"" + drawn.family().toStdString() + "\" font-size=\"" +
+                      std::to_string(drawn.pixelSize()) + "\""),
+            std::string::npos);
+  for (const AxisLabel& label : layout.y.labels) EXPECT_NE(text.find('>' + label.text + "</text>"), std::string::npos);
+  EXPECT_NE(text.find(">TChart</text>"), std::string::npos);
+
+  // Rendered, the grid is dotted as on the screen: grey where the screen is
+  // grey along a grid line below the curves, the panel between the dots.
+  QSvgRenderer renderer(QByteArray::fromStdString(text));
+  ASSERT_TRUE(renderer.isValid());
+  QImage drawnImage(410, 293, QImage::Format_RGB32);
+  drawnImage.fill(Qt::black);
+  QPainter painter(&drawnImage);
+  renderer.render(&painter);
+  painter.end();
+  const QImage shown = Grab();
+  const int row = layout.y.labels[layout.y.labels.size() / 2].pixel;
+  int dots = 0, same = 0;
+  for (int x = layout.plot.left + 1; x < layout.plot.right; ++x) {
+    const QRgb screen = shown.pixel(x, row), svg = drawnImage.pixel(x, row);
+    if (screen != qRgb(128, 128, 128) && screen != shown.pixel(2, row)) continue;
+    dots += screen == qRgb(128, 128, 128);
+    same += std::abs(qRed(screen) - qRed(svg)) < 24 && std::abs(qGreen(screen) - qGreen(svg)) < 24 &&
+            std::abs(qBlue(screen) - qBlue(svg)) < 24;
+  }
+  EXPECT_GT(dots, 50);
+  EXPECT_GT(same, (layout.plot.right - layout.plot.left) * 9 / 10);
+}
+
+// Drawn at twice the resolution, not enlarged: at twice the size the red
+// curve has a pixel within three quarters of a pixel of each of its points'
+// own places, as the curve through the pixels shown, merely enlarged, has not.
+TEST_F(ChartWidgetTest, APictureAtTwiceTheSizeDrawsTheCurvesAtItsResolution) {
+  CreateSampleCurves(widget_.Chart());
+  const ChartLayout& layout = widget_.Layout();
+  const AxisMapping mx(layout.x.range, layout.plot.left, layout.plot.right);
+  const AxisMapping my(layout.y.range, layout.plot.bottom, layout.plot.top);
+  const auto met = [&](const QImage& image) {
+    const TLineSeries& red = widget_.Chart().Series(0);
+    int near = 0;
+    for (int i = 0; i < red.Count(); ++i) {
+      const double px = 2 * (mx(red.XValues[static_cast<std::size_t>(i)]) + 0.5);
+      const double py = 2 * (my(red.YValues[static_cast<std::size_t>(i)]) + 0.5);
+      bool found = false;
+      for (int y = static_cast<int>(py) - 2; y <= static_cast<int>(py) + 2 && !found; ++y) {
+        for (int x = static_cast<int>(px) - 2; x <= static_cast<int>(px) + 2 && !found; ++x) {
+          found = std::abs(x + 0.5 - px) <= 0.75 && std::abs(y + 0.5 - py) <= 0.75 && image.valid(x, y) &&
+                  image.pixel(x, y) == qRgb(255, 0, 0);
+        }
+      }
+      near += found;
+    }
+    return near;
+  };
+  const QImage twice = widget_.Picture(2).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(twice.size(), QSize(820, 586));
+  QImage enlarged(820, 586, QImage::Format_RGB32);
+  enlarged.setDevicePixelRatio(2);
+  QPainter painter(&enlarged);
+  painter.setFont(widget_.font());
+  PaintChart(painter, widget_.Chart(), layout, widget_.palette(), 2, nullptr, LineDetail::pixels);
+  painter.end();
+  const int count = widget_.Chart().Series(0).Count();
+  EXPECT_GE(met(twice), count * 8 / 10) << met(enlarged);
+  EXPECT_LT(met(enlarged), count * 6 / 10) << met(twice);
 }
 
 }  // namespace

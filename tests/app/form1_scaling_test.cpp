@@ -22,14 +22,6 @@ namespace {
 
 int AnnouncedPixelsPerInch() { return qEnvironmentVariableIntValue("TWINPLOT_TEST_PPI"); }
 
-// The height of "0" in the form's font at its size in pixels of the screen.
-int MeasuredTextHeight(int ppi) {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(ScaledFontPixels(ppi));
-  return QFontMetrics(font).height();
-}
-
 // Logical pixels are whole, so a length of the screen can be met to within
 // half a logical pixel, no closer.
 void ExpectNear(double logical, double ratio, int device, const char* what) {
@@ -63,8 +55,6 @@ TEST_F(Form1ScalingTest, FontAndChildrenScaleOnceInPixelsOfTheScreen) {
       font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * screen_->logicalDotsPerInchY() / 72;
   EXPECT_NEAR(logicalFontPixels * ratio_, ScaledFontPixels(ppi_), 1e-6);
 
-  const int textHeight = MeasuredTextHeight(ppi_);
-  ASSERT_GT(textHeight, kDesignTextHeight);
   struct Case {
     QWidget* child;
     const char* name;
@@ -76,12 +66,18 @@ TEST_F(Form1ScalingTest, FontAndChildrenScaleOnceInPixelsOfTheScreen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ChildBounds device = ScaledChild(c.stored, textHeight);
+    // In pixels of the screen each edge stands within a pixel of the stored
+    // one times ppi / 96, and in the toolkit's whole logical pixels within
+    // half of one more; at 96 exactly where it was laid out.
     const QRect at = c.child->geometry();
-    ExpectNear(at.x(), ratio_, device.left, "left");
-    ExpectNear(at.y(), ratio_, device.top, "top");
-    ExpectNear(at.x() + at.width(), ratio_, device.left + device.width, "right");
-    ExpectNear(at.y() + at.height(), ratio_, device.top + device.height, "bottom");
+    const double scale = ppi_ / 96.0, slack = ppi_ == 96 ? 0 : 1 + ratio_ / 2;
+    const int edges[][2] = {{at.x(), c.stored.left},
+                            {at.y(), c.stored.top},
+                            {at.x() + at.width(), c.stored.left + c.stored.width},
+                            {at.y() + at.height(), c.stored.top + c.stored.height}};
+    for (const auto& [logical, stored] : edges) {
+      EXPECT_LE(std::abs(logical * ratio_ - stored * scale), slack) << logical << " x " << ratio_ << " for " << stored;
+    }
   }
   // The text grew with them: the caption still fits its button.
   EXPECT_LE(QFontMetrics(form.Button1->font()).horizontalAdvance(form.Button1->text()), form.Button1->width());

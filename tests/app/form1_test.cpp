@@ -263,6 +263,29 @@ TEST_F(Form1Test, AOneColumnTableListsItsYValuesInTheLegend) {
   EXPECT_GT(CountPixels(image, plot, qRgb(255, 0, 0)), 100);  // the first column is red
 }
 
+// A table of values up to the largest doubles, loaded by a click: Chart2
+// draws its plot on a third of its width at least, its axes with labels in
+// the number text beside it, and the curve.
+TEST_F(Form1Test, ATableOfHugeValuesDrawsItsAxesAndCurve) {
+  {
+    QFile f(TablePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0 1.7976931348623E308 \r\n1 -1.7976931348623E308 \r\n2 1E308 \r\n3 -5E307 \r\n");
+  }
+  Click(form_.Button3);
+  const ChartLayout& layout = form_.Chart2->Layout();
+  ASSERT_EQ(layout.lines.size(), 1u);
+  EXPECT_GE(layout.plot.Width(), 410 / 3);
+  ASSERT_GE(layout.y.labels.size(), 2u);
+  EXPECT_TRUE(layout.y.numberText);
+  for (const AxisLabel& label : layout.y.labels) EXPECT_GE(label.box.left, 0) << label.text;
+  const QImage image = Grab(form_.Chart2);
+  const QRect plot = ToQRect(layout.plot);
+  EXPECT_GT(CountPixels(image, plot, qRgb(255, 0, 0)), 300);
+  // The left axis and the text of its labels, left of the plot.
+  EXPECT_GT(CountPixels(image, QRect(0, plot.top(), plot.left() + 1, plot.height()), qRgb(0, 0, 0)), 200);
+}
+
 TEST_F(Form1Test, RepeatedCommandsKeepTheChartsApart) {
   Click(form_.Button1);
   Click(form_.Button2);
@@ -382,9 +405,8 @@ TEST(Form1Scaling, OtherResolutionsScaleTheFontAndTheChildrenButNotTheWindow) {
     SCOPED_TRACE(ppi);
     TForm1 form(ppi, nullptr);
     EXPECT_EQ(form.font().pixelSize(), ScaledFontPixels(ppi));
-    const int textHeight = QFontMetrics(form.font()).height();
-    ASSERT_NE(textHeight, 13);
-    const ChildBounds chart = ScaledChild({452, 65, 410, 293}, textHeight);
+    const ChildBounds chart =
+        ScaledChild({452, 65, 410, 293}, StandInTextHeight(ppi), StandInTextHeight(kDesignPixelsPerInch));
     EXPECT_EQ(form.Chart2->geometry(), QRect(chart.left, chart.top, chart.width, chart.height));
     EXPECT_GT(form.Chart2->width(), 410);
     EXPECT_EQ(form.size(), QSize(961, 472));

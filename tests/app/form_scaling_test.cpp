@@ -28,22 +28,34 @@ TEST(ScaledFontPixels, TenPixelsScaledByPixelsPerInchOver96) {
   }
 }
 
-TEST(ScaledChild, EdgesScaledByTextHeightOver13) {
+TEST(MeasuringFontPixels, HundredthsOfTenPixelsScaledByPixelsPerInchOver96) {
+  struct Case {
+    int ppi, hundredths;
+  } cases[] = {{96, 1000}, {100, 1042}, {120, 1250}, {144, 1500}, {192, 2000}, {72, 750}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ppi);
+    EXPECT_EQ(MeasuringFontPixels(c.ppi), c.hundredths);
+  }
+}
+
+TEST(ScaledChild, EdgesScaledByTextHeightOverTheDesignOne) {
   struct Case {
     ChildBounds bounds;
-    int textHeight;
+    int textHeight, designTextHeight;
     ChildBounds scaled;
   } cases[] = {
-      {{171, 13, 124, 40}, 13, {171, 13, 124, 40}},
-      {{171, 13, 124, 40}, 26, {342, 26, 248, 80}},
+      {{171, 13, 124, 40}, 745, 745, {171, 13, 124, 40}},
+      {{171, 13, 124, 40}, 26, 13, {342, 26, 248, 80}},
       // edges 171 and 295 become 210.46 and 363.08: the width follows the edges
-      {{171, 13, 124, 40}, 16, {210, 16, 153, 49}},
-      {{452, 65, 410, 293}, 16, {556, 80, 505, 361}},
-      {{20, 13, 124, 40}, 10, {15, 10, 96, 31}},
+      {{171, 13, 124, 40}, 16, 13, {210, 16, 153, 49}},
+      {{452, 65, 410, 293}, 16, 13, {556, 80, 505, 361}},
+      {{20, 13, 124, 40}, 10, 13, {15, 10, 96, 31}},
+      // 100 pixels per inch: 124 x 77629 / 74500 = 129.21
+      {{20, 13, 124, 40}, 77629, 74500, {21, 14, 129, 41}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.textHeight);
-    EXPECT_EQ(ScaledChild(c.bounds, c.textHeight), c.scaled);
+    EXPECT_EQ(ScaledChild(c.bounds, c.textHeight, c.designTextHeight), c.scaled);
   }
 }
 

@@ -194,4 +194,48 @@ TEST(LabelText, ValuesThatAreNotFiniteAsTheNumberTextWritesThem) {
   }
 }
 
+// A label in the number text says its multiple of the step exactly, rounded
+// to 15 digits with halves up, where the nearest double would not (below the
+// normal doubles) or "#,##0.###" would write hundreds of digits.
+TEST(NumberLabelText, TheMultipleOfTheStepToFifteenDigits) {
+  struct Case {
+    const char* name;
+    long long multiple;
+    DecimalStep step;
+    char separator;
+    const char* text;
+  } cases[] = {
+      {"small", 3, {1, -7}, '.', "3E-7"},
+      {"below the normal doubles", 3, {5, -325}, '.', "1.5E-324"},
+      {"huge", 18, {1, 307}, '.', "1.8E308"},
+      {"negative, comma", -12, {5, -2}, ',', "-0,6"},
+      {"sixteen digits, half up", 1234567890123465, {1, 0}, '.', "1.23456789012347E15"},
+      {"sixteen nines carry", 9999999999999999, {1, 0}, '.', "1E16"},
+      {"fixed form", 123456, {2, -3}, '.', "246.912"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AxisLabel label;
+    label.multiple = c.multiple;
+    label.value = 12345;  // not read: the multiple says it
+    EXPECT_EQ(NumberLabelText(label, c.step, c.separator), c.text);
+  }
+  // Without a step, a label is its value.
+  AxisLabel one;
+  one.value = 7e299;
+  EXPECT_EQ(NumberLabelText(one, DecimalStep{}, '.'), "7E299");
+  EXPECT_EQ(NumberLabelText(-1.7976931348623157e308, ','), "-1,79769313486232E308");
+}
+
+TEST(NeighboursReadTheSame, OnlyNeighboursCount) {
+  const auto labels = [](std::vector<std::string> texts) {
+    std::vector<AxisLabel> out;
+    for (std::string& text : texts) out.push_back({0, std::move(text), {}, 0, 0});
+    return out;
+  };
+  EXPECT_TRUE(NeighboursReadTheSame(labels({"0", "321.078", "321.078"})));
+  EXPECT_FALSE(NeighboursReadTheSame(labels({"0", "1", "0"})));
+  EXPECT_FALSE(NeighboursReadTheSame(labels({"5"})));
+}
+
 }  // namespace

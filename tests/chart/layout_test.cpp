@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/series_summary.h"
+#include "chart/views.h"
 #include "core/column_table.h"
 #include "core/number_text.h"
 #include "core/sample_curves.h"
@@ -250,6 +251,108 @@ TEST(LayoutChart, ATinyRangeAtAHugeValueStillGetsItsLabels) {
     EXPECT_LE(axis->labels.size(), 50u);
     EXPECT_EQ(axis->labels.front().text, "10,000,000,000");
   }
+}
+
+// Values a table can hold but "#,##0.###" cannot show on a chart of 410 x
+// 293: labels hundreds of characters wide, or alike. The plot keeps its
+// third, each axis's labels fit beside it and read apart, in the number text
+// where they must, and the curve is drawn.
+TEST(LayoutChart, LargeAndTinyValuesKeepThePlotAndLabelsThatReadApart) {
+  struct Case {
+    const char* name;
+    const char* table;
+    bool xInNumberText, yInNumberText;
+  } cases[] = {
+      {"y up to 1E300", "0 1 \r\n1 1E300 \r\n2 5E299 \r\n", false, true},
+      {"y over all the doubles", "0 -1.7976931348623E308 \r\n1 1.7976931348623E308 \r\n", false, true},
+      {"x up to 1E300", "0 1 \r\n1E300 2 \r\n", true, false},
+      {"x over all the doubles", "-1.7976931348623E308 1 \r\n1.7976931348623E308 2 \r\n", true, false},
+      {"one column of 7E299", "0 7E299 \r\n1 7E299 \r\n2 7E299 \r\n", false, true},
+      {"y from 1E-7 to 3E-7", "0 1E-7 \r\n1 3E-7 \r\n2 2E-7 \r\n", false, true},
+      {"x from 1E-7 to 3E-7", "1E-7 0 \r\n3E-7 1 \r\n", true, false},
+      {"subnormal y", "0 0 \r\n1 4.94065645841247E-324 \r\n2 1E-323 \r\n", false, true},
+      {"ordinary values", "0 -20 \r\n1 500 \r\n2 33.3333333333333 \r\n", false, false},
+  };
+  const TextMetrics metrics = FakeMetrics();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TChart chart;
+    ReadTable(c.table, chart);
+    const ChartLayout layout = LayoutChart(chart, 410, 293, metrics, '.');
+    EXPECT_EQ(BrokenLayoutRule(chart, layout, metrics, '.'), "");
+    EXPECT_GE(layout.plot.right - layout.plot.left, 410 / 3);
+    EXPECT_EQ(layout.x.numberText, c.xInNumberText);
+    EXPECT_EQ(layout.y.numberText, c.yInNumberText);
+    for (const AxisLayout* axis : {&layout.x, &layout.y}) {
+      ASSERT_FALSE(axis->labels.empty());
+      EXPECT_FALSE(NeighboursReadTheSame(axis->labels)) << axis->labels[0].text;
+      for (const AxisLabel& label : axis->labels) {
+        EXPECT_LE(static_cast<int>(label.text.size()), 22) << label.text;
+        EXPECT_TRUE(label.box.left >= 0 && label.box.right <= 409) << label.text;
+      }
+    }
+    for (std::size_t i = 1; i < layout.x.labels.size(); ++i) {
+      EXPECT_LT(layout.x.labels[i - 1].box.right, layout.x.labels[i].box.left) << layout.x.labels[i].text;
+    }
+    for (const LegendRow& row : layout.legendRows) {
+      EXPECT_LE(metrics.width(row.text), row.textBox.Width()) << row.text;
+      EXPECT_LE(row.textBox.right, 409);
+    }
+    ASSERT_EQ(layout.lines.size(), 1u);
+    EXPECT_GE(layout.lines[0].points.size(), 2u);
+  }
+}
+
+TEST(LayoutChart, NumberTextLabelsSayTheirMultipleOfTheStep) {
+  TChart chart;
+  ReadTable("0 1E-7 \r\n1 3E-7 \r\n", chart);
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), ',');
+  ASSERT_TRUE(layout.y.numberText);
+  ASSERT_GE(layout.y.labels.size(), 2u);
+  EXPECT_EQ(layout.y.labels.front().text, "1E-7");
+  EXPECT_EQ(layout.y.labels.back().text, "3E-7");
+  EXPECT_EQ(layout.y.labels[1].text, NumberLabelText(layout.y.labels[1].value, ','));
+}
+
+// About 55 notches of the wheel into the sample curves: "#,##0.###" would
+// write every label alike ("321.078"); the number text tells them apart.
+TEST(LayoutChart, ADeepZoomLabelsEveryTickApart) {
+  TChart chart;
+  CreateSampleCurves(chart);
+  const TextMetrics metrics = FakeMetrics();
+  ChartLayout layout = LayoutChart(chart, 410, 293, metrics, '.');
+  bool numbered = false;
+  for (int notch = 0; notch < 55; ++notch) {
+    SCOPED_TRACE(notch);
+    const PixelPoint middle{(layout.plot.left + layout.plot.right) / 2, (layout.plot.top + layout.plot.bottom) / 2};
+    const auto view = ZoomedAround(layout, middle, 0.8);
+    ASSERT_TRUE(view.has_value());
+    layout = LayoutChart(chart, 410, 293, metrics, '.', *view);
+    EXPECT_GE(layout.plot.right - layout.plot.left, 410 / 3);
+    for (const AxisLayout* axis : {&layout.x, &layout.y}) {
+      EXPECT_FALSE(NeighboursReadTheSame(axis->labels)) << axis->labels.front().text;
+      numbered = numbered || axis->numberText;
+    }
+  }
+  EXPECT_TRUE(numbered);
+}
+
+// A legend text too wide for the room the plot leaves: a point's y in the
+// number text, and cut short where that is too wide as well.
+TEST(LayoutChart, LegendTextsTooWideAreWrittenInTheNumberTextOrCut) {
+  TChart chart;
+  ReadTable("0 1.7976931348623E308 \r\n1 -1E300 \r\n2 12.5 \r\n", chart);
+  const auto texts = [&](int width) {
+    return Texts(LayoutChart(chart, width, 293, FakeMetrics(), '.').legendRows);
+  };
+  EXPECT_EQ(texts(410), (std::vector<std::string>{"1.7976931348623E308 ", "-1E300 ", "12.5 "}));
+  // Six pixels a character, the box's padding, symbol and gap 24 pixels.
+  const std::vector<std::string> narrow = texts(300);
+  ASSERT_EQ(narrow.size(), 3u);
+  EXPECT_EQ(narrow[0].substr(narrow[0].size() - 3), "\u2026");
+  EXPECT_TRUE(std::string("1.7976931348623E308 ").starts_with(narrow[0].substr(0, narrow[0].size() - 3)));
+  EXPECT_EQ(narrow[1], "-1E300 ");
+  EXPECT_EQ(narrow[2], "12.5 ");
 }
 
 // Every hard table, loaded, lays out by the display rules at every size

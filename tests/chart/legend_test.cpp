@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/sample_curves.h"
@@ -55,6 +57,39 @@ TEST(LegendRows, AMillionPointSeriesReadsOnlyTheRowsThatFit) {
   chart.AddSeries(std::make_unique<TLineSeries>()).AddXYs(std::move(xs), std::move(ys));
   const auto rows = LegendRows(chart, 3, '.');
   EXPECT_EQ(Texts(rows), (std::vector<std::string>{"0 ", "1 ", "2 "}));
+}
+
+// Six pixels a character: the text as it is where it fits, a point's y in
+// the number text where that fits, and otherwise as many whole characters
+// as fit before the ellipsis (itself one character of three bytes here).
+TEST(FittedLegendText, NumberTextThenCutWithAnEllipsis) {
+  const auto width = [](std::string_view text) {
+    int characters = 0;
+    for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return characters * 6;
+  };
+  const std::string big = LabelText(1e300, '.') + ' ';
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<double> y;
+    char separator;
+    int room;
+    std::string fitted;
+  } cases[] = {
+      {"fits", "12.5 ", 12.5, '.', 30, "12.5 "},
+      {"a point's y in the number text", big, 1e300, '.', 60, "1E300 "},
+      {"with the comma", LabelText(-1.5e300, ',') + ' ', -1.5e300, ',', 60, "-1,5E300 "},
+      {"the number text cut", LabelText(1.7976931348623e308, '.') + ' ', 1.7976931348623e308, '.', 60,
+       "1.7976931\u2026"},
+      {"a name cut", "Series with a long name", std::nullopt, '.', 48, "Series \u2026"},
+      {"cut between whole characters", "\u00e9\u00e9\u00e9\u00e9\u00e9", std::nullopt, '.', 18, "\u00e9\u00e9\u2026"},
+      {"no room for a character", "abc", std::nullopt, '.', 5, "\u2026"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FittedLegendText(c.text, c.y, c.room, c.separator, width), c.fitted);
+  }
 }
 
 }  // namespace
