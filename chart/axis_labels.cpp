@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "core/number_text.h"
+#include "exact/double_significand.h"
 #include "exact/exact_sum.h"
+#include "exact/powers_of_ten.h"
 
 namespace {
 
@@ -40,13 +42,11 @@ ExactTerm StepTerm(int sign, LabelMultiple q, DecimalStep step, std::uint64_t fa
 // by 10^22 and one quotient, each rounded once, as every IEEE machine rounds
 // them (the maths library's pow is not that exact everywhere).
 double PowerOfTen(int k, int& twos) noexcept {
-  constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const int magnitude = k < 0 ? -k : k;
-  double fraction = std::frexp(kExact[magnitude % 22], &twos);
+  double fraction = std::frexp(kExactPowersOfTen[static_cast<std::size_t>(magnitude % 22)], &twos);
   for (int left = magnitude / 22; left > 0; --left) {
     int e = 0;
-    fraction = std::frexp(fraction * 1e22, &e);
+    fraction = std::frexp(fraction * kExactPowersOfTen[22], &e);
     twos += e;
   }
   if (k < 0) {
@@ -177,8 +177,7 @@ std::optional<int> WholeStepOffset(AxisRange range, DecimalStep step, double ste
   if (numerator >= fullSpan) return length;
   // numerator x length is exact when its odd significand and the length fit
   // in 53 bits together.
-  int e = 0;
-  auto significand = static_cast<std::uint64_t>(std::ldexp(std::frexp(numerator, &e), 53));
+  std::uint64_t significand = SignificandOf(numerator).significand;
   significand >>= std::countr_zero(significand);
   const double product = numerator * length;
   if (std::bit_width(significand) + std::bit_width(static_cast<unsigned>(length)) > 53 || !std::isfinite(product)) {
@@ -221,15 +220,13 @@ int ExactOffset(AxisRange range, DecimalStep step, LabelMultiple q, int length, 
     ExactTerm terms[6] = {StepTerm(1, q, step, twice), TermOfDouble(range.min, -1, twice)};
     int n = 2;
     for (const double d : {h, before}) {
-      int e = 0;
-      const auto m = static_cast<std::uint64_t>(std::ldexp(std::frexp(d, &e), 53));
-      terms[n++] = TermOfDouble(range.max, -1, m, e - 53);
-      terms[n++] = TermOfDouble(range.min, 1, m, e - 53);
+      const DoubleSignificand parts = SignificandOf(d);
+      terms[n++] = TermOfDouble(range.max, -1, parts.significand, parts.exponent);
+      terms[n++] = TermOfDouble(range.min, 1, parts.significand, parts.exponent);
     }
     const int sign = SignOfSum(terms);
     if (sign != 0) return sign > 0;
-    int e = 0;
-    return (static_cast<std::uint64_t>(std::ldexp(std::frexp(h, &e), 53)) & 1) == 0;
+    return (SignificandOf(h).significand & 1) == 0;
   };
   const double w = estimate.w, error = estimate.error;
   int a = 0, b = length;  // reaches(a), and b is the last one that may
