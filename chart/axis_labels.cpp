@@ -247,6 +247,7 @@ class FixedPositions {
 
 void FixedPositions::Make() noexcept {
   made_ = true;
+  if (step_.exponent < -400 || step_.exponent > 400) return;  // beyond what the exact sums hold
   const ExactTerm max = TermOfDouble(range_.max, 1), min = TermOfDouble(range_.min, -1), unit = StepTerm(1, 1, step_);
   const ExactTerm all[] = {max, min, unit}, span[] = {max, min}, start[] = {StepTerm(1, first_, step_), min};
   const CommonScale scale = ScaleOf(all);
@@ -263,7 +264,7 @@ void FixedPositions::Make() noexcept {
 // to 2^31. On the midpoint itself p - 1/2 is the even one of the two, so the
 // midpoint reaches too.
 Int128 Threshold(int p) noexcept {
-  const auto twice = 2 * static_cast<std::uint64_t>(p) - 1;  // 2p - 1, of 2^(e+1) bits
+  const auto twice = 2 * static_cast<std::uint64_t>(p) - 1;  // 2p - 1, of e + 2 bits
   const int e = static_cast<int>(std::bit_width(twice)) - 2;
   return (Int128(twice) << 63) - (Int128(1) << (p == 1 ? 9 : e + 11));
 }
