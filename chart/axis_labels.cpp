@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "core/number_text.h"
+#include "exact/double_significand.h"
 #include "exact/exact_sum.h"
+#include "exact/powers_of_ten.h"
 
 namespace {
 
@@ -40,13 +42,11 @@ ExactTerm StepTerm(int sign, LabelMultiple q, DecimalStep step, std::uint64_t fa
 // by 10^22 and one quotient, each rounded once, as every IEEE machine rounds
 // them (the maths library's pow is not that exact everywhere).
 double PowerOfTen(int k, int& twos) noexcept {
-  constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const int magnitude = k < 0 ? -k : k;
-  double fraction = std::frexp(kExact[magnitude % 22], &twos);
+  double fraction = std::frexp(kExactPowersOfTen[static_cast<std::size_t>(magnitude % 22)], &twos);
   for (int left = magnitude / 22; left > 0; --left) {
     int e = 0;
-    fraction = std::frexp(fraction * 1e22, &e);
+    fraction = std::frexp(fraction * kExactPowersOfTen[22], &e);
     twos += e;
   }
   if (k < 0) {
@@ -126,11 +126,12 @@ std::optional<LabelMultiple> MultipleNear(double end, DecimalStep step, bool up)
   return up ? b : a;
 }
 
-// The pixel of a label is found in three stages, cheapest first: whole steps,
+// The pixel of a label is found in four stages, cheapest first: whole steps,
 // where the position is a quotient of exact doubles; an estimate in doubles,
-// where its error bound leaves no doubt which pixel it rounds to; and an
-// exact search, started from the estimate, for the rest. LabelOffset puts
-// them together.
+// where its error bound leaves no doubt which pixel it rounds to; the
+// position in fixed point, from quotients of exact sums made once for the
+// axis, where its error bound leaves no doubt; and an exact search, started
+// from the estimate, for the rest. LabelOffset puts them together.
 
 // length x (q step - min) / span in doubles, with a bound on its error;
 // the bound is infinite where doubles cannot say.
@@ -177,8 +178,7 @@ std::optional<int> WholeStepOffset(AxisRange range, DecimalStep step, double ste
   if (numerator >= fullSpan) return length;
   // numerator x length is exact when its odd significand and the length fit
   // in 53 bits together.
-  int e = 0;
-  auto significand = static_cast<std::uint64_t>(std::ldexp(std::frexp(numerator, &e), 53));
+  std::uint64_t significand = SignificandOf(numerator).significand;
   significand >>= std::countr_zero(significand);
   const double product = numerator * length;
   if (std::bit_width(significand) + std::bit_width(static_cast<unsigned>(length)) > 53 || !std::isfinite(product)) {
@@ -199,9 +199,107 @@ std::optional<int> SureOffset(OffsetEstimate estimate, int length) noexcept {
   return std::nullopt;
 }
 
-// Exactly: the position held to [0, 1], then the last pixel p whose
-// p - 1/2 the nearest double to length x position reaches, searched within
-// the estimate's bounds where they hold, else over the whole axis.
+// Whether the nearest double to length x position (q step - min) / span is
+// at least p - 1/2, exactly: length x position above the midpoint of
+// p - 1/2 and the double below, or on it with p - 1/2 the even one.
+bool Reaches(AxisRange range, DecimalStep step, LabelMultiple q, int length, int p) noexcept {
+  if (p <= 0) return true;
+  const double h = p - 0.5, before = std::nextafter(h, 0.0);
+  const auto twice = 2 * static_cast<std::uint64_t>(length);
+  // 2 length (q step - min) - (h + before)(max - min), each product of two
+  // doubles a term of its own.
+  ExactTerm terms[6] = {StepTerm(1, q, step, twice), TermOfDouble(range.min, -1, twice)};
+  int n = 2;
+  for (const double d : {h, before}) {
+    const DoubleSignificand parts = SignificandOf(d);
+    terms[n++] = TermOfDouble(range.max, -1, parts.significand, parts.exponent);
+    terms[n++] = TermOfDouble(range.min, 1, parts.significand, parts.exponent);
+  }
+  const int sign = SignOfSum(terms);
+  if (sign != 0) return sign > 0;
+  return (SignificandOf(h).significand & 1) == 0;
+}
+
+// The positions of the multiples first, first + 1, ... of the step on an
+// axis, length x (q step - min) / span, in fixed point: the first one's and
+// the stride between them, each a quotient of exact sums over one scale,
+// made the first time a label needs them (most axes' labels never do).
+class FixedPositions {
+ public:
+  FixedPositions(AxisRange range, DecimalStep step, LabelMultiple first, int length) noexcept
+      : range_(range), step_(step), first_(first), length_(length) {}
+
+  // The offset of q where the position, give or take its error, lies on one
+  // side of every pixel's threshold but at most one, which Reaches decides;
+  // none where the quotients are beyond fixed point.
+  std::optional<int> Offset(LabelMultiple q) noexcept;
+
+ private:
+  void Make() noexcept;
+
+  AxisRange range_;
+  DecimalStep step_;
+  LabelMultiple first_;
+  int length_;
+  bool made_ = false, usable_ = false;  // made, and both quotients within fixed point
+  FixedQuotient start_, stride_;
+};
+
+void FixedPositions::Make() noexcept {
+  made_ = true;
+  if (step_.exponent < -400 || step_.exponent > 400) return;  // beyond what the exact sums hold
+  const ExactTerm max = TermOfDouble(range_.max, 1), min = TermOfDouble(range_.min, -1), unit = StepTerm(1, 1, step_);
+  const ExactTerm all[] = {max, min, unit}, span[] = {max, min}, start[] = {StepTerm(1, first_, step_), min};
+  const CommonScale scale = ScaleOf(all);
+  const ExactSum spanSum = SumOf(span, scale);
+  const auto startQuotient = QuotientOf(SumOf(start, scale), spanSum, static_cast<std::uint32_t>(length_));
+  const auto strideQuotient = QuotientOf(SumOf(std::span(&unit, 1), scale), spanSum, static_cast<std::uint32_t>(length_));
+  usable_ = startQuotient && strideQuotient;
+  if (usable_) start_ = *startQuotient, stride_ = *strideQuotient;
+}
+
+// p - 1/2 reaches the nearest double to the position x from the midpoint of
+// p - 1/2 and the double below it on: for p - 1/2 in [2^e, 2^(e+1)), 2^(e-53)
+// below it; for 1/2, a power of two, 2^-55 below. In 2^-64 pixels, p from 1
+// to 2^31. On the midpoint itself p - 1/2 is the even one of the two, so the
+// midpoint reaches too.
+Int128 Threshold(int p) noexcept {
+  const auto twice = 2 * static_cast<std::uint64_t>(p) - 1;  // 2p - 1, of e + 2 bits
+  const int e = static_cast<int>(std::bit_width(twice)) - 2;
+  return (Int128(twice) << 63) - (Int128(1) << (p == 1 ? 9 : e + 11));
+}
+
+std::optional<int> FixedPositions::Offset(LabelMultiple q) noexcept {
+  if (!made_) Make();
+  if (!usable_ || q < first_) return std::nullopt;
+  // i stride below 2^119 keeps clear of the 128 bits; beyond, q lies far
+  // past the axis's end, as the first one lies within 2^37 pixels of it.
+  const UInt128 i(q - first_);
+  if (i != 0 && i.BitWidth() + UInt128(stride_.value).BitWidth() > 119) return length_;
+  const Int128 x = start_.value + Int128(i) * stride_.value;
+  const Int128 error = Int128(start_.error + i * stride_.error);
+  if (x + error < Threshold(1)) return 0;
+  if (x - error >= Threshold(length_)) return length_;
+  // x lies within a pixel of [0, length]: p is x rounded to a whole pixel,
+  // halves up, so that the thresholds up to p lie below x and those from
+  // p + 2 on above it; p + 1's may lie on either side.
+  const int p = static_cast<int>((UInt128(x) + (UInt128(1) << 63)).High());
+  int offset = p;
+  for (const int at : {p, p + 1}) {
+    if (at < 1 || at > length_) continue;
+    const Int128 threshold = Threshold(at);
+    const bool reaches = x - error >= threshold  ? true
+                         : x + error < threshold ? false
+                                                 : Reaches(range_, step_, q, length_, at);
+    if (at == p && !reaches) offset = p - 1;
+    if (at == p + 1 && reaches) offset = p + 1;
+  }
+  return std::clamp(offset, 0, length_);
+}
+
+// Exactly: the position held to [0, 1], then the last pixel p that Reaches,
+// searched within the estimate's bounds where they hold, else over the
+// whole axis.
 int ExactOffset(AxisRange range, DecimalStep step, LabelMultiple q, int length, OffsetEstimate estimate) noexcept {
   {
     const ExactTerm below[] = {StepTerm(1, q, step), TermOfDouble(range.min, -1)};
@@ -209,28 +307,7 @@ int ExactOffset(AxisRange range, DecimalStep step, LabelMultiple q, int length, 
     const ExactTerm above[] = {StepTerm(1, q, step), TermOfDouble(range.max, -1)};
     if (SignOfSum(above) >= 0) return length;
   }
-  // Whether the nearest double to length x position is at least p - 1/2:
-  // length x position above the midpoint of p - 1/2 and the double below,
-  // or on it with p - 1/2 the even one.
-  const auto reaches = [&](int p) {
-    if (p <= 0) return true;
-    const double h = p - 0.5, before = std::nextafter(h, 0.0);
-    const auto twice = 2 * static_cast<std::uint64_t>(length);
-    // 2 length (q step - min) - (h + before)(max - min), each product of two
-    // doubles a term of its own.
-    ExactTerm terms[6] = {StepTerm(1, q, step, twice), TermOfDouble(range.min, -1, twice)};
-    int n = 2;
-    for (const double d : {h, before}) {
-      int e = 0;
-      const auto m = static_cast<std::uint64_t>(std::ldexp(std::frexp(d, &e), 53));
-      terms[n++] = TermOfDouble(range.max, -1, m, e - 53);
-      terms[n++] = TermOfDouble(range.min, 1, m, e - 53);
-    }
-    const int sign = SignOfSum(terms);
-    if (sign != 0) return sign > 0;
-    int e = 0;
-    return (static_cast<std::uint64_t>(std::ldexp(std::frexp(h, &e), 53)) & 1) == 0;
-  };
+  const auto reaches = [&](int p) { return Reaches(range, step, q, length, p); };
   const double w = estimate.w, error = estimate.error;
   int a = 0, b = length;  // reaches(a), and b is the last one that may
   if (error < length) {
@@ -252,7 +329,9 @@ int ExactOffset(AxisRange range, DecimalStep step, LabelMultiple q, int length, 
 // The pixel, counted from the axis's start, of q x step on an axis from
 // range.min to range.max over pixels: the position (q step - min) / span,
 // held to [0, 1], times pixels, as the nearest double, halves away from 0.
-int LabelOffset(AxisRange range, DecimalStep step, double stepValue, LabelMultiple q, int pixels) {
+// fixed holds the axis's positions in fixed point, for |pixels|.
+int LabelOffset(AxisRange range, DecimalStep step, double stepValue, LabelMultiple q, int pixels,
+                FixedPositions& fixed) {
   if (pixels == 0) return 0;
   const int length = pixels < 0 ? -pixels : pixels;
   const OffsetEstimate estimate = EstimateOffset(range, stepValue, q, length);
@@ -261,6 +340,8 @@ int LabelOffset(AxisRange range, DecimalStep step, double stepValue, LabelMultip
     offset = *whole;
   } else if (const auto sure = SureOffset(estimate, length)) {
     offset = *sure;
+  } else if (const auto near = fixed.Offset(q)) {
+    offset = *near;
   } else {
     offset = ExactOffset(range, step, q, length, estimate);
   }
@@ -412,6 +493,7 @@ std::vector<AxisLabel> AxisLabels(AxisRange range, DecimalStep step, int pixelAt
   }
   const int count = static_cast<int>(std::min<LabelMultiple>(last - first + 1, maxCount));
   const double stepValue = step.Value();
+  FixedPositions fixed(range, step, first, std::abs(pixelAtMax - pixelAtMin));
   labels.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     const LabelMultiple multiple = first + i;
@@ -422,7 +504,7 @@ std::vector<AxisLabel> AxisLabels(AxisRange range, DecimalStep step, int pixelAt
     double value = 0;
     std::from_chars(exact.data(), exact.data() + exact.size(), value);
     value = std::clamp(negative ? -value : value, range.min, range.max);
-    const int pixel = pixelAtMin + LabelOffset(range, step, stepValue, multiple, pixelAtMax - pixelAtMin);
+    const int pixel = pixelAtMin + LabelOffset(range, step, stepValue, multiple, pixelAtMax - pixelAtMin, fixed);
     labels.push_back({value, DecimalLabelText(negative, std::move(digits), step.exponent, separator), {}, pixel, multiple});
   }
   return labels;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "chart/series_summary.h"
@@ -72,7 +73,7 @@ struct Stages {
   // Each text measured once: the labels are measured for the plot's edges
   // and again for their boxes, and measuring text is most of what a small
   // chart's layout costs.
-  std::vector<std::pair<std::string, int>> measured;
+  std::unordered_map<std::string, int> measured;
   // The plot's edges, as far as the stages have found them.
   int top = kMargin, right = 0, bottom = 0, left = 0;
   int endWidth = 0;  // the wider text of the x range's ends
@@ -82,11 +83,9 @@ struct Stages {
   std::vector<std::size_t> runStarts;
 
   int WidthOf(const std::string& text) {
-    for (const auto& [known, w] : measured) {
-      if (known == text) return w;
-    }
-    measured.emplace_back(text, metrics.width(text));
-    return measured.back().second;
+    const auto [at, added] = measured.try_emplace(text, 0);
+    if (added) at->second = metrics.width(text);
+    return at->second;
   }
 
   const SeriesSummary* SummaryOf(int s) const {

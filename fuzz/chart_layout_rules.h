@@ -93,19 +93,85 @@ inline int Against(LabelMultiple q, int slack, DecimalStep step, double end) {
   return SignOfTerms({MultipleTerm(q, step), StepPart(step, 6, slack), DoubleTerm(end, -1)});
 }
 
-// value is the double nearest to q x step: no nearer one on either side.
-inline bool NearestTo(double value, LabelMultiple q, DecimalStep step) {
-  for (const double toward : {-INFINITY, INFINITY}) {
-    const double next = std::nextafter(value, toward);
-    if (!std::isfinite(next)) continue;
-    // 2 q step - value - next has the sign that puts q step on value's side.
-    Term twice = MultipleTerm(q, step);
-    twice.twos += 1;
-    const int side = SignOfTerms({twice, DoubleTerm(value, -1), DoubleTerm(next, -1)});
-    if (toward > 0 ? side > 0 : side < 0) return false;
-  }
-  return true;
+// |x| as a number of 32-bit limbs.
+inline BigNumber NumberOf(UInt128 x) {
+  BigNumber n(x.High());
+  n.ShiftLeft(64);
+  n.Add(BigNumber(x.Low()));
+  return n;
 }
+
+// a x x, x below 2^128, a limb of x at a time.
+inline BigNumber Times(const BigNumber& a, UInt128 x) {
+  BigNumber product;
+  for (int limb = 0; limb < 4; ++limb) {
+    const auto digit = static_cast<std::uint32_t>((x >> (32 * limb)).Low());
+    if (digit == 0) continue;
+    BigNumber part = a;
+    part.MultiplyAdd(digit, 0);
+    part.ShiftLeft(32 * limb);
+    product.Add(part);
+  }
+  return product;
+}
+
+// The label's decimal q x step against binary numbers, for the checks of
+// one axis: 5^|exponent| made once.
+class StepMultiples {
+ public:
+  explicit StepMultiples(DecimalStep step) : step_(step), fives_(1) {
+    fives_.MultiplyByPowerOfFive(step.exponent < 0 ? -step.exponent : step.exponent);
+  }
+
+  // The sign of 2 q step - (a + b), a and b doubles neighbouring each other
+  // (or 0), so at most one binade apart.
+  int TwiceAgainstSum(LabelMultiple q, double a, double b) const {
+    // a + b = sum x 2^e exactly, each a 53-bit integer times a power of two
+    // at most 2^1 above 2^e.
+    int ea = 0, eb = 0;
+    std::frexp(a, &ea);
+    std::frexp(b, &eb);
+    const int e = std::min(a == 0 ? eb : ea, b == 0 ? ea : eb) - 53;
+    Int128 sum = 0;
+    for (const double d : {a, b}) {
+      if (d == 0) continue;
+      int de = 0;
+      const Int128 m(static_cast<std::uint64_t>(std::ldexp(std::frexp(std::fabs(d), &de), 53)));
+      sum += d < 0 ? -(m << (de - 53 - e)) : m << (de - 53 - e);
+    }
+    const int sumSign = sum == 0 ? 0 : sum < 0 ? -1 : 1;
+    const int multipleSign = q == 0 ? 0 : q < 0 ? -1 : 1;
+    if (multipleSign != sumSign || multipleSign == 0) return multipleSign > sumSign ? 1 : multipleSign < sumSign ? -1 : 0;
+    // Of one sign: 2 |q| M x 10^k against |sum| x 2^e, the power of five on
+    // the side that needs it, the twos shifted onto the other.
+    const UInt128 twice = q.Magnitude() * UInt128(2 * static_cast<unsigned>(step_.mantissa));
+    const int k = step_.exponent;
+    BigNumber left = k >= 0 ? Times(fives_, twice) : NumberOf(twice);
+    BigNumber right = k >= 0 ? NumberOf(sum.Magnitude()) : Times(fives_, sum.Magnitude());
+    if (k >= e) {
+      left.ShiftLeft(k - e);
+    } else {
+      right.ShiftLeft(e - k);
+    }
+    return multipleSign * Compare(left, right);
+  }
+
+  // value is the double nearest to q x step: no nearer one on either side.
+  bool NearestTo(double value, LabelMultiple q) const {
+    for (const double toward : {-INFINITY, INFINITY}) {
+      const double next = std::nextafter(value, toward);
+      if (!std::isfinite(next)) continue;
+      // 2 q step - value - next has the sign that puts q step on value's side.
+      const int side = TwiceAgainstSum(q, value, next);
+      if (toward > 0 ? side > 0 : side < 0) return false;
+    }
+    return true;
+  }
+
+ private:
+  DecimalStep step_;
+  BigNumber fives_;
+};
 
 // One axis: the step is the smallest of the ladder whose labels fit; the
 // labels are the multiples of it inside the range, in order, each on the
@@ -169,6 +235,14 @@ return at + "label in the number text is not its value";
     if (Against(low, -1, step, range.min) >= 0) return at + "no label";
     return {};
   }
+  // The multiples lie in the range: (q + slack) step grows with q, so the
+  // first and the last, the labels being consecutive multiples, stand for
+  // them all.
+  if (Against(axis.labels.front().multiple, 1, step, range.min) < 0 ||
+      Against(axis.labels.back().multiple, -1, step, range.max) > 0) {
+    return at + "multiple outside the range";
+  }
+  const StepMultiples multiples(step);
   for (std::size_t i = 0; i < axis.labels.size(); ++i) {
     const AxisLabel& label = axis.labels[i];
     if (i > 0) {
@@ -179,12 +253,9 @@ return at + "label in the number text is not its value";
         return at + "label pixels out of order";
       }
     }
-    // The multiple lies in the range and its value next to it.
-    if (Against(label.multiple, 1, step, range.min) < 0 || Against(label.multiple, -1, step, range.max) > 0) {
-      return at + "multiple outside the range";
-    }
-    // The value is the double nearest to it, or the end it lies just beyond.
-    if (label.value != range.min && label.value != range.max && !NearestTo(label.value, label.multiple, step)) {
+    // The value is the double nearest to the multiple, or the end it lies
+    // just beyond.
+    if (label.value != range.min && label.value != range.max && !multiples.NearestTo(label.value, label.multiple)) {
       return at + "label value is not its multiple";
     }
     // Whole multiples that are exact doubles read as their value's text.

@@ -376,6 +376,30 @@ TEST(LabelLattice, HardRangesAsTheExactReference) {
   }
 }
 
+// Long axes, whose labels the lattice places in fixed point from quotients
+// made once per axis: the hard ranges on a 4,000-pixel chart's plot, and
+// labels that fall on half pixels exactly (31.25 pixels apart).
+TEST(LabelLattice, LongAxesAsTheExactReference) {
+  const double tiny = 4.94065645841247e-324;
+  const struct {
+    AxisRange range;
+    int length, labelSize;
+  } cases[] = {
+      {{0, tiny}, 3554, 13},
+      {{-tiny, 1e-321}, 3554, 13},
+      {{0, 1e-320}, 3554, 7},
+      {{-1.7976931348623e308, 1.7976931348623e308}, 3554, 13},
+      {{1e20, 1e20 + 16384}, 3554, 13},
+      {{1.7976931348622e308, 1.7976931348623e308}, 3554, 13},
+      {{1e20, 1e20 + 32768}, 2048, 13},
+      {{-1e20 - 32768, -1e20}, 2048, 13},
+  };
+  for (const auto& c : cases) {
+    ExpectAsReference(c.range, c.length, c.labelSize, 0, c.length);
+    ExpectAsReference(c.range, c.length, c.labelSize, 40 + c.length, 40);
+  }
+}
+
 // Ends from every corner of the doubles, near each other and far apart.
 TEST(LabelLattice, RandomRangesAsTheExactReference) {
   std::mt19937_64 random(20261222);

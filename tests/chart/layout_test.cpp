@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -418,6 +421,54 @@ TEST(LayoutChart, AnyTextMetricsKeepTheRules) {
     const ChartLayout layout = LayoutChart(chart, 410, 293, metrics, '.');
     EXPECT_EQ(BrokenLayoutRule(chart, layout, metrics, '.'), "");
   }
+}
+
+// The rules' test of a label's value, one power of five per axis and each
+// midpoint's sum in 128 bits, against the plain sum of terms it replaced:
+// the nearest double to q x step, its neighbours, and 0, for steps across
+// the doubles' exponents.
+TEST(LayoutRules, TheNearestDoubleAsTheSumOfTermsFindsIt) {
+  using namespace layout_rules;
+  const auto bySumOfTerms = [](double value, LabelMultiple q, DecimalStep step) {
+    for (const double toward : {-INFINITY, INFINITY}) {
+      const double next = std::nextafter(value, toward);
+      if (!std::isfinite(next)) continue;
+      Term twice = MultipleTerm(q, step);
+      twice.twos += 1;
+      const int side = SignOfTerms({twice, DoubleTerm(value, -1), DoubleTerm(next, -1)});
+      if (toward > 0 ? side > 0 : side < 0) return false;
+    }
+    return true;
+  };
+  std::mt19937_64 random(15);
+  int rejected = 0;
+  for (int n = 0; n < 3000; ++n) {
+    const DecimalStep step{std::array{1, 2, 5}[random() % 3], static_cast<int>(random() % 761) - 380};
+    LabelMultiple q = static_cast<LabelMultiple>(random() >> (random() % 64));
+    if (random() % 4 == 0) q = (q << 40) + static_cast<LabelMultiple>(random());
+    if (random() % 2 == 0) q = -q;
+    // The nearest double, from the exact decimal's text.
+    const UInt128 magnitude = q.Magnitude() * UInt128(static_cast<unsigned>(step.mantissa));
+    std::string digits;
+    for (UInt128 rest = magnitude; rest != 0 || digits.empty(); rest /= 10) {
+      digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));
+    }
+    const std::string text = (q < 0 ? "-" : "") + digits + "e" + std::to_string(step.exponent);
+    double value = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) continue;  // beyond the doubles
+    const StepMultiples multiples(step);
+    for (const double candidate : {value, std::nextafter(value, -INFINITY), std::nextafter(value, INFINITY), 0.0}) {
+      if (!std::isfinite(candidate)) continue;
+      SCOPED_TRACE(testing::Message() << std::hexfloat << candidate << " for " << text);
+      const bool expected = bySumOfTerms(candidate, q, step);
+      EXPECT_EQ(multiples.NearestTo(candidate, q), expected);
+      if (candidate == value) {
+        EXPECT_TRUE(expected);
+      }
+      rejected += !expected;
+    }
+  }
+  EXPECT_GT(rejected, 3000);  // the neighbours, mostly
 }
 
 }  // namespace
