@@ -258,14 +258,15 @@ return at + "label in the number text is not its value";
     if (label.value != range.min && label.value != range.max && !multiples.NearestTo(label.value, label.multiple)) {
       return at + "label value is not its multiple";
     }
-    // Whole multiples that are exact doubles read as their value's text.
+    // Whole multiples that are exact doubles read as their multiple's text,
+    // also where the value is the end the multiple lies just beyond.
     if (!axis.numberText && step.exponent >= 0 && step.exponent <= 15 && label.multiple > -(LabelMultiple(1) << 60) &&
         label.multiple < (LabelMultiple(1) << 60)) {
       LabelMultiple whole = label.multiple * step.mantissa;
       for (int k = 0; k < step.exponent; ++k) whole *= 10;
       if (whole > -(LabelMultiple(1) << 53) && whole < (LabelMultiple(1) << 53) &&
-          label.text != LabelText(label.value, separator)) {
-        return at + "label text is not its value's";
+          label.text != LabelText(static_cast<double>(whole), separator)) {
+        return at + "label text is not its multiple's";
       }
     }
   }
