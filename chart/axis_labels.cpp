@@ -373,24 +373,42 @@ std::string DecimalLabelText(bool negative, std::string digits, int exponent, ch
     }
     exponent = -3;
   }
-  if (exponent > 0) digits.append(static_cast<std::size_t>(exponent), '0'), exponent = 0;
-  const std::size_t fractionDigits = static_cast<std::size_t>(-exponent);
+  // The whole part is the digits before the decimals and then exponent
+  // zeros; the text is sized once and written in place, as a label of the
+  // largest doubles runs to 400 characters.
+  const std::size_t zeros = exponent > 0 ? static_cast<std::size_t>(exponent) : 0;
+  const std::size_t fractionDigits = exponent < 0 ? static_cast<std::size_t>(-exponent) : 0;
   if (digits.size() <= fractionDigits) digits.insert(0, fractionDigits + 1 - digits.size(), '0');
-  std::string_view whole = std::string_view(digits).substr(0, digits.size() - fractionDigits);
+  std::string_view lead = std::string_view(digits).substr(0, digits.size() - fractionDigits);
   std::string_view fraction = std::string_view(digits).substr(digits.size() - fractionDigits);
-  while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+  const std::size_t nonzero = lead.find_first_not_of('0');
+  // Leading zeros go, down to one "0" where the whole part is zero.
+  std::size_t trailingZeros = zeros;
+  if (nonzero == std::string_view::npos) {
+    lead = "0";
+    trailingZeros = 0;
+  } else {
+    lead.remove_prefix(nonzero);
+  }
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
 
   const char group = separator == ',' ? '.' : ',';
-  std::string text;
-  if (negative && (whole != "0" || !fraction.empty())) text += '-';
-  for (std::size_t i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) text += group;
-    text += whole[i];
+  const bool sign = negative && (lead != "0" || !fraction.empty());
+  const std::size_t wholeSize = lead.size() + trailingZeros;
+  const std::size_t size = (sign ? 1 : 0) + wholeSize + (wholeSize - 1) / 3 + (fraction.empty() ? 0 : 1 + fraction.size());
+  std::string text(size, '0');
+  char* out = text.data();
+  if (sign) *out++ = '-';
+  // The whole part's digits, a group separator before every group of three
+  // from the right; the zeros after lead are already in place.
+  for (std::size_t i = 0; i < wholeSize; ++i) {
+    if (i > 0 && (wholeSize - i) % 3 == 0) *out++ = group;
+    if (i < lead.size()) *out = lead[i];
+    ++out;
   }
   if (!fraction.empty()) {
-    text += separator;
-    text += fraction;
+    *out++ = separator;
+    std::copy(fraction.begin(), fraction.end(), out);
   }
   return text;
 }
