@@ -399,12 +399,14 @@ std::string DecimalLabelText(bool negative, std::string digits, int exponent, ch
   std::string text(size, '0');
   char* out = text.data();
   if (sign) *out++ = '-';
-  // The whole part's digits, a group separator before every group of three
-  // from the right; the zeros after lead are already in place.
-  for (std::size_t i = 0; i < wholeSize; ++i) {
-    if (i > 0 && (wholeSize - i) % 3 == 0) *out++ = group;
-    if (i < lead.size()) *out = lead[i];
-    ++out;
+  // The whole part in groups of three from the right, lead's digits first;
+  // the zeros after them are already in place.
+  std::size_t written = 0;
+  for (std::size_t chunk = (wholeSize - 1) % 3 + 1; written < wholeSize; chunk = 3) {
+    if (written > 0) *out++ = group;
+    if (written < lead.size()) std::copy_n(lead.data() + written, std::min(chunk, lead.size() - written), out);
+    out += chunk;
+    written += chunk;
   }
   if (!fraction.empty()) {
     *out++ = separator;
