@@ -381,36 +381,35 @@ std::string DecimalLabelText(bool negative, std::string digits, int exponent, ch
   if (digits.size() <= fractionDigits) digits.insert(0, fractionDigits + 1 - digits.size(), '0');
   std::string_view lead = std::string_view(digits).substr(0, digits.size() - fractionDigits);
   std::string_view fraction = std::string_view(digits).substr(digits.size() - fractionDigits);
-  const std::size_t nonzero = lead.find_first_not_of('0');
   // Leading zeros go, down to one "0" where the whole part is zero.
-  std::size_t trailingZeros = zeros;
-  if (nonzero == std::string_view::npos) {
-    lead = "0";
-    trailingZeros = 0;
-  } else {
-    lead.remove_prefix(nonzero);
-  }
+  while (lead.size() > 1 && lead.front() == '0') lead.remove_prefix(1);
+  const bool wholeZero = lead.front() == '0';
+  const std::size_t trailingZeros = wholeZero ? 0 : zeros;
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
 
   const char group = separator == ',' ? '.' : ',';
-  const bool sign = negative && (lead != "0" || !fraction.empty());
+  const bool sign = negative && (!wholeZero || !fraction.empty());
   const std::size_t wholeSize = lead.size() + trailingZeros;
   const std::size_t size = (sign ? 1 : 0) + wholeSize + (wholeSize - 1) / 3 + (fraction.empty() ? 0 : 1 + fraction.size());
   std::string text(size, '0');
   char* out = text.data();
   if (sign) *out++ = '-';
-  // The whole part in groups of three from the right, lead's digits first;
-  // the zeros after them are already in place.
-  std::size_t written = 0;
-  for (std::size_t chunk = (wholeSize - 1) % 3 + 1; written < wholeSize; chunk = 3) {
-    if (written > 0) *out++ = group;
-    if (written < lead.size()) std::copy_n(lead.data() + written, std::min(chunk, lead.size() - written), out);
-    out += chunk;
-    written += chunk;
+  // The whole part in groups of three from the right: lead's digits, then
+  // its zeros, already in place, a group at a time.
+  std::size_t nextGroup = (wholeSize - 1) % 3 + 1;  // digits before the next group separator
+  for (std::size_t i = 0; i < lead.size(); ++i) {
+    if (i == nextGroup) *out++ = group, nextGroup += 3;
+    *out++ = lead[i];
+  }
+  for (std::size_t i = lead.size(); i < wholeSize;) {
+    if (i == nextGroup) *out++ = group, nextGroup += 3;
+    const std::size_t run = std::min(nextGroup, wholeSize) - i;
+    out += run;
+    i += run;
   }
   if (!fraction.empty()) {
     *out++ = separator;
-    std::copy(fraction.begin(), fraction.end(), out);
+    for (const char digit : fraction) *out++ = digit;
   }
   return text;
 }
