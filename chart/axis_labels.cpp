@@ -414,14 +414,23 @@ std::string DecimalLabelText(bool negative, std::string digits, int exponent, ch
   return text;
 }
 
+// The decimal digits of magnitude, 0 or more: nineteen at a time by one
+// 128-bit division, the rest in 64 bits, as a 128-bit division by ten for
+// every digit is slow.
 std::string DecimalDigits(LabelMultiple magnitude) {
-  std::string digits;
-  do {
-    digits += static_cast<char>('0' + static_cast<int>(magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude != 0);
-  std::reverse(digits.begin(), digits.end());
-  return digits;
+  constexpr std::uint64_t kTenToNineteen = 10'000'000'000'000'000'000u;
+  char text[48];  // 2^127 has 39 digits
+  char* begin = text + sizeof text;
+  while (magnitude >= LabelMultiple(kTenToNineteen)) {
+    auto low = static_cast<std::uint64_t>(magnitude % LabelMultiple(kTenToNineteen));
+    magnitude /= LabelMultiple(kTenToNineteen);
+    for (int i = 0; i < 19; ++i, low /= 10) *--begin = static_cast<char>('0' + low % 10);
+  }
+  char rest[20];
+  const char* restEnd = std::to_chars(rest, rest + sizeof rest, static_cast<std::uint64_t>(magnitude)).ptr;
+  begin -= restEnd - rest;
+  std::copy(static_cast<const char*>(rest), restEnd, begin);
+  return std::string(begin, text + sizeof text);
 }
 
 }  // namespace
