@@ -373,36 +373,64 @@ std::string DecimalLabelText(bool negative, std::string digits, int exponent, ch
     }
     exponent = -3;
   }
-  if (exponent > 0) digits.append(static_cast<std::size_t>(exponent), '0'), exponent = 0;
-  const std::size_t fractionDigits = static_cast<std::size_t>(-exponent);
+  // The whole part is the digits before the decimals and then exponent
+  // zeros; the text is sized once and written in place, as a label of the
+  // largest doubles runs to 400 characters.
+  const std::size_t zeros = exponent > 0 ? static_cast<std::size_t>(exponent) : 0;
+  const std::size_t fractionDigits = exponent < 0 ? static_cast<std::size_t>(-exponent) : 0;
   if (digits.size() <= fractionDigits) digits.insert(0, fractionDigits + 1 - digits.size(), '0');
-  std::string_view whole = std::string_view(digits).substr(0, digits.size() - fractionDigits);
+  std::string_view lead = std::string_view(digits).substr(0, digits.size() - fractionDigits);
   std::string_view fraction = std::string_view(digits).substr(digits.size() - fractionDigits);
-  while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+  // Leading zeros go, down to one "0" where the whole part is zero.
+  while (lead.size() > 1 && lead.front() == '0') lead.remove_prefix(1);
+  const bool wholeZero = lead.front() == '0';
+  const std::size_t trailingZeros = wholeZero ? 0 : zeros;
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
 
   const char group = separator == ',' ? '.' : ',';
-  std::string text;
-  if (negative && (whole != "0" || !fraction.empty())) text += '-';
-  for (std::size_t i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) text += group;
-    text += whole[i];
+  const bool sign = negative && (!wholeZero || !fraction.empty());
+  const std::size_t wholeSize = lead.size() + trailingZeros;
+  const std::size_t size = (sign ? 1 : 0) + wholeSize + (wholeSize - 1) / 3 + (fraction.empty() ? 0 : 1 + fraction.size());
+  std::string text(size, '0');
+  char* out = text.data();
+  if (sign) *out++ = '-';
+  // The whole part in groups of three from the right: lead's digits, then
+  // its zeros, already in place, a group at a time.
+  std::size_t nextGroup = (wholeSize - 1) % 3 + 1;  // digits before the next group separator
+  for (std::size_t i = 0; i < lead.size(); ++i) {
+    if (i == nextGroup) *out++ = group, nextGroup += 3;
+    *out++ = lead[i];
+  }
+  for (std::size_t i = lead.size(); i < wholeSize;) {
+    if (i == nextGroup) *out++ = group, nextGroup += 3;
+    const std::size_t run = std::min(nextGroup, wholeSize) - i;
+    out += run;
+    i += run;
   }
   if (!fraction.empty()) {
-    text += separator;
-    text += fraction;
+    *out++ = separator;
+    for (const char digit : fraction) *out++ = digit;
   }
   return text;
 }
 
+// The decimal digits of magnitude, 0 or more: nineteen at a time by one
+// 128-bit division, the rest in 64 bits, as a 128-bit division by ten for
+// every digit is slow.
 std::string DecimalDigits(LabelMultiple magnitude) {
-  std::string digits;
-  do {
-    digits += static_cast<char>('0' + static_cast<int>(magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude != 0);
-  std::reverse(digits.begin(), digits.end());
-  return digits;
+  constexpr std::uint64_t kTenToNineteen = 10'000'000'000'000'000'000u;
+  char text[48];  // 2^127 has 39 digits
+  char* begin = text + sizeof text;
+  while (magnitude >= LabelMultiple(kTenToNineteen)) {
+    auto low = static_cast<std::uint64_t>(magnitude % LabelMultiple(kTenToNineteen));
+    magnitude /= LabelMultiple(kTenToNineteen);
+    for (int i = 0; i < 19; ++i, low /= 10) *--begin = static_cast<char>('0' + low % 10);
+  }
+  char rest[20];
+  const char* restEnd = std::to_chars(rest, rest + sizeof rest, static_cast<std::uint64_t>(magnitude)).ptr;
+  begin -= restEnd - rest;
+  std::copy(static_cast<const char*>(rest), restEnd, begin);
+  return std::string(begin, text + sizeof text);
 }
 
 }  // namespace

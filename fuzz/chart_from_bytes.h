@@ -103,6 +103,7 @@ inline FuzzedChart ChartFromBytes(const std::uint8_t* data, std::size_t size, TC
       const std::size_t count = static_cast<std::size_t>(head - 249) * 5000;
       const double start = bytes.Value(), stride = bytes.Value();
       const double cycle[4] = {bytes.Value(), bytes.Value(), bytes.Value(), bytes.Value()};
+      xs.reserve(count), ys.reserve(count);
       for (std::size_t i = 0; i < count; ++i) {
         const double x = start + static_cast<double>(i) * stride;
         xs.push_back(std::isfinite(x) ? x : std::copysign(DBL_MAX, x));

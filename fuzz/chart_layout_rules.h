@@ -288,14 +288,18 @@ inline std::vector<PixelPoint> PlainReducedLine(const TLineSeries& series, const
   };
   const auto xs = series.XValues.Values();
   const auto ys = series.YValues.Values();
+  // Each point's column is worked out once: the one that ends a column
+  // begins the next.
+  int next = xs.empty() ? 0 : PixelOf(mx(xs[0]));
   for (std::size_t begin = 0; begin < xs.size();) {
-    const int column = PixelOf(mx(xs[begin]));
-    std::size_t end = begin;
+    const int column = next;
+    std::size_t end = begin + 1;
     double low = ys[begin], high = ys[begin];
-    while (end < xs.size() && PixelOf(mx(xs[end])) == column) {
+    for (; end < xs.size(); ++end) {
+      next = PixelOf(mx(xs[end]));
+      if (next != column) break;
       low = std::min(low, ys[end]);
       high = std::max(high, ys[end]);
-      ++end;
     }
     for (const double y : {ys[begin], low, high, ys[end - 1]}) keep({column, PixelOf(my(y))});
     begin = end;
@@ -397,10 +401,10 @@ inline std::string BrokenLayoutRule(const TChart& chart, const ChartLayout& layo
   bool any = false;
   for (int s = 0; s < chart.SeriesCount(); ++s) {
     const TLineSeries& series = chart.Series(s);
-    for (int i = 0; i < series.Count(); ++i) {
-      const double px = series.XValues[static_cast<std::size_t>(i)], py = series.YValues[static_cast<std::size_t>(i)];
-      x = any ? AxisRange{std::min(x.min, px), std::max(x.max, px)} : AxisRange{px, px};
-      y = any ? AxisRange{std::min(y.min, py), std::max(y.max, py)} : AxisRange{py, py};
+    const auto xs = series.XValues.Values(), ys = series.YValues.Values();
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      x = any ? AxisRange{std::min(x.min, xs[i]), std::max(x.max, xs[i])} : AxisRange{xs[i], xs[i]};
+      y = any ? AxisRange{std::min(y.min, ys[i]), std::max(y.max, ys[i])} : AxisRange{ys[i], ys[i]};
       any = true;
     }
   }

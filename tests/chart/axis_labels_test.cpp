@@ -125,6 +125,29 @@ TEST(AxisLabels, OneUlpAt1e20GetsItsMultiplesOf1000Exactly) {
   }
 }
 
+
+TEST(AxisLabels, MultiplesOfTwentyDigitsKeepEveryDigit) {
+  // 1e22 and the double after it, 2^21 apart, in thousands: the multiples
+  // run from 10^19, past what 64 bits hold in decimal, with the zeros inside
+  // their digits kept.
+  const AxisRange range{1e22, 1e22 + 2097152};
+  const auto labels = AxisLabels(range, {1, 3}, 0, 3554, 3000, '.');
+  ASSERT_EQ(labels.size(), 2098u);
+  const struct {
+    std::size_t i;
+    const char* text;
+  } cases[] = {
+      {0, "10,000,000,000,000,000,000,000"},     {1, "10,000,000,000,000,000,001,000"},
+      {7, "10,000,000,000,000,000,007,000"},     {999, "10,000,000,000,000,000,999,000"},
+      {1000, "10,000,000,000,000,001,000,000"}, {2097, "10,000,000,000,000,002,097,000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.i);
+    EXPECT_EQ(labels[c.i].text, c.text);
+    EXPECT_EQ(labels[c.i].multiple, LabelMultiple(10'000'000'000'000'000'000u) + static_cast<int>(c.i));
+  }
+  EXPECT_EQ(NumberLabelText(labels[2097], {1, 3}, ','), "1E22");
+}
 TEST(AxisLabels, EndsThatAreADecimalsNearestDoubleAreLabelled) {
   // The double 0.1 lies above a tenth, 0.7 below seven tenths.
   const auto labels = AxisLabels({0.1, 0.7}, {1, -1}, 0, 60, 100, '.');
