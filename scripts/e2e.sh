@@ -48,6 +48,17 @@ count_colour() {
     awk -v c="#$3" 'toupper($0) ~ toupper(c) { sub(":", "", $1); n += $1 } END { print n + 0 }'
 }
 
+# Takes screenshots until the check $1 passes (a busy machine may take a
+# moment to repaint), and fails with its problem after ten.
+until_shown() {
+  for _ in $(seq 10); do
+    import -window root "$shot"
+    "$1" && return
+    sleep 0.5
+  done
+  fail "$problem"
+}
+
 # One run in a fresh directory; the locale is given in the environment.
 run_once() {
   local dir="$1"; shift
@@ -189,12 +200,7 @@ check_charts() {
   done
 }
 problem=""
-for _ in $(seq 10); do
-  import -window root "$shot"
-  check_charts && break
-  sleep 0.5
-done
-check_charts || fail "$problem"
+until_shown check_charts
 
 # Zoom: a rectangle dragged down and right in Chart2 brings the curves up
 # from the bottom and leaves the sine, which lies below it, out of its plot
@@ -214,12 +220,7 @@ check_zoom() {
   n=$(count_colour "$shot" "$chart1" FFFF00)
   [ "$n" -ge 100 ] || { problem="Chart1 lost its sine when Chart2 zoomed"; return 1; }
 }
-for _ in $(seq 10); do
-  import -window root "$shot"
-  check_zoom && break
-  sleep 0.5
-done
-check_zoom || fail "$problem"
+until_shown check_zoom
 
 # Linked x axes: Chart2 shown whole again by a double-click, "Link x axes"
 # chosen in its menu by the entry's key, and a rectangle dragged in Chart2:
@@ -308,12 +309,7 @@ check_huge() {
   n=$(count_colour "$shot" "160x293+$((form_left + 452))+$((form_top + 65))" 000000)
   [ "$n" -ge 300 ] || { problem="only $n black pixels of the left axis and its labels for huge values"; return 1; }
 }
-for _ in $(seq 10); do
-  import -window root "$shot"
-  check_huge && break
-  sleep 0.5
-done
-check_huge || fail "$problem"
+until_shown check_huge
 close_and_wait
 
 # 120, 144 and 192 pixels per inch as a desktop announces them to X programs: the
