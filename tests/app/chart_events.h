@@ -15,6 +15,7 @@
 #include "app/chart_widget.h"
 #include "core/number_text.h"
 #include "core/sample_curves.h"
+#include "tests/app/pixels.h"
 
 // A wheel turned by delta (120 a notch) at the pixel at of widget.
 inline void WheelOn(QWidget* widget, QPoint at, int delta, Qt::KeyboardModifiers keys = {}) {
@@ -22,8 +23,6 @@ inline void WheelOn(QWidget* widget, QPoint at, int delta, Qt::KeyboardModifiers
                     false);
   QApplication::sendEvent(widget, &wheel);
 }
-
-inline QRect ToQRect(const PixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
 
 // Runs action while a poll looks for a window of type T and hands it to handle.
 template <class T>
@@ -81,7 +80,7 @@ class ChartInteractionTest : public testing::Test {
   }
   void SetUp() override { ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget_)); }
 
-  QImage Grab() { return widget_.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  QImage Grab() { return ::Grab(&widget_); }
   QRect Plot() { return ToQRect(widget_.Layout().plot); }
   void Drag(Qt::MouseButton button, QPoint from, QPoint to, Qt::KeyboardModifiers keys = {}) {
     QTest::mousePress(&widget_, button, keys, from);

@@ -28,8 +28,6 @@
 
 namespace {
 
-QRect ToQRect(const PixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
-
 class ChartWidgetTest : public testing::Test {
  protected:
   ChartWidgetTest() {
@@ -37,7 +35,7 @@ class ChartWidgetTest : public testing::Test {
     widget_.Chart().View3D = false;
     widget_.Chart().BackWall.Brush.Style = bsClear;
   }
-  QImage Grab() { return widget_.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  QImage Grab() { return ::Grab(&widget_); }
   TLineSeries& Add(std::vector<std::pair<double, double>> points) {
     TLineSeries& series = widget_.Chart().AddSeries(std::make_unique<TLineSeries>());
     for (const auto& [x, y] : points) series.AddXY(x, y);

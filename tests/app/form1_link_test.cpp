@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -16,6 +14,7 @@
 #include "chart/views.h"
 #include "core/number_text.h"
 #include "tests/app/chart_events.h"
+#include "tests/app/form_in_fresh_directory.h"
 #include "tests/app/pixels.h"
 
 namespace {
@@ -33,19 +32,15 @@ AxisRange YOfPointsIn(const TChart& chart, AxisRange x) {
   return y;
 }
 
-class Form1LinkTest : public testing::Test {
+// Both charts hold the sample curves: created, saved and loaded.
+class Form1LinkTest : public FormInFreshDirectory {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    previous_ = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-    SetDecimalSeparator('.');
-    form_.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+    FormInFreshDirectory::SetUp();
+    if (HasFatalFailure()) return;
     for (QPushButton* button : {form_.Button1, form_.Button2, form_.Button3}) QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(form_.Chart2->Chart().SeriesCount(), 3);
   }
-  void TearDown() override { QDir::setCurrent(previous_); }
 
   static QRect Plot(TChartWidget* chart) { return ToQRect(chart->Layout().plot); }
   static void Drag(TChartWidget* chart, Qt::MouseButton button, QPoint from, QPoint to) {
@@ -64,10 +59,6 @@ class Form1LinkTest : public testing::Test {
     EXPECT_EQ(shown.y.min, y.min);
     EXPECT_EQ(shown.y.max, y.max);
   }
-
-  QTemporaryDir dir_;
-  QString previous_;
-  TForm1 form_;
 };
 
 TEST_F(Form1LinkTest, EveryLinkedGestureGivesTheOtherChartTheSameXRange) {
@@ -195,7 +186,7 @@ TEST_F(Form1LinkTest, AClickedChartTakesTheFocusButIsNoTabStop) {
   const QImage picture = form_.Chart1->grab().toImage();
   const QRect around = form_.Chart1->geometry().adjusted(-3, -3, 3, 3);
   const auto framePixels = [&] {
-    const QImage all = form_.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage all = Grab(&form_);
     const QRgb highlight = form_.palette().color(QPalette::Highlight).rgb();
     const QPoint offset = form_.Chart1->parentWidget()->mapTo(&form_, QPoint(0, 0));
     return CountPixels(all, around.translated(offset), highlight) -

@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -17,12 +15,13 @@
 #include <optional>
 
 #include "app/chart_widget.h"
-#include "tests/app/message_box.h"
 #include "app/form_scaling.h"
 #include "app/run_command.h"
 #include "core/number_text.h"
 #include "core/platform.h"
 #include "core/series.h"
+#include "tests/app/form_in_fresh_directory.h"
+#include "tests/app/message_box.h"
 #include "tests/app/pixels.h"
 
 namespace {
@@ -42,30 +41,12 @@ int CountBluish(const QImage& image, const QRect& area) {
   return count;
 }
 
-QRect ToQRect(const PixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
-
-QImage Grab(TChartWidget* chart) { return chart->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-class Form1Test : public testing::Test {
+class Form1Test : public FormInFreshDirectory {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    previous_ = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-    SetDecimalSeparator('.');
-    form_.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
-  }
-  void TearDown() override { QDir::setCurrent(previous_); }
-
   QString TablePath() const { return dir_.filePath(QStringLiteral("z.txt")); }
   void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
   TChart& Chart1() { return form_.Chart1->Chart(); }
   TChart& Chart2() { return form_.Chart2->Chart(); }
-
-  QTemporaryDir dir_;
-  QString previous_;
-  TForm1 form_;
 };
 
 TEST_F(Form1Test, IsLaidOutAsStored) {

@@ -1,8 +1,16 @@
-// Counting the pixels of one colour, for tests that look at a painted chart.
+// For tests that look at a painted chart: its picture, its places as the
+// toolkit's rectangles, and the pixels of one colour in them.
 #pragma once
 
 #include <QImage>
 #include <QRect>
+#include <QWidget>
+
+#include "chart/pixels.h"
+
+inline QRect ToQRect(const PixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
+
+inline QImage Grab(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 inline int CountPixels(const QImage& image, const QRect& area, QRgb color) {
   int count = 0;
