@@ -34,9 +34,9 @@ QString ToQString(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-namespace {
-
 QRect ToQRect(const PixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
+
+namespace {
 
 // A line width device pixels wide whatever the painter's scale; 0 is one.
 QPen Pen(const QColor& color, qreal width, Qt::PenStyle style = Qt::SolidLine) {

@@ -183,7 +183,7 @@ void TChartWidget::paintEvent(QPaintEvent*) {
   // none where it would show all points again or do nothing.
   const QPoint moved = dragTo_ - dragFrom_;
   QRect band;
-  const QRect plot(QPoint(layout.plot.left, layout.plot.top), QPoint(layout.plot.right, layout.plot.bottom));
+  const QRect plot = ToQRect(layout.plot);
   if (drag_ == Drag::zoom && moved.x() >= kDragStart && moved.y() >= kDragStart) {
     band = QRect(dragFrom_, dragTo_).normalized().adjusted(0, 0, -1, -1);
   } else if (drag_ == Drag::zoomX && moved.x() >= kDragStart) {

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <functional>
 
+#include "app/chart_painter.h"
 #include "app/chart_widget.h"
 #include "core/number_text.h"
 #include "core/sample_curves.h"

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/chart_painter.h"
 #include "app/chart_widget.h"
 #include "app/form_scaling.h"
 #include "app/run_command.h"

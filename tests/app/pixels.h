@@ -1,14 +1,10 @@
-// For tests that look at a painted chart: its picture, its places as the
-// toolkit's rectangles, and the pixels of one colour in them.
+// For tests that look at a painted chart: its picture, and the pixels of one
+// colour in it.
 #pragma once
 
 #include <QImage>
 #include <QRect>
 #include <QWidget>
-
-#include "chart/pixels.h"
-
-inline QRect ToQRect(const PixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
 
 inline QImage Grab(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
