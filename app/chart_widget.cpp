@@ -100,10 +100,14 @@ void TChartWidget::Show(const ViewStep& step, Record record) {
   Sync();
   view_ = Plain(step.view);
   fittedY_ = view_ ? step.fittedY : true;
-  if (record == kPush) history_.Push({view_, fittedY_});
-  if (record == kReplace) history_.Replace({view_, fittedY_});
+  Remember(record);
   update();
   if (linked_ && HasPoints()) emit XRangeShown(ShownXRange(), record);
+}
+
+void TChartWidget::Remember(Record record) {
+  if (record == kPush) history_.Push({view_, fittedY_});
+  if (record == kReplace) history_.Replace({view_, fittedY_});
 }
 
 void TChartWidget::SetView(const std::optional<ChartView>& view) {
@@ -145,8 +149,7 @@ void TChartWidget::FollowXRange(AxisRange x, int record) {
   notchZoom_.live = false;
   view_ = LinkedView(chart_, Summary(), view_, x, fittedY_);
   if (!view_) fittedY_ = true;
-  if (record == kPush) history_.Push({view_, fittedY_});
-  if (record == kReplace) history_.Replace({view_, fittedY_});
+  Remember(static_cast<Record>(record));
   update();
 }
 
