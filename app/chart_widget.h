@@ -172,6 +172,9 @@ class TChartWidget : public QWidget {
   } notchZoom_;
 
   enum class Drag { none, zoom, zoomX, zoomY, pan };
+  // Whether a drag moved by moved zooms when let go: down and right for a
+  // rectangle, right along the bottom axis' labels, down along the left's.
+  static bool Zooms(Drag drag, QPoint moved) noexcept;
   Drag drag_ = Drag::none;
   Qt::MouseButton dragButton_ = Qt::NoButton;
   QPoint dragFrom_, dragTo_;
