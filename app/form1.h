@@ -53,6 +53,8 @@ class TForm1 : public QWidget {
   // The link of the charts' x axes, one setting for both: turned on in
   // from's menu, the other chart takes from's x range.
   void SetLinked(TChartWidget* from, bool linked);
+  // The chart beside chart.
+  TChartWidget* Other(const TChartWidget* chart) const noexcept { return chart == Chart1 ? Chart2 : Chart1; }
 
   QWidget* client_ = nullptr;
 
