@@ -81,16 +81,24 @@ close_and_wait() {
   [ "$rc" -eq 0 ] || fail "exit code $rc after closing"
 }
 
-# expect_error_box X Y: a click at X,Y of the screen opens the error box of
-# "load" without z.txt; the box is closed again.
-expect_error_box() {
-  xdotool mousemove --sync 1 1 mousemove --sync "$1" "$2" click 1
+# The error box, captioned with the application title, once it shows; none
+# after five seconds.
+error_box() {
   local box=""
   for _ in $(seq 50); do
     box=$(xdotool search --onlyvisible --name '^twinplot$' 2>/dev/null | head -n 1 || true)
     [ -n "$box" ] && break
     sleep 0.1
   done
+  echo "$box"
+}
+
+# expect_error_box X Y: a click at X,Y of the screen opens the error box of
+# "load" without z.txt; the box is closed again.
+expect_error_box() {
+  xdotool mousemove --sync 1 1 mousemove --sync "$1" "$2" click 1
+  local box
+  box=$(error_box)
   [ -n "$box" ] || return 1
   "$closer" "$box"
   sleep 0.5
@@ -161,12 +169,7 @@ xprop -id "$window" WM_CLASS | grep -q '"twinplot"' || fail "$(xprop -id "$windo
 # "load" before any "save": the error box, captioned with the application
 # title; closing it leaves the window working.
 click_button 3
-box=""
-for _ in $(seq 50); do
-  box=$(xdotool search --onlyvisible --name '^twinplot$' 2>/dev/null | head -n 1 || true)
-  [ -n "$box" ] && break
-  sleep 0.1
-done
+box=$(error_box)
 [ -n "$box" ] || fail "no error box captioned twinplot after load without z.txt"
 "$closer" "$box"
 sleep 0.5
