@@ -45,6 +45,11 @@ int CountBluish(const QImage& image, const QRect& area) {
 class Form1Test : public FormInFreshDirectory {
  protected:
   QString TablePath() const { return dir_.filePath(QStringLiteral("z.txt")); }
+  void WriteTable(const QByteArray& bytes) {
+    QFile f(TablePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
   void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
   TChart& Chart1() { return form_.Chart1->Chart(); }
   TChart& Chart2() { return form_.Chart2->Chart(); }
@@ -230,11 +235,7 @@ TEST_F(Form1Test, AGiganticBadFieldGivesABoxOfBoundedText) {
 }
 
 TEST_F(Form1Test, AOneColumnTableListsItsYValuesInTheLegend) {
-  {
-    QFile f(TablePath());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("2 7.5 \r\n1 1234.25 \n3 -2 \r\n");
-  }
+  WriteTable("2 7.5 \r\n1 1234.25 \n3 -2 \r\n");
   Click(form_.Button3);
   ASSERT_EQ(Chart2().SeriesCount(), 1);
   std::vector<std::string> rows;
@@ -249,11 +250,7 @@ TEST_F(Form1Test, AOneColumnTableListsItsYValuesInTheLegend) {
 // draws its plot on a third of its width at least, its axes with labels in
 // the number text beside it, and the curve.
 TEST_F(Form1Test, ATableOfHugeValuesDrawsItsAxesAndCurve) {
-  {
-    QFile f(TablePath());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("0 1.7976931348623E308 \r\n1 -1.7976931348623E308 \r\n2 1E308 \r\n3 -5E307 \r\n");
-  }
+  WriteTable("0 1.7976931348623E308 \r\n1 -1.7976931348623E308 \r\n2 1E308 \r\n3 -5E307 \r\n");
   Click(form_.Button3);
   const ChartLayout& layout = form_.Chart2->Layout();
   ASSERT_EQ(layout.lines.size(), 1u);
