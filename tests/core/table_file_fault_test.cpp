@@ -319,7 +319,7 @@ std::string WithMountsOfItsOwn(const std::function<std::string()>& call) {
   if (std::string_view(outcome).starts_with(kRefused)) GTEST_SKIP() << (outcome)
 
 std::string TableFileFaults::SaveIn(const fs::path& folder, const TChart& chart, const std::string& table,
-                   std::pair<dev_t, ino_t> before) {
+                                    std::pair<dev_t, ino_t> before) {
   const std::string file = (folder / "z.txt").string();
   const std::string error = ErrorOf([&] { SaveTable(chart, file); });
   const std::string now = fs::exists(file) ? Read(file) : "";
