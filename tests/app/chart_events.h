@@ -25,6 +25,15 @@ inline void WheelOn(QWidget* widget, QPoint at, int delta, Qt::KeyboardModifiers
   QApplication::sendEvent(widget, &wheel);
 }
 
+// A drag of button over widget from from to to: the press, a move halfway
+// and to the end, the release.
+inline void DragOn(QWidget* widget, Qt::MouseButton button, QPoint from, QPoint to, Qt::KeyboardModifiers keys = {}) {
+  QTest::mousePress(widget, button, keys, from);
+  QTest::mouseMove(widget, (from + to) / 2);
+  QTest::mouseMove(widget, to);
+  QTest::mouseRelease(widget, button, keys, to);
+}
+
 // Runs action while a poll looks for a window of type T and hands it to handle.
 template <class T>
 inline void WhileOpen(const std::function<void()>& action, const std::function<void(T*)>& handle) {
@@ -84,10 +93,7 @@ class ChartInteractionTest : public testing::Test {
   QImage Grab() { return ::Grab(&widget_); }
   QRect Plot() { return ToQRect(widget_.Layout().plot); }
   void Drag(Qt::MouseButton button, QPoint from, QPoint to, Qt::KeyboardModifiers keys = {}) {
-    QTest::mousePress(&widget_, button, keys, from);
-    QTest::mouseMove(&widget_, (from + to) / 2);
-    QTest::mouseMove(&widget_, to);
-    QTest::mouseRelease(&widget_, button, keys, to);
+    DragOn(&widget_, button, from, to, keys);
   }
   void Wheel(QPoint at, int delta, Qt::KeyboardModifiers keys = {}) { WheelOn(&widget_, at, delta, keys); }
   // Opens the context menu with the right button and chooses text in it.

@@ -43,12 +43,6 @@ class Form1LinkTest : public FormInFreshDirectory {
   }
 
   static QRect Plot(TChartWidget* chart) { return ToQRect(chart->Layout().plot); }
-  static void Drag(TChartWidget* chart, Qt::MouseButton button, QPoint from, QPoint to) {
-    QTest::mousePress(chart, button, {}, from);
-    QTest::mouseMove(chart, (from + to) / 2);
-    QTest::mouseMove(chart, to);
-    QTest::mouseRelease(chart, button, {}, to);
-  }
   // follower shows leader's x range, its y fitted to its points there, or
   // keptY.
   void ExpectFollows(TChartWidget* follower, TChartWidget* leader, std::optional<AxisRange> keptY = {}) {
@@ -65,7 +59,7 @@ TEST_F(Form1LinkTest, EveryLinkedGestureGivesTheOtherChartTheSameXRange) {
   TChartWidget* const chart1 = form_.Chart1;
   TChartWidget* const chart2 = form_.Chart2;
   // Unlinked, a zoom stays in its chart.
-  Drag(chart2, Qt::LeftButton, Plot(chart2).topLeft() + QPoint(30, 30), Plot(chart2).center());
+  DragOn(chart2, Qt::LeftButton, Plot(chart2).topLeft() + QPoint(30, 30), Plot(chart2).center());
   ASSERT_TRUE(chart2->View().has_value());
   EXPECT_FALSE(chart1->View().has_value());
 
@@ -85,15 +79,15 @@ TEST_F(Form1LinkTest, EveryLinkedGestureGivesTheOtherChartTheSameXRange) {
   };
   const Case cases[] = {
       {"a zoom in Chart2", chart2, true,
-       [&] { Drag(chart2, Qt::LeftButton, plot.topLeft() + QPoint(20, 10), plot.center()); }},
+       [&] { DragOn(chart2, Qt::LeftButton, plot.topLeft() + QPoint(20, 10), plot.center()); }},
       {"a pan in Chart1", chart1, false,
-       [&] { Drag(chart1, Qt::MiddleButton, Plot(chart1).center(), Plot(chart1).center() + QPoint(25, 0)); }},
+       [&] { DragOn(chart1, Qt::MiddleButton, Plot(chart1).center(), Plot(chart1).center() + QPoint(25, 0)); }},
       {"the wheel with Ctrl in Chart1", chart1, false,
        [&] { WheelOn(chart1, Plot(chart1).center(), 120, Qt::ControlModifier); }},
       {"an arrow key in Chart2", chart2, true, [&] { QTest::keyClick(chart2, Qt::Key_Left); }},
       {"x alone in Chart1", chart1, false, [&] {
          const QRect p = Plot(chart1);
-         Drag(chart1, Qt::LeftButton, {p.left() + 10, p.bottom() + 8}, {p.left() + 150, p.bottom() + 8});
+         DragOn(chart1, Qt::LeftButton, {p.left() + 10, p.bottom() + 8}, {p.left() + 150, p.bottom() + 8});
        }},
       {"back in Chart2", chart2, true, [&] { QTest::keyClick(chart2, Qt::Key_Backspace); }},
       {"forward in Chart2", chart2, true, [&] { QTest::keyClick(chart2, Qt::Key_Right, Qt::AltModifier); }},
@@ -117,9 +111,9 @@ TEST_F(Form1LinkTest, EveryLinkedGestureGivesTheOtherChartTheSameXRange) {
 
   // A y range the user chose is kept.
   const QRect p1 = Plot(chart1);
-  Drag(chart1, Qt::LeftButton, {p1.left() - 10, p1.top() + 20}, {p1.left() - 10, p1.top() + 120});
+  DragOn(chart1, Qt::LeftButton, {p1.left() - 10, p1.top() + 20}, {p1.left() - 10, p1.top() + 120});
   const AxisRange chosen = chart1->View()->y;
-  Drag(chart2, Qt::LeftButton, plot.topLeft() + QPoint(40, 10), plot.center());
+  DragOn(chart2, Qt::LeftButton, plot.topLeft() + QPoint(40, 10), plot.center());
   ExpectFollows(chart1, chart2, chosen);
 
   // Unlinked through Chart1's menu, the same setting: each chart alone again.
@@ -136,7 +130,7 @@ TEST_F(Form1LinkTest, ACommandResetsBothChartsWhenLinked) {
   const QImage whole1 = form_.Chart1->grab().toImage(), whole2 = form_.Chart2->grab().toImage();
   ChooseOn(form_.Chart1, QStringLiteral("Link x axes"));
   const QRect plot = Plot(form_.Chart1);
-  Drag(form_.Chart1, Qt::LeftButton, plot.topLeft() + QPoint(30, 30), plot.center());
+  DragOn(form_.Chart1, Qt::LeftButton, plot.topLeft() + QPoint(30, 30), plot.center());
   form_.Chart2->SetSeriesHidden(0, true);
   form_.Chart1->SetSeriesHidden(2, true);
   ASSERT_TRUE(form_.Chart2->View().has_value());
@@ -149,7 +143,7 @@ TEST_F(Form1LinkTest, ACommandResetsBothChartsWhenLinked) {
   EXPECT_TRUE(form_.Chart1->grab().toImage() == whole1);
   EXPECT_TRUE(form_.Chart2->grab().toImage() == whole2);
   // "save" resets no view.
-  Drag(form_.Chart1, Qt::LeftButton, plot.topLeft() + QPoint(30, 30), plot.center());
+  DragOn(form_.Chart1, Qt::LeftButton, plot.topLeft() + QPoint(30, 30), plot.center());
   QTest::mouseClick(form_.Button2, Qt::LeftButton);
   EXPECT_TRUE(form_.Chart1->View().has_value());
   EXPECT_TRUE(form_.Chart2->View().has_value());
