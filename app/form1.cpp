@@ -67,13 +67,14 @@ void SetUpChart(TChart& chart, const char* name) {
   chart.AddSeries(std::move(series));
 }
 
-}  // namespace
-
+// "MS Sans Serif" where the system has it, otherwise its nearest sans serif.
 QFont StandInFont() {
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setStyleHint(QFont::SansSerif);
   return font;
 }
+
+}  // namespace
 
 int StandInTextHeight(int pixelsPerInch) {
   // Measured a hundred times the size, so that a screen of 100 pixels per
