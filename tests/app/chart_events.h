@@ -78,19 +78,30 @@ inline void ChooseOn(TChartWidget* chart, const QString& text, const std::functi
   EXPECT_TRUE(found) << text.toStdString();
 }
 
-class ChartInteractionTest : public testing::Test {
+// A chart widget of a chart's size in the form, flat and without a back
+// wall, as the form sets its charts up.
+class PlainChartTest : public testing::Test {
  protected:
-  ChartInteractionTest() {
+  PlainChartTest() {
     widget_.resize(410, 293);
     widget_.Chart().View3D = false;
     widget_.Chart().BackWall.Brush.Style = bsClear;
+  }
+  QImage Grab() { return ::Grab(&widget_); }
+
+  TChartWidget widget_;
+};
+
+// The plain chart with the sample curves, shown.
+class ChartInteractionTest : public PlainChartTest {
+ protected:
+  ChartInteractionTest() {
     CreateSampleCurves(widget_.Chart());
     SetDecimalSeparator('.');
     widget_.show();
   }
   void SetUp() override { ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget_)); }
 
-  QImage Grab() { return ::Grab(&widget_); }
   QRect Plot() { return ToQRect(widget_.Layout().plot); }
   void Drag(Qt::MouseButton button, QPoint from, QPoint to, Qt::KeyboardModifiers keys = {}) {
     DragOn(&widget_, button, from, to, keys);
@@ -100,7 +111,5 @@ class ChartInteractionTest : public testing::Test {
   void Choose(const QString& text, const std::function<void()>& whileChosen = {}) {
     ChooseOn(&widget_, text, whileChosen);
   }
-
-  TChartWidget widget_;
 };
 
