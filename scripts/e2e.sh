@@ -187,8 +187,7 @@ table="$work/dot/z.txt"
 [ "$(tail -n 1 "$table")" = $'100 # # 3.93923101204883 \r' ] || fail "row 100: $(tail -n 1 "$table")"
 
 # Both charts show red, green and yellow curves and a white legend box (the
-# plot has no back wall, so white is the legend's alone). A busy machine may
-# take a moment to repaint, so look again a few times.
+# plot has no back wall, so white is the legend's alone).
 chart1="410x293+$((form_left + 20))+$((form_top + 65))"
 chart2="410x293+$((form_left + 452))+$((form_top + 65))"
 check_charts() {
