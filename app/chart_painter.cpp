@@ -34,9 +34,9 @@ QString ToQString(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-namespace {
-
 QRect ToQRect(const PixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
+
+namespace {
 
 // A line width device pixels wide whatever the painter's scale; 0 is one.
 QPen Pen(const QColor& color, qreal width, Qt::PenStyle style = Qt::SolidLine) {
@@ -146,6 +146,38 @@ void ForEachPiece(const SeriesLine& line, Piece piece) {
   piece(points.subspan(begin));
 }
 
+// The pixels the lines cover on a device of width by height, or none where
+// their spans hold too few pixels to be worth an image: against the blend of
+// the image, a few hundred short segments are cheaper stroked.
+QRect DenseLinesBox(std::span<const SeriesLine> lines, int width, int height) {
+  QRect box;
+  long long spanPixels = 0;
+  for (const SeriesLine& line : lines) {
+    for (const PixelPoint& p : line.points) box |= QRect(p.x, p.y, 1, 1);
+    ForEachPiece(line, [&](std::span<const PixelPoint> piece) {
+      WalkSegments(piece, false, [&](const ColumnSpan& c) { spanPixels += c.high - c.low + 1; }, [](PixelPoint, PixelPoint) {});
+    });
+  }
+  box &= QRect(0, 0, width, height);
+  if (box.isEmpty() || spanPixels * 8 < static_cast<long long>(box.width()) * box.height()) return {};
+  return box;
+}
+
+// An image holding box to draw in: kept, grown where it must be, up to the
+// size of a large chart, so that a paint does not map fresh pages; else
+// oneOff, just large enough.
+QImage& ScratchFor(const QRect& box, QImage* kept, QImage& oneOff) {
+  constexpr long long kKeptPixels = 1 << 22;
+  if (kept == nullptr) kept = &oneOff;
+  const int needWidth = std::max(kept->width(), box.right() + 1), needHeight = std::max(kept->height(), box.bottom() + 1);
+  QImage& scratch = static_cast<long long>(needWidth) * needHeight <= kKeptPixels ? *kept : oneOff;
+  if (scratch.width() <= box.right() || scratch.height() <= box.bottom()) {
+    scratch = QImage(&scratch == kept ? needWidth : box.right() + 1, &scratch == kept ? needHeight : box.bottom() + 1,
+                     QImage::Format_ARGB32_Premultiplied);
+  }
+  return scratch;
+}
+
 // The lines of every series onto a raster device that does not scale, in
 // one image: the column spans are written into it directly, a row of a span
 // a single store, and only the segments between columns that the spans do
@@ -159,30 +191,10 @@ bool DrawLinesAsImage(QPainter& painter, std::span<const SeriesLine> lines, cons
       painter.device() == nullptr || !FillsColumns(painter, 0)) {
     return false;
   }
-  // Worth it only where the spans hold many pixels: against the blend of the
-  // image, a few hundred short segments are cheaper stroked.
-  QRect box;
-  long long spanPixels = 0;
-  for (const SeriesLine& line : lines) {
-    for (const PixelPoint& p : line.points) box |= QRect(p.x, p.y, 1, 1);
-    ForEachPiece(line, [&](std::span<const PixelPoint> piece) {
-      WalkSegments(piece, false, [&](const ColumnSpan& c) { spanPixels += c.high - c.low + 1; }, [](PixelPoint, PixelPoint) {});
-    });
-  }
-  box &= QRect(0, 0, painter.device()->width(), painter.device()->height());
-  if (box.isEmpty() || spanPixels * 8 < static_cast<long long>(box.width()) * box.height()) return false;
-
-  // Kept between paints, up to the size of a large chart, so that a paint
-  // does not map fresh pages.
-  constexpr long long kKeptPixels = 1 << 22;
+  const QRect box = DenseLinesBox(lines, painter.device()->width(), painter.device()->height());
+  if (box.isEmpty()) return false;
   QImage oneOff;
-  if (kept == nullptr) kept = &oneOff;
-  const int needWidth = std::max(kept->width(), box.right() + 1), needHeight = std::max(kept->height(), box.bottom() + 1);
-  QImage& scratch = static_cast<long long>(needWidth) * needHeight <= kKeptPixels ? *kept : oneOff;
-  if (scratch.width() <= box.right() || scratch.height() <= box.bottom()) {
-    scratch = QImage(&scratch == kept ? needWidth : box.right() + 1, &scratch == kept ? needHeight : box.bottom() + 1,
-                     QImage::Format_ARGB32_Premultiplied);
-  }
+  QImage& scratch = ScratchFor(box, kept, oneOff);
   if (scratch.isNull()) return false;
   uchar* const bits = scratch.bits();
   const qsizetype stride = scratch.bytesPerLine();

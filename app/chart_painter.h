@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 #include <span>
 #include <string>
@@ -25,6 +26,8 @@ QColor ToQColor(TColor color, const QPalette& palette);
 TextMetrics MetricsOf(const QFontMetrics& metrics);
 // A UTF-8 text as the toolkit's.
 QString ToQString(const std::string& text);
+// The pixels of r, its right and bottom ones included, as the toolkit's.
+QRect ToQRect(const PixelRect& r);
 // Draws the segments joining points in the painter's pen, each with both of
 // its end pixels, so that a polyline reduced by ReduceToColumns paints the
 // same pixels as the whole one.

@@ -100,10 +100,14 @@ void TChartWidget::Show(const ViewStep& step, Record record) {
   Sync();
   view_ = Plain(step.view);
   fittedY_ = view_ ? step.fittedY : true;
-  if (record == kPush) history_.Push({view_, fittedY_});
-  if (record == kReplace) history_.Replace({view_, fittedY_});
+  Remember(record);
   update();
   if (linked_ && HasPoints()) emit XRangeShown(ShownXRange(), record);
+}
+
+void TChartWidget::Remember(Record record) {
+  if (record == kPush) history_.Push({view_, fittedY_});
+  if (record == kReplace) history_.Replace({view_, fittedY_});
 }
 
 void TChartWidget::SetView(const std::optional<ChartView>& view) {
@@ -145,8 +149,7 @@ void TChartWidget::FollowXRange(AxisRange x, int record) {
   notchZoom_.live = false;
   view_ = LinkedView(chart_, Summary(), view_, x, fittedY_);
   if (!view_) fittedY_ = true;
-  if (record == kPush) history_.Push({view_, fittedY_});
-  if (record == kReplace) history_.Replace({view_, fittedY_});
+  Remember(static_cast<Record>(record));
   update();
 }
 
@@ -183,19 +186,28 @@ void TChartWidget::paintEvent(QPaintEvent*) {
   // none where it would show all points again or do nothing.
   const QPoint moved = dragTo_ - dragFrom_;
   QRect band;
-  const QRect plot(QPoint(layout.plot.left, layout.plot.top), QPoint(layout.plot.right, layout.plot.bottom));
-  if (drag_ == Drag::zoom && moved.x() >= kDragStart && moved.y() >= kDragStart) {
-    band = QRect(dragFrom_, dragTo_).normalized().adjusted(0, 0, -1, -1);
-  } else if (drag_ == Drag::zoomX && moved.x() >= kDragStart) {
-    band = QRect(QPoint(dragFrom_.x(), plot.top()), QPoint(dragTo_.x() - 1, plot.bottom()));
-  } else if (drag_ == Drag::zoomY && moved.y() >= kDragStart) {
-    band = QRect(QPoint(plot.left(), dragFrom_.y()), QPoint(plot.right(), dragTo_.y() - 1));
+  if (Zooms(drag_, moved)) {
+    const QRect plot = ToQRect(layout.plot);
+    band = drag_ == Drag::zoomX   ? QRect(QPoint(dragFrom_.x(), plot.top()), QPoint(dragTo_.x() - 1, plot.bottom()))
+           : drag_ == Drag::zoomY ? QRect(QPoint(plot.left(), dragFrom_.y()), QPoint(plot.right(), dragTo_.y() - 1))
+                                  : QRect(dragFrom_, dragTo_).normalized().adjusted(0, 0, -1, -1);
   }
   if (band.isValid()) {
     painter.setPen(QPen(QColor(0, 0, 0), 0, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(band);
   }
+}
+
+bool TChartWidget::Zooms(Drag drag, QPoint moved) noexcept {
+  switch (drag) {
+    case Drag::zoom: return moved.x() >= kDragStart && moved.y() >= kDragStart;
+    case Drag::zoomX: return moved.x() >= kDragStart;
+    case Drag::zoomY: return moved.y() >= kDragStart;
+    case Drag::pan:
+    case Drag::none: break;
+  }
+  return false;
 }
 
 ZoomAxes TChartWidget::AxisAt(QPoint p) {
@@ -279,10 +291,7 @@ void TChartWidget::mouseMoveEvent(QMouseEvent* event) {
       Show({view, panFrom_.fittedY && moved.y() == 0}, kNone);
     }
   } else {
-    const bool zooms = (drag_ == Drag::zoom && moved.x() >= kDragStart && moved.y() >= kDragStart) ||
-                       (drag_ == Drag::zoomX && moved.x() >= kDragStart) ||
-                       (drag_ == Drag::zoomY && moved.y() >= kDragStart);
-    if (!zooms) {
+    if (!Zooms(drag_, moved)) {
       unsetCursor();
     } else {
       setCursor(drag_ == Drag::zoomX ? Qt::SizeHorCursor : drag_ == Drag::zoomY ? Qt::SizeVerCursor : Qt::CrossCursor);
@@ -305,7 +314,7 @@ void TChartWidget::mouseReleaseEvent(QMouseEvent* event) {
   const PixelPoint from = ToPixel(dragFrom_), to = ToPixel(dragTo_);
   switch (drag) {
     case Drag::zoom:
-      if (moved.x() >= kDragStart && moved.y() >= kDragStart) {
+      if (Zooms(drag, moved)) {
         if (const auto view = ZoomedToRect(Layout(), from, to)) Show({view, false}, kPush);
       } else if (moved.x() <= -kDragStart && moved.y() <= -kDragStart) {
         Show({}, kPush);
@@ -316,7 +325,7 @@ void TChartWidget::mouseReleaseEvent(QMouseEvent* event) {
       break;
     case Drag::zoomX:
       // Right zooms x alone, left shows all of x again; y stays.
-      if (moved.x() >= kDragStart) {
+      if (Zooms(drag, moved)) {
         if (const auto view = ZoomedToRect(Layout(), from, to, ZoomAxes::x)) Show({view, fittedY_}, kPush);
       } else if (moved.x() <= -kDragStart) {
         Show({ChartView{all.x, shown.y}, fittedY_}, kPush);
@@ -324,7 +333,7 @@ void TChartWidget::mouseReleaseEvent(QMouseEvent* event) {
       break;
     case Drag::zoomY:
       // Down zooms y alone, up shows all of y again; x stays.
-      if (moved.y() >= kDragStart) {
+      if (Zooms(drag, moved)) {
         if (const auto view = ZoomedToRect(Layout(), from, to, ZoomAxes::y)) Show({view, false}, kPush);
       } else if (moved.y() <= -kDragStart) {
         Show({ChartView{shown.x, all.y}, true}, kPush);

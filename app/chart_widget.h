@@ -117,6 +117,8 @@ class TChartWidget : public QWidget {
   void AskAndSave(int scale);
   // Shows step, records it, and tells a linked chart its x range.
   void Show(const ViewStep& step, Record record);
+  // Puts the view shown into the history as record says.
+  void Remember(Record record);
   // None where view shows just all points, as without a view.
   std::optional<ChartView> Plain(const std::optional<ChartView>& view);
   // Zooms by notches of the wheel or the keys about the value at at (the
@@ -170,6 +172,9 @@ class TChartWidget : public QWidget {
   } notchZoom_;
 
   enum class Drag { none, zoom, zoomX, zoomY, pan };
+  // Whether a drag moved by moved zooms when let go: down and right for a
+  // rectangle, right along the bottom axis' labels, down along the left's.
+  static bool Zooms(Drag drag, QPoint moved) noexcept;
   Drag drag_ = Drag::none;
   Qt::MouseButton dragButton_ = Qt::NoButton;
   QPoint dragFrom_, dragTo_;

@@ -67,13 +67,14 @@ void SetUpChart(TChart& chart, const char* name) {
   chart.AddSeries(std::move(series));
 }
 
-}  // namespace
-
+// "MS Sans Serif" where the system has it, otherwise its nearest sans serif.
 QFont StandInFont() {
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setStyleHint(QFont::SansSerif);
   return font;
 }
+
+}  // namespace
 
 int StandInTextHeight(int pixelsPerInch) {
   // Measured a hundred times the size, so that a screen of 100 pixels per
@@ -151,8 +152,7 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   // the focus when clicked and are no Tab stops, so Tab runs through the
   // buttons in the order above.
   for (TChartWidget* chart : {Chart1, Chart2}) {
-    TChartWidget* other = chart == Chart1 ? Chart2 : Chart1;
-    connect(chart, &TChartWidget::XRangeShown, other, &TChartWidget::FollowXRange);
+    connect(chart, &TChartWidget::XRangeShown, Other(chart), &TChartWidget::FollowXRange);
     connect(chart, &TChartWidget::LinkToggled, this, [this, chart](bool on) { SetLinked(chart, on); });
     chart->installEventFilter(this);
   }
@@ -180,7 +180,7 @@ void TForm1::Run(void (TForm1::*command)()) {
   TChartWidget* changed = command == &TForm1::Button1Click   ? Chart1
                           : command == &TForm1::Button3Click ? Chart2
                                                              : nullptr;
-  TChartWidget* also = changed != nullptr && changed->Linked() ? (changed == Chart1 ? Chart2 : Chart1) : nullptr;
+  TChartWidget* also = changed != nullptr && changed->Linked() ? Other(changed) : nullptr;
   RunCommand(this, [this, command, changed, also] {
     struct ClearViews {
       TChartWidget* chart;
@@ -199,7 +199,7 @@ void TForm1::SetLinked(TChartWidget* from, bool linked) {
   Chart1->SetLinked(linked);
   Chart2->SetLinked(linked);
   if (linked && from->HasPoints()) {
-    (from == Chart1 ? Chart2 : Chart1)->FollowXRange(from->ShownXRange(), TChartWidget::kPush);
+    Other(from)->FollowXRange(from->ShownXRange(), TChartWidget::kPush);
   }
 }
 

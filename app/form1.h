@@ -3,16 +3,13 @@
 
 #include <QWidget>
 
-#include <QFont>
-
 class QPushButton;
 class QScrollArea;
 class TChartWidget;
 
-// "MS Sans Serif" where the system has it, otherwise its nearest sans serif.
-QFont StandInFont();
-// The height of a line of StandInFont at its size for a screen of
-// pixelsPerInch, in 64ths of a pixel (see MeasuringFontPixels).
+// The height of a line of "MS Sans Serif", or the nearest sans serif that
+// stands in for it, at its size for a screen of pixelsPerInch, in 64ths of a
+// pixel (see MeasuringFontPixels).
 int StandInTextHeight(int pixelsPerInch);
 
 class TForm1 : public QWidget {
@@ -53,6 +50,8 @@ class TForm1 : public QWidget {
   // The link of the charts' x axes, one setting for both: turned on in
   // from's menu, the other chart takes from's x range.
   void SetLinked(TChartWidget* from, bool linked);
+  // The chart beside chart.
+  TChartWidget* Other(const TChartWidget* chart) const noexcept { return chart == Chart1 ? Chart2 : Chart1; }
 
   QWidget* client_ = nullptr;
 

@@ -58,6 +58,34 @@ void StartingMessages(QtMsgType type, const QMessageLogContext& context, const Q
                     context.line, text});
 }
 
+// Hands the messages held while the toolkit started to the handler before.
+void PassOnHeldMessages() {
+  for (const HeldMessage& m : Held()) {
+    const QMessageLogContext context(m.file.isEmpty() ? nullptr : m.file.constData(), m.line,
+                                     m.function.isEmpty() ? nullptr : m.function.constData(),
+                                     m.category.isEmpty() ? nullptr : m.category.constData());
+    qt_message_output(m.type, context, m.text);
+  }
+  Held().clear();
+}
+
+// Ends the process with code now. The program asks nothing and saves
+// nothing at its end, so tearing the window down, series by series, would
+// only keep the process alive after the window has gone, for longer the
+// more points are loaded: the system takes the memory back at once. Only a
+// picture the program still owns on the clipboard waits for the toolkit's
+// teardown, which hands it to a clipboard manager: then this returns.
+void EndAtOnce(int code) {
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard != nullptr && clipboard->ownsClipboard()) return;
+  std::fflush(nullptr);
+#if TWINPLOT_LEAK_CHECKED
+  // What is still held is reachable from here; anything else was lost.
+  __lsan_do_leak_check();
+#endif
+  std::_Exit(code);
+}
+
 }  // namespace
 
 int RunProgram(const char* programPath, const std::function<void(TForm1&)>& shown) {
@@ -72,13 +100,7 @@ int RunProgram(const char* programPath, const std::function<void(TForm1&)>& show
   const QtMessageHandler previous = qInstallMessageHandler(StartingMessages);
   QApplication application(toolkitArgc, toolkitArgv);
   qInstallMessageHandler(previous);
-  for (const HeldMessage& m : Held()) {
-    const QMessageLogContext context(m.file.isEmpty() ? nullptr : m.file.constData(), m.line,
-                                     m.function.isEmpty() ? nullptr : m.function.constData(),
-                                     m.category.isEmpty() ? nullptr : m.category.constData());
-    qt_message_output(m.type, context, m.text);
-  }
-  Held().clear();
+  PassOnHeldMessages();
 
   // The title is no display name: the toolkit would append that to the
   // window's caption.
@@ -94,18 +116,6 @@ int RunProgram(const char* programPath, const std::function<void(TForm1&)>& show
   Form1.show();
   if (shown) shown(Form1);
   const int code = application.exec();
-  // The program asks nothing and saves nothing at its end, so tearing the
-  // window down, series by series, would only keep the process alive after
-  // the window has gone, for longer the more points are loaded: the system
-  // takes the memory back at once. Only a picture the program
-  // still owns on the clipboard waits for the toolkit's teardown, which
-  // hands it to a clipboard manager.
-  const QClipboard* clipboard = QGuiApplication::clipboard();
-  if (clipboard != nullptr && clipboard->ownsClipboard()) return code;
-  std::fflush(nullptr);
-#if TWINPLOT_LEAK_CHECKED
-  // What is still held is reachable from here; anything else was lost.
-  __lsan_do_leak_check();
-#endif
-  std::_Exit(code);
+  EndAtOnce(code);
+  return code;
 }

@@ -48,6 +48,17 @@ count_colour() {
     awk -v c="#$3" 'toupper($0) ~ toupper(c) { sub(":", "", $1); n += $1 } END { print n + 0 }'
 }
 
+# Takes screenshots until the check $1 passes (a busy machine may take a
+# moment to repaint), and fails with its problem after ten.
+until_shown() {
+  for _ in $(seq 10); do
+    import -window root "$shot"
+    "$1" && return
+    sleep 0.5
+  done
+  fail "$problem"
+}
+
 # One run in a fresh directory; the locale is given in the environment.
 run_once() {
   local dir="$1"; shift
@@ -70,16 +81,24 @@ close_and_wait() {
   [ "$rc" -eq 0 ] || fail "exit code $rc after closing"
 }
 
-# expect_error_box X Y: a click at X,Y of the screen opens the error box of
-# "load" without z.txt; the box is closed again.
-expect_error_box() {
-  xdotool mousemove --sync 1 1 mousemove --sync "$1" "$2" click 1
+# The error box, captioned with the application title, once it shows; none
+# after five seconds.
+error_box() {
   local box=""
   for _ in $(seq 50); do
     box=$(xdotool search --onlyvisible --name '^twinplot$' 2>/dev/null | head -n 1 || true)
     [ -n "$box" ] && break
     sleep 0.1
   done
+  echo "$box"
+}
+
+# expect_error_box X Y: a click at X,Y of the screen opens the error box of
+# "load" without z.txt; the box is closed again.
+expect_error_box() {
+  xdotool mousemove --sync 1 1 mousemove --sync "$1" "$2" click 1
+  local box
+  box=$(error_box)
   [ -n "$box" ] || return 1
   "$closer" "$box"
   sleep 0.5
@@ -150,12 +169,7 @@ xprop -id "$window" WM_CLASS | grep -q '"twinplot"' || fail "$(xprop -id "$windo
 # "load" before any "save": the error box, captioned with the application
 # title; closing it leaves the window working.
 click_button 3
-box=""
-for _ in $(seq 50); do
-  box=$(xdotool search --onlyvisible --name '^twinplot$' 2>/dev/null | head -n 1 || true)
-  [ -n "$box" ] && break
-  sleep 0.1
-done
+box=$(error_box)
 [ -n "$box" ] || fail "no error box captioned twinplot after load without z.txt"
 "$closer" "$box"
 sleep 0.5
@@ -173,8 +187,7 @@ table="$work/dot/z.txt"
 [ "$(tail -n 1 "$table")" = $'100 # # 3.93923101204883 \r' ] || fail "row 100: $(tail -n 1 "$table")"
 
 # Both charts show red, green and yellow curves and a white legend box (the
-# plot has no back wall, so white is the legend's alone). A busy machine may
-# take a moment to repaint, so look again a few times.
+# plot has no back wall, so white is the legend's alone).
 chart1="410x293+$((form_left + 20))+$((form_top + 65))"
 chart2="410x293+$((form_left + 452))+$((form_top + 65))"
 check_charts() {
@@ -189,12 +202,7 @@ check_charts() {
   done
 }
 problem=""
-for _ in $(seq 10); do
-  import -window root "$shot"
-  check_charts && break
-  sleep 0.5
-done
-check_charts || fail "$problem"
+until_shown check_charts
 
 # Zoom: a rectangle dragged down and right in Chart2 brings the curves up
 # from the bottom and leaves the sine, which lies below it, out of its plot
@@ -214,12 +222,7 @@ check_zoom() {
   n=$(count_colour "$shot" "$chart1" FFFF00)
   [ "$n" -ge 100 ] || { problem="Chart1 lost its sine when Chart2 zoomed"; return 1; }
 }
-for _ in $(seq 10); do
-  import -window root "$shot"
-  check_zoom && break
-  sleep 0.5
-done
-check_zoom || fail "$problem"
+until_shown check_zoom
 
 # Linked x axes: Chart2 shown whole again by a double-click, "Link x axes"
 # chosen in its menu by the entry's key, and a rectangle dragged in Chart2:
@@ -308,12 +311,7 @@ check_huge() {
   n=$(count_colour "$shot" "160x293+$((form_left + 452))+$((form_top + 65))" 000000)
   [ "$n" -ge 300 ] || { problem="only $n black pixels of the left axis and its labels for huge values"; return 1; }
 }
-for _ in $(seq 10); do
-  import -window root "$shot"
-  check_huge && break
-  sleep 0.5
-done
-check_huge || fail "$problem"
+until_shown check_huge
 close_and_wait
 
 # 120, 144 and 192 pixels per inch as a desktop announces them to X programs: the

@@ -7,9 +7,8 @@
 # through Chart2's menu, zoom Chart2 by a drag, press + and - and click a
 # legend row twice, and checks that Chart1 followed, the keys came back to
 # its picture and the row hid and showed its curve; then once more on an
-# output of scale 2. A Wayland client
-# cannot place its window: it opens where the compositor puts it, so the
-# screenshot is searched whole.
+# output of scale 2. A Wayland client cannot place its window: it opens where
+# the compositor puts it, so the screenshot is searched whole.
 #   wayland-e2e.sh WAYLAND_CREATE [SCREENSHOT]
 set -euo pipefail
 program="$(realpath "$1")" keep="${2:-}"
@@ -29,6 +28,13 @@ count_colour() {
     awk -v c="#$2" 'toupper($0) ~ toupper(c) { sub(":", "", $1); n += $1 } END { print n + 0 }'
 }
 
+# report_line WORD FILE: the line the window reports beginning with WORD,
+# once it is in FILE; fails after ten seconds without it.
+report_line() {
+  for _ in $(seq 100); do grep -q "^$1" "$2" 2>/dev/null && break; sleep 0.1; done
+  grep "^$1" "$2"
+}
+
 # one_run SCALE PPI: a compositor with one output of that scale.
 one_run() {
   local scale="$1" ppi="$2" socket="twinplot-$$-$1"
@@ -43,10 +49,9 @@ one_run() {
   (cd "$dir" && exec env -u DISPLAY WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland LC_ALL=C.UTF-8 \
      "$program" >"$out" 2>"$runtime/client-$scale.err") &
   client=$!
-  for _ in $(seq 100); do grep -q '^created' "$out" 2>/dev/null && break; sleep 0.1; done
-  grep -q '^created' "$out" || fail "no report from the window at scale $scale: $(cat "$runtime/client-$scale.err")"
   local report
-  report=$(grep '^created' "$out")
+  report=$(report_line created "$out") ||
+    fail "no report from the window at scale $scale: $(cat "$runtime/client-$scale.err")"
   echo "scale $scale: $report"
   grep -q 'series=3 platform=wayland' <<<"$report" || fail "$report"
   grep -q " ppi=$ppi " <<<"$report" || fail "not $ppi pixels per inch: $report"
@@ -77,8 +82,7 @@ one_run() {
   # scale 2 the grown Chart2 lies beyond the window's edge, out of reach.
   [ "$scale" = 1 ] || { stop_run; return 0; }
   touch "$dir/link"
-  for _ in $(seq 100); do grep -q '^linked' "$out" 2>/dev/null && break; sleep 0.1; done
-  report=$(grep '^linked' "$out") || fail "no report of the link at scale $scale: $(cat "$runtime/client-$scale.err")"
+  report=$(report_line linked "$out") || fail "no report of the link at scale $scale: $(cat "$runtime/client-$scale.err")"
   echo "scale $scale: $report"
   grep -q '^linked=1 menu=shown ' <<<"$report" || fail "the link was not chosen in a shown menu: $report"
   grep -q ' chart1.changed=1 ' <<<"$report" || fail "Chart1's picture did not change: $report"

@@ -12,9 +12,11 @@
 #include <QWheelEvent>
 #include <functional>
 
+#include "app/chart_painter.h"
 #include "app/chart_widget.h"
 #include "core/number_text.h"
 #include "core/sample_curves.h"
+#include "tests/app/pixels.h"
 
 // A wheel turned by delta (120 a notch) at the pixel at of widget.
 inline void WheelOn(QWidget* widget, QPoint at, int delta, Qt::KeyboardModifiers keys = {}) {
@@ -23,7 +25,14 @@ inline void WheelOn(QWidget* widget, QPoint at, int delta, Qt::KeyboardModifiers
   QApplication::sendEvent(widget, &wheel);
 }
 
-inline QRect ToQRect(const PixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
+// A drag of button over widget from from to to: the press, a move halfway
+// and to the end, the release.
+inline void DragOn(QWidget* widget, Qt::MouseButton button, QPoint from, QPoint to, Qt::KeyboardModifiers keys = {}) {
+  QTest::mousePress(widget, button, keys, from);
+  QTest::mouseMove(widget, (from + to) / 2);
+  QTest::mouseMove(widget, to);
+  QTest::mouseRelease(widget, button, keys, to);
+}
 
 // Runs action while a poll looks for a window of type T and hands it to handle.
 template <class T>
@@ -69,32 +78,38 @@ inline void ChooseOn(TChartWidget* chart, const QString& text, const std::functi
   EXPECT_TRUE(found) << text.toStdString();
 }
 
-class ChartInteractionTest : public testing::Test {
+// A chart widget of a chart's size in the form, flat and without a back
+// wall, as the form sets its charts up.
+class PlainChartTest : public testing::Test {
  protected:
-  ChartInteractionTest() {
+  PlainChartTest() {
     widget_.resize(410, 293);
     widget_.Chart().View3D = false;
     widget_.Chart().BackWall.Brush.Style = bsClear;
+  }
+  QImage Grab() { return ::Grab(&widget_); }
+
+  TChartWidget widget_;
+};
+
+// The plain chart with the sample curves, shown.
+class ChartInteractionTest : public PlainChartTest {
+ protected:
+  ChartInteractionTest() {
     CreateSampleCurves(widget_.Chart());
     SetDecimalSeparator('.');
     widget_.show();
   }
   void SetUp() override { ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget_)); }
 
-  QImage Grab() { return widget_.grab().toImage().convertToFormat(QImage::Format_RGB32); }
   QRect Plot() { return ToQRect(widget_.Layout().plot); }
   void Drag(Qt::MouseButton button, QPoint from, QPoint to, Qt::KeyboardModifiers keys = {}) {
-    QTest::mousePress(&widget_, button, keys, from);
-    QTest::mouseMove(&widget_, (from + to) / 2);
-    QTest::mouseMove(&widget_, to);
-    QTest::mouseRelease(&widget_, button, keys, to);
+    DragOn(&widget_, button, from, to, keys);
   }
   void Wheel(QPoint at, int delta, Qt::KeyboardModifiers keys = {}) { WheelOn(&widget_, at, delta, keys); }
   // Opens the context menu with the right button and chooses text in it.
   void Choose(const QString& text, const std::function<void()>& whileChosen = {}) {
     ChooseOn(&widget_, text, whileChosen);
   }
-
-  TChartWidget widget_;
 };
 

@@ -21,8 +21,6 @@ namespace {
 
 using ChartGesturesTest = ChartInteractionTest;
 
-bool Same(const std::optional<ChartView>& a, const std::optional<ChartView>& b) { return SameView(a, b); }
-
 // The places that tell one axis from the other: on the bottom axis' labels,
 // on the left axis' labels.
 QPoint OnBottomAxis(const QRect& plot, int dx) { return {plot.left() + dx, plot.bottom() + 8}; }
@@ -37,28 +35,28 @@ TEST_F(ChartGesturesTest, BackAndForwardStepThroughTheViewsAndANewZoomDropsTheSt
   Wheel(plot.center(), 120);
   Wheel(plot.center(), 120);
   const auto second = widget_.View();
-  ASSERT_FALSE(Same(second, first));
+  ASSERT_FALSE(SameView(second, first));
 
   QTest::keyClick(&widget_, Qt::Key_Backspace);
-  EXPECT_TRUE(Same(widget_.View(), first));
+  EXPECT_TRUE(SameView(widget_.View(), first));
   QTest::keyClick(&widget_, Qt::Key_Left, Qt::AltModifier);
   EXPECT_FALSE(widget_.View().has_value());
   EXPECT_FALSE(widget_.Back());  // the first step: every point
   QTest::keyClick(&widget_, Qt::Key_Right, Qt::AltModifier);
-  EXPECT_TRUE(Same(widget_.View(), first));
+  EXPECT_TRUE(SameView(widget_.View(), first));
   ChooseOn(&widget_, QStringLiteral("Forward"));
-  EXPECT_TRUE(Same(widget_.View(), second));
+  EXPECT_TRUE(SameView(widget_.View(), second));
   ChooseOn(&widget_, QStringLiteral("Back"));
-  EXPECT_TRUE(Same(widget_.View(), first));
+  EXPECT_TRUE(SameView(widget_.View(), first));
 
   // A new zoom after going back: nothing ahead any more.
   ASSERT_TRUE(widget_.History().CanGoForward());
   Drag(Qt::LeftButton, plot.topLeft() + QPoint(30, 30), plot.center());
-  EXPECT_FALSE(Same(widget_.View(), first));
+  EXPECT_FALSE(SameView(widget_.View(), first));
   EXPECT_FALSE(widget_.History().CanGoForward());
   EXPECT_FALSE(widget_.Forward());
   EXPECT_TRUE(widget_.Back());
-  EXPECT_TRUE(Same(widget_.View(), first));
+  EXPECT_TRUE(SameView(widget_.View(), first));
 
   // A change of the chart forgets them all.
   widget_.Chart().Series(0).AddXY(30, 1);
@@ -336,7 +334,7 @@ TEST_F(ChartGesturesTest, WheelInThenOutComesBackToTheSameRanges) {
       EXPECT_NE(widget_.Layout().plot.left, left);  // the labels' width changed
     }
     for (int i = 0; i < c.notches; ++i) Wheel(c.at, -120, c.keys);
-    EXPECT_TRUE(Same(widget_.View(), start));
+    EXPECT_TRUE(SameView(widget_.View(), start));
   }
   // From all points, back to no view at all.
   widget_.ClearViews();

@@ -23,28 +23,19 @@
 #include "core/number_text.h"
 #include "core/sample_curves.h"
 #include "fuzz/chart_layout_rules.h"
+#include "tests/app/chart_events.h"
 #include "tests/chart/hard_tables.h"
 #include "tests/app/pixels.h"
 
 namespace {
 
-QRect ToQRect(const PixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
-
-class ChartWidgetTest : public testing::Test {
+class ChartWidgetTest : public PlainChartTest {
  protected:
-  ChartWidgetTest() {
-    widget_.resize(410, 293);
-    widget_.Chart().View3D = false;
-    widget_.Chart().BackWall.Brush.Style = bsClear;
-  }
-  QImage Grab() { return widget_.grab().toImage().convertToFormat(QImage::Format_RGB32); }
   TLineSeries& Add(std::vector<std::pair<double, double>> points) {
     TLineSeries& series = widget_.Chart().AddSeries(std::make_unique<TLineSeries>());
     for (const auto& [x, y] : points) series.AddXY(x, y);
     return series;
   }
-
-  TChartWidget widget_;
 };
 
 TEST(ToQColor, PlainColoursByTheirBytesSystemColoursFromThePalette) {

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -16,6 +14,7 @@
 #include "chart/views.h"
 #include "core/number_text.h"
 #include "tests/app/chart_events.h"
+#include "tests/app/form_in_fresh_directory.h"
 #include "tests/app/pixels.h"
 
 namespace {
@@ -33,27 +32,17 @@ AxisRange YOfPointsIn(const TChart& chart, AxisRange x) {
   return y;
 }
 
-class Form1LinkTest : public testing::Test {
+// Both charts hold the sample curves: created, saved and loaded.
+class Form1LinkTest : public FormInFreshDirectory {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    previous_ = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-    SetDecimalSeparator('.');
-    form_.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+    FormInFreshDirectory::SetUp();
+    if (HasFatalFailure()) return;
     for (QPushButton* button : {form_.Button1, form_.Button2, form_.Button3}) QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(form_.Chart2->Chart().SeriesCount(), 3);
   }
-  void TearDown() override { QDir::setCurrent(previous_); }
 
   static QRect Plot(TChartWidget* chart) { return ToQRect(chart->Layout().plot); }
-  static void Drag(TChartWidget* chart, Qt::MouseButton button, QPoint from, QPoint to) {
-    QTest::mousePress(chart, button, {}, from);
-    QTest::mouseMove(chart, (from + to) / 2);
-    QTest::mouseMove(chart, to);
-    QTest::mouseRelease(chart, button, {}, to);
-  }
   // follower shows leader's x range, its y fitted to its points there, or
   // keptY.
   void ExpectFollows(TChartWidget* follower, TChartWidget* leader, std::optional<AxisRange> keptY = {}) {
@@ -64,17 +53,13 @@ class Form1LinkTest : public testing::Test {
     EXPECT_EQ(shown.y.min, y.min);
     EXPECT_EQ(shown.y.max, y.max);
   }
-
-  QTemporaryDir dir_;
-  QString previous_;
-  TForm1 form_;
 };
 
 TEST_F(Form1LinkTest, EveryLinkedGestureGivesTheOtherChartTheSameXRange) {
   TChartWidget* const chart1 = form_.Chart1;
   TChartWidget* const chart2 = form_.Chart2;
   // Unlinked, a zoom stays in its chart.
-  Drag(chart2, Qt::LeftButton, Plot(chart2).topLeft() + QPoint(30, 30), Plot(chart2).center());
+  DragOn(chart2, Qt::LeftButton, Plot(chart2).topLeft() + QPoint(30, 30), Plot(chart2).center());
   ASSERT_TRUE(chart2->View().has_value());
   EXPECT_FALSE(chart1->View().has_value());
 
@@ -94,15 +79,15 @@ TEST_F(Form1LinkTest, EveryLinkedGestureGivesTheOtherChartTheSameXRange) {
   };
   const Case cases[] = {
       {"a zoom in Chart2", chart2, true,
-       [&] { Drag(chart2, Qt::LeftButton, plot.topLeft() + QPoint(20, 10), plot.center()); }},
+       [&] { DragOn(chart2, Qt::LeftButton, plot.topLeft() + QPoint(20, 10), plot.center()); }},
       {"a pan in Chart1", chart1, false,
-       [&] { Drag(chart1, Qt::MiddleButton, Plot(chart1).center(), Plot(chart1).center() + QPoint(25, 0)); }},
+       [&] { DragOn(chart1, Qt::MiddleButton, Plot(chart1).center(), Plot(chart1).center() + QPoint(25, 0)); }},
       {"the wheel with Ctrl in Chart1", chart1, false,
        [&] { WheelOn(chart1, Plot(chart1).center(), 120, Qt::ControlModifier); }},
       {"an arrow key in Chart2", chart2, true, [&] { QTest::keyClick(chart2, Qt::Key_Left); }},
       {"x alone in Chart1", chart1, false, [&] {
          const QRect p = Plot(chart1);
-         Drag(chart1, Qt::LeftButton, {p.left() + 10, p.bottom() + 8}, {p.left() + 150, p.bottom() + 8});
+         DragOn(chart1, Qt::LeftButton, {p.left() + 10, p.bottom() + 8}, {p.left() + 150, p.bottom() + 8});
        }},
       {"back in Chart2", chart2, true, [&] { QTest::keyClick(chart2, Qt::Key_Backspace); }},
       {"forward in Chart2", chart2, true, [&] { QTest::keyClick(chart2, Qt::Key_Right, Qt::AltModifier); }},
@@ -126,9 +111,9 @@ TEST_F(Form1LinkTest, EveryLinkedGestureGivesTheOtherChartTheSameXRange) {
 
   // A y range the user chose is kept.
   const QRect p1 = Plot(chart1);
-  Drag(chart1, Qt::LeftButton, {p1.left() - 10, p1.top() + 20}, {p1.left() - 10, p1.top() + 120});
+  DragOn(chart1, Qt::LeftButton, {p1.left() - 10, p1.top() + 20}, {p1.left() - 10, p1.top() + 120});
   const AxisRange chosen = chart1->View()->y;
-  Drag(chart2, Qt::LeftButton, plot.topLeft() + QPoint(40, 10), plot.center());
+  DragOn(chart2, Qt::LeftButton, plot.topLeft() + QPoint(40, 10), plot.center());
   ExpectFollows(chart1, chart2, chosen);
 
   // Unlinked through Chart1's menu, the same setting: each chart alone again.
@@ -145,7 +130,7 @@ TEST_F(Form1LinkTest, ACommandResetsBothChartsWhenLinked) {
   const QImage whole1 = form_.Chart1->grab().toImage(), whole2 = form_.Chart2->grab().toImage();
   ChooseOn(form_.Chart1, QStringLiteral("Link x axes"));
   const QRect plot = Plot(form_.Chart1);
-  Drag(form_.Chart1, Qt::LeftButton, plot.topLeft() + QPoint(30, 30), plot.center());
+  DragOn(form_.Chart1, Qt::LeftButton, plot.topLeft() + QPoint(30, 30), plot.center());
   form_.Chart2->SetSeriesHidden(0, true);
   form_.Chart1->SetSeriesHidden(2, true);
   ASSERT_TRUE(form_.Chart2->View().has_value());
@@ -158,7 +143,7 @@ TEST_F(Form1LinkTest, ACommandResetsBothChartsWhenLinked) {
   EXPECT_TRUE(form_.Chart1->grab().toImage() == whole1);
   EXPECT_TRUE(form_.Chart2->grab().toImage() == whole2);
   // "save" resets no view.
-  Drag(form_.Chart1, Qt::LeftButton, plot.topLeft() + QPoint(30, 30), plot.center());
+  DragOn(form_.Chart1, Qt::LeftButton, plot.topLeft() + QPoint(30, 30), plot.center());
   QTest::mouseClick(form_.Button2, Qt::LeftButton);
   EXPECT_TRUE(form_.Chart1->View().has_value());
   EXPECT_TRUE(form_.Chart2->View().has_value());
@@ -195,7 +180,7 @@ TEST_F(Form1LinkTest, AClickedChartTakesTheFocusButIsNoTabStop) {
   const QImage picture = form_.Chart1->grab().toImage();
   const QRect around = form_.Chart1->geometry().adjusted(-3, -3, 3, 3);
   const auto framePixels = [&] {
-    const QImage all = form_.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage all = Grab(&form_);
     const QRgb highlight = form_.palette().color(QPalette::Highlight).rgb();
     const QPoint offset = form_.Chart1->parentWidget()->mapTo(&form_, QPoint(0, 0));
     return CountPixels(all, around.translated(offset), highlight) -

@@ -3,26 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
 #include <optional>
 
+#include "app/chart_painter.h"
 #include "app/chart_widget.h"
-#include "tests/app/message_box.h"
 #include "app/form_scaling.h"
 #include "app/run_command.h"
 #include "core/number_text.h"
 #include "core/platform.h"
 #include "core/series.h"
+#include "tests/app/form_in_fresh_directory.h"
+#include "tests/app/message_box.h"
 #include "tests/app/pixels.h"
 
 namespace {
@@ -42,30 +42,17 @@ int CountBluish(const QImage& image, const QRect& area) {
   return count;
 }
 
-QRect ToQRect(const PixelRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
-
-QImage Grab(TChartWidget* chart) { return chart->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-class Form1Test : public testing::Test {
+class Form1Test : public FormInFreshDirectory {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    previous_ = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-    SetDecimalSeparator('.');
-    form_.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
-  }
-  void TearDown() override { QDir::setCurrent(previous_); }
-
   QString TablePath() const { return dir_.filePath(QStringLiteral("z.txt")); }
+  void WriteTable(const QByteArray& bytes) {
+    QFile f(TablePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
   void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
   TChart& Chart1() { return form_.Chart1->Chart(); }
   TChart& Chart2() { return form_.Chart2->Chart(); }
-
-  QTemporaryDir dir_;
-  QString previous_;
-  TForm1 form_;
 };
 
 TEST_F(Form1Test, IsLaidOutAsStored) {
@@ -248,11 +235,7 @@ TEST_F(Form1Test, AGiganticBadFieldGivesABoxOfBoundedText) {
 }
 
 TEST_F(Form1Test, AOneColumnTableListsItsYValuesInTheLegend) {
-  {
-    QFile f(TablePath());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("2 7.5 \r\n1 1234.25 \n3 -2 \r\n");
-  }
+  WriteTable("2 7.5 \r\n1 1234.25 \n3 -2 \r\n");
   Click(form_.Button3);
   ASSERT_EQ(Chart2().SeriesCount(), 1);
   std::vector<std::string> rows;
@@ -267,11 +250,7 @@ TEST_F(Form1Test, AOneColumnTableListsItsYValuesInTheLegend) {
 // draws its plot on a third of its width at least, its axes with labels in
 // the number text beside it, and the curve.
 TEST_F(Form1Test, ATableOfHugeValuesDrawsItsAxesAndCurve) {
-  {
-    QFile f(TablePath());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("0 1.7976931348623E308 \r\n1 -1.7976931348623E308 \r\n2 1E308 \r\n3 -5E307 \r\n");
-  }
+  WriteTable("0 1.7976931348623E308 \r\n1 -1.7976931348623E308 \r\n2 1E308 \r\n3 -5E307 \r\n");
   Click(form_.Button3);
   const ChartLayout& layout = form_.Chart2->Layout();
   ASSERT_EQ(layout.lines.size(), 1u);

@@ -1,8 +1,12 @@
-// Counting the pixels of one colour, for tests that look at a painted chart.
+// For tests that look at a painted chart: its picture, and the pixels of one
+// colour in it.
 #pragma once
 
 #include <QImage>
 #include <QRect>
+#include <QWidget>
+
+inline QImage Grab(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 inline int CountPixels(const QImage& image, const QRect& area, QRgb color) {
   int count = 0;

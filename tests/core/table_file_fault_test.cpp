@@ -36,6 +36,7 @@
 #include "core/errors.h"
 #include "core/sample_curves.h"
 #include "core/series.h"
+#include "tests/core/child_process.h"
 #include "tests/core/fresh_directory.h"
 #include "tests/core/system_call_faults.h"
 
@@ -299,29 +300,6 @@ TEST_F(TableFileFaults, AWriteRefusedAsTooLargeFailsAndKeepsTheOldTable) {
 // ---------------------------------------------------------------------------
 // The same, for real, where the machine lets the test do it
 
-// Runs call in a child process and returns the text it gave back, or how
-// the child ended when it gave none.
-std::string InChild(const std::function<std::string()>& call) {
-  int channel[2];
-  if (pipe(channel) != 0) return "no pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    const std::string message = call();
-    (void)!write(channel[1], message.data(), message.size());
-    _exit(0);
-  }
-  close(channel[1]);
-  std::string message;
-  char buffer[512];
-  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(got));
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
-  return message;
-}
-
 constexpr std::string_view kRefused = "refused: ";
 
 // Runs call in a child process with a mount namespace of its own, so that
@@ -341,7 +319,7 @@ std::string WithMountsOfItsOwn(const std::function<std::string()>& call) {
   if (std::string_view(outcome).starts_with(kRefused)) GTEST_SKIP() << (outcome)
 
 std::string TableFileFaults::SaveIn(const fs::path& folder, const TChart& chart, const std::string& table,
-                   std::pair<dev_t, ino_t> before) {
+                                    std::pair<dev_t, ino_t> before) {
   const std::string file = (folder / "z.txt").string();
   const std::string error = ErrorOf([&] { SaveTable(chart, file); });
   const std::string now = fs::exists(file) ? Read(file) : "";

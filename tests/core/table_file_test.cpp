@@ -28,6 +28,7 @@
 #include "core/series.h"
 #include "core/platform.h"
 #include "core/table_file.h"
+#include "tests/core/child_process.h"
 #include "tests/core/fresh_directory.h"
 #include "tests/core/points.h"
 
@@ -149,32 +150,19 @@ TEST_F(TableFile, AnEmptyTableSavesZeroBytesThatLoadAsAnIndexError) {
   EXPECT_EQ(chart.SeriesCount(), 0);
 }
 
-// Runs call in a child process, as the user nobody unless asRoot (CI runs as
-// root, whom no permission stops), and returns the text it gave back.
-std::string InChild(const std::function<std::string()>& call, bool asRoot = false) {
-  int channel[2];
-  if (pipe(channel) != 0) return "no pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    std::string message = "could not leave root";
-    if (asRoot || getuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0)) message = call();
-    (void)!write(channel[1], message.data(), message.size());
-    _exit(0);
-  }
-  close(channel[1]);
-  std::string message;
-  char buffer[512];
-  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(got));
-  close(channel[0]);
-  waitpid(child, nullptr, 0);
-  return message;
+// call, made to run as the user nobody (CI runs as root, whom no permission
+// stops) in a child process.
+std::function<std::string()> AsNobody(std::function<std::string()> call) {
+  return [call = std::move(call)]() -> std::string {
+    if (getuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0)) return call();
+    return "could not leave root";
+  };
 }
 
 // The message of the error that call raised as the user nobody.
 template <typename Error, typename Call>
 std::string ErrorAsAnotherUser(Call call) {
-  return InChild([&] { return ErrorOf<Error>(call); });
+  return InChild(AsNobody([&] { return ErrorOf<Error>(call); }));
 }
 
 TEST_F(TableFile, PermissionsThatStopTheUser) {
@@ -268,12 +256,12 @@ std::map<std::string, std::string> Attributes(const char* path) {
 
 // Whether the user nobody may open path for reading and writing.
 std::string NobodyOpens(const char* path) {
-  return InChild([path]() -> std::string {
+  return InChild(AsNobody([path]() -> std::string {
     const int fd = open(path, O_RDWR);
     if (fd < 0) return std::strerror(errno);
     close(fd);
     return "opened";
-  });
+  }));
 }
 
 TEST_F(TableFile, AReplaceKeepsTheAclAndEveryExtendedAttribute) {
@@ -354,16 +342,15 @@ TEST_F(TableFile, WhereAReplaceCannotKeepTheFileItIsWrittenInPlace) {
       Write("z.txt", old);
       c.arrange();
       const struct stat before = StatOf("z.txt");
-      const std::string outcome = InChild(
-          [&] {
-            if (failing) {  // the file may not grow beyond the old table
-              std::signal(SIGXFSZ, SIG_IGN);
-              const struct rlimit small = {100, 100};
-              setrlimit(RLIMIT_FSIZE, &small);
-            }
-            return ErrorOf<Exception>([&] { SaveTable(curves_); });
-          },
-          !c.asNobody);
+      const std::function<std::string()> save = [&] {
+        if (failing) {  // the file may not grow beyond the old table
+          std::signal(SIGXFSZ, SIG_IGN);
+          const struct rlimit small = {100, 100};
+          setrlimit(RLIMIT_FSIZE, &small);
+        }
+        return ErrorOf<Exception>([&] { SaveTable(curves_); });
+      };
+      const std::string outcome = InChild(c.asNobody ? AsNobody(save) : save);
       EXPECT_EQ(outcome, failing ? "Stream write error" : "no error");
       const std::string& now = failing ? old : table;
       EXPECT_EQ(Read("z.txt"), now);
