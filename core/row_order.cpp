@@ -39,15 +39,15 @@ std::vector<std::uint32_t> StableOrder(std::vector<std::uint64_t> keys, WorkerPo
     std::array<Counts, 8>& c = at[task];
     for (Counts& byte : c) byte.fill(0);
     for (std::size_t i = begin; i < end; ++i) {
-      for (int b = 0; b < 8; ++b) ++c[b][(keys[i] >> (8 * b)) & 0xFF];
+      for (std::size_t b = 0; b < 8; ++b) ++c[b][(keys[i] >> (8 * b)) & 0xFF];
     }
   });
 
   std::vector<std::uint64_t> keysTo(count);
   std::vector<std::uint32_t> orderTo(count);
   bool first = true;
-  for (int b = 0; b < 8; ++b) {
-    const int shift = 8 * b;
+  for (std::size_t b = 0; b < 8; ++b) {
+    const auto shift = static_cast<int>(8 * b);
     const std::size_t byte0 = (keys[0] >> shift) & 0xFF;
     std::size_t sharing = 0;
     for (const auto& c : at) sharing += c[b][byte0];
