@@ -211,7 +211,9 @@ struct Piece {
   bool ascending = true, falling = true;
   double firstX = 0, lastX = 0;
   std::optional<FieldFailure> failure;
-  std::vector<std::size_t> points;  // of each column, from rows without a point for every column
+  // Of each column, from rows without a point for every column; empty while
+  // there is none.
+  std::vector<std::size_t> points;
   std::size_t wholeRows = 0;        // rows with a point for every column
 };
 
@@ -223,17 +225,21 @@ class TableParser {
  public:
   TableParser(char separator, const TableReading& reading)
       : separator_(separator),
-        threads_(reading.threads == 0 ? ProcessorCount() : reading.threads),
-        pieceBytes_(std::max<std::size_t>(reading.pieceBytes, 1)) {}
+        threads_(reading.pool != nullptr ? reading.pool->Threads()
+                 : reading.threads == 0  ? ProcessorCount()
+                                         : reading.threads),
+        pieceBytes_(std::max<std::size_t>(reading.pieceBytes, 1)),
+        pool_(reading.pool) {}
 
   std::size_t Threads() const noexcept { return threads_; }
   std::size_t PieceBytes() const noexcept { return pieceBytes_; }
 
   // Parses the next rows; false once the reading has stopped, at an error or
-  // the end of the text. part ends at a row start or where the text ends.
-  bool Parse(std::string_view part) {
+  // the end of the text. part ends at a row start or where the text ends,
+  // and last says it ends the text.
+  bool Parse(std::string_view part, bool last) {
     if (stopped_) return false;
-    if (!started_ && !Start(part)) return false;
+    if (!started_ && !Start(part, last)) return false;
     std::vector<Piece> pieces;
     for (std::size_t begin = 0; begin < part.size();) {
       const std::size_t end =
@@ -241,7 +247,9 @@ class TableParser {
       pieces.emplace_back().text = part.substr(begin, end - begin);
       begin = end;
     }
-    if (!pool_) pool_.emplace(static_cast<unsigned>(std::min<std::size_t>(threads_, pieces.size())));
+    if (pool_ == nullptr) {
+      pool_ = &ownPool_.emplace(static_cast<unsigned>(std::min<std::size_t>(threads_, pieces.size())));
+    }
 
     if (pool_->Threads() == 1) {
       // One after the other, the rows' room grown as they come: no piece
@@ -308,8 +316,9 @@ class TableParser {
   }
 
  private:
-  // Row 0 gives the columns: one for every space behind its first.
-  bool Start(std::string_view part) {
+  // Row 0 gives the columns: one for every space behind its first. whole:
+  // part is the whole text, so it holds no more rows than bytes.
+  bool Start(std::string_view part, bool whole) {
     started_ = true;
     const std::size_t rowEnd = std::min(part.find_first_of(std::string_view("\r\n\0", 3)), part.size());
     if (part.empty() || part[0] == '\0') {
@@ -323,9 +332,11 @@ class TableParser {
     const auto columns = static_cast<std::size_t>(std::count(behindX.begin(), behindX.end(), ' '));
     if (columns > kMaxColumns) throw EOutOfMemory("Out of memory");
     // Blocks of about a megabyte across all columns, so a wide table does
-    // not claim a block per column it cannot fill.
+    // not claim a block per column it cannot fill, and no larger than a
+    // small table's rows.
     unsigned shift = 16;
     while (shift > 0 && (std::size_t{1} << shift) * (columns + 1) > (std::size_t{1} << 17)) --shift;
+    while (whole && shift > 0 && (std::size_t{1} << (shift - 1)) >= part.size()) --shift;
     x_ = RowValues(shift);
     ys_.clear();
     ys_.reserve(columns);
@@ -348,7 +359,9 @@ class TableParser {
       outOfMemory_ = stopped_ = true;
       return false;
     }
-    for (std::size_t j = 0; j < points_.size(); ++j) points_[j] += piece.points[j] + piece.wholeRows;
+    for (std::size_t j = 0; j < points_.size(); ++j) {
+      points_[j] += (piece.points.empty() ? 0 : piece.points[j]) + piece.wholeRows;
+    }
     const bool keepsX =
         piece.rows != 0 && (!piece.failure || piece.failure->row > piece.firstRow || !piece.failure->atX);
     if (keepsX) {
@@ -407,7 +420,6 @@ class TableParser {
   // room for them as they come and counting them.
   void ParsePiece(Piece& piece, bool grow) noexcept {
     try {
-      piece.points.assign(ys_.size(), 0);
       RowCursor rows(piece.text);
       std::string_view row;
       std::size_t r = piece.firstRow;
@@ -448,6 +460,7 @@ class TableParser {
     bool everyColumn = true;
     const auto countBefore = [&](std::size_t j) {
       if (!std::exchange(everyColumn, false)) return;
+      if (piece.points.empty()) piece.points.assign(ys_.size(), 0);
       for (std::size_t k = 0; k < j; ++k) ++piece.points[k];
     };
     for (std::size_t j = 0; j < ys_.size(); ++j) {
@@ -613,7 +626,8 @@ class TableParser {
 
   char separator_;
   std::size_t threads_, pieceBytes_;
-  std::optional<WorkerPool> pool_;
+  WorkerPool* pool_;                  // the reading's own or one it was given
+  std::optional<WorkerPool> ownPool_;
   bool started_ = false, anyRow_ = false, stopped_ = false, outOfMemory_ = false;
   RowValues x_;
   std::vector<RowValues> ys_;
@@ -639,7 +653,7 @@ std::size_t CompleteRows(std::string_view text) noexcept {
 
 void ReadTable(std::string_view table, char separator, TChart& chart, const TableReading& reading) {
   TableParser parser(separator, reading);
-  parser.Parse(table);
+  parser.Parse(table, true);
   parser.Commit(chart);
 }
 
@@ -676,7 +690,7 @@ void ReadTable(const TableChunkReader& read, char separator, TChart& chart, cons
       cut = held;  // the text ends at its NUL, inside this row
       end = true;
     }
-    if (!parser.Parse(text.substr(0, cut)) || end) break;
+    if (!parser.Parse(text.substr(0, cut), end) || end) break;
     std::memmove(buffer.data(), buffer.data() + cut, held - cut);
     held -= cut;
   }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 class TChart;
+class WorkerPool;
 
 // The table's file, relative to the working directory.
 inline const std::string TableFileName = "z.txt";
@@ -29,11 +30,14 @@ inline constexpr std::size_t kMaxColumns = 1'000'000;
 // about pieceBytes, parsed on threads threads at once (0: one per processor
 // of the machine). A text read piece by piece is held windowBytes at a time,
 // 64 MB at most (0: four pieces for each thread). The result is the same for
-// every choice.
+// every choice. With pool, the reading runs on its threads instead of
+// starting its own, and threads is not looked at: a pool kept from one
+// reading to the next saves starting threads for each.
 struct TableReading {
   unsigned threads = 0;
   std::size_t pieceBytes = std::size_t{1} << 18;
   std::size_t windowBytes = 0;
+  WorkerPool* pool = nullptr;
 };
 
 // Adds one series per column of table to chart (its existing series stay),

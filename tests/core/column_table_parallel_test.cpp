@@ -14,12 +14,23 @@
 #include <vector>
 
 #include "core/number_text.h"
+#include "core/worker_pool.h"
 #include "tests/core/table_reading.h"
 
 namespace {
 
+// Threads kept from one reading to the next, as a caller may give them.
+WorkerPool& KeptPool() {
+  static WorkerPool pool(3);
+  return pool;
+}
+
 void ExpectSameAtEveryShare(const std::string& text, char separator) {
   const TableOutcome serial = ReadSerially(text, separator);
+  for (const std::size_t piece : {1, 64}) {
+    EXPECT_TRUE(ReadShared(text, separator, {.pieceBytes = piece, .pool = &KeptPool()}) == serial)
+        << "a kept pool, pieces of " << piece;
+  }
   for (const TableReading& share : Shares()) {
     SCOPED_TRACE(testing::Message() << share.threads << " threads, pieces of " << share.pieceBytes);
     EXPECT_TRUE(ReadShared(text, separator, share) == serial);
@@ -110,6 +121,7 @@ TEST(ParallelRead, LongTablesThatFailAtARandomField) {
     SCOPED_TRACE(testing::Message() << "row " << r << ", field " << f);
     const TableOutcome serial = ReadSerially(table, '.');
     ASSERT_FALSE(serial.error.empty());
+    EXPECT_TRUE(ReadShared(table, '.', {.pieceBytes = 100, .pool = &KeptPool()}) == serial) << "a kept pool";
     for (const unsigned threads : {1u, 2u, 3u, 8u}) {
       for (const std::size_t piece : {1, 100, 4096}) {
         EXPECT_TRUE(ReadShared(table, '.', {.threads = threads, .pieceBytes = piece}) == serial)
