@@ -32,12 +32,15 @@ inline constexpr std::size_t kMaxColumns = 1'000'000;
 // 64 MB at most (0: four pieces for each thread). The result is the same for
 // every choice. With pool, the reading runs on its threads instead of
 // starting its own, and threads is not looked at: a pool kept from one
-// reading to the next saves starting threads for each.
+// reading to the next saves starting threads for each. textBytes, the
+// text's size where the caller knows it (0: not known), lets the room for
+// the rows be made once.
 struct TableReading {
   unsigned threads = 0;
   std::size_t pieceBytes = std::size_t{1} << 18;
   std::size_t windowBytes = 0;
   WorkerPool* pool = nullptr;
+  std::uint64_t textBytes = 0;
 };
 
 // Adds one series per column of table to chart (its existing series stay),

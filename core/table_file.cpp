@@ -63,6 +63,7 @@ void LoadTable(TChart& chart, const std::string& file, char separator, const Tab
       const std::uint64_t pieces = piece > opened->size / 4 / threads ? opened->size : 4 * threads * piece;
       shared.windowBytes = static_cast<std::size_t>(std::max(std::min(opened->size / 4, pieces), piece));
     }
+    if (opened) shared.textBytes = opened->size;
     try {
       ReadTable(read, separator, chart, shared);
       if (unchanged()) return;
