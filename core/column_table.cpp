@@ -211,7 +211,7 @@ class RowValues {
 // over from, so each is asked for a few places ahead, and the memory
 // fetches overlap.
 void GatherRows(double* to, RowValues& from, const std::uint32_t* rows, std::size_t first, std::size_t last) noexcept {
-  constexpr std::size_t kAhead = 16;
+  constexpr std::size_t kAhead = 48;
   std::size_t place = first;
   for (; place + kAhead < last; ++place) {
 #if defined(__GNUC__)
