@@ -177,12 +177,13 @@ class RowValues {
  public:
   double& operator[](std::size_t row) noexcept { return data_[row]; }
   std::size_t Room() const noexcept { return values_.size(); }
-  // Room for rows rows, the capacity raised to at least capacity when it
-  // must grow; or std::bad_alloc.
-  void Grow(std::size_t rows, std::size_t capacity) {
+  // Room for rows rows, and up to room (at least rows) as far as the
+  // capacity goes; the capacity raised to at least capacity when it must
+  // grow. Or std::bad_alloc.
+  void Grow(std::size_t rows, std::size_t room, std::size_t capacity) {
     if (rows <= values_.size()) return;
-    if (rows > values_.capacity()) values_.reserve(std::max(rows, capacity));
-    values_.resize(rows);
+    if (rows > values_.capacity()) values_.reserve(std::max(room, capacity));
+    values_.resize(std::min(room, values_.capacity()));
     data_ = values_.data();
   }
   // Room for up to rows rows within the capacity: the pointer stays, so it
@@ -408,9 +409,16 @@ class TableParser {
       capacity = std::max(capacity, rows);
     }
     const std::size_t room = ahead ? std::min(std::max(rows, grown_ + grown_ / 2 + 1024), capacity) : rows;
-    if (!ys_.empty()) x_.Grow(room, capacity);
-    for (RowValues& column : ys_) column.Grow(room, capacity);
-    grown_ = room;
+    if (ys_.empty()) {
+      grown_ = room;
+      return;
+    }
+    x_.Grow(rows, room, capacity);
+    grown_ = x_.Room();
+    for (RowValues& column : ys_) {
+      column.Grow(rows, room, capacity);
+      grown_ = std::min(grown_, column.Room());
+    }
   }
 
   // Adds what piece read to what is kept; false when the reading stops there.
