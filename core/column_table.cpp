@@ -236,8 +236,9 @@ struct FieldFailure {
   throw EConvertError("'" + failure.text + "' is not a valid floating point value");
 }
 
-// A run of whole rows of the text, parsed by one task.
-struct Piece {
+// A run of whole rows of the text, parsed by one task; on cache lines of
+// its own, since its task writes it row by row.
+struct alignas(64) Piece {
   std::string_view text;
   std::size_t rows = 0, firstRow = 0;
   bool endsText = false;  // holds the NUL that ends the text
