@@ -54,8 +54,9 @@ void ReadTable(std::string_view table, TChart& chart);  // with DecimalSeparator
 
 // The same for a text read piece by piece: read(offset, into, room) puts up
 // to room bytes from offset on into into and returns how many, 0 at the end;
-// its errors pass through. The text is read once, from its start, on the
-// calling thread.
+// its errors pass through. The text is read once, from its start, one call
+// at a time; on more than one thread a call may come from a thread of the
+// pool, while rows read before are parsed.
 using TableChunkReader = std::function<std::size_t(std::uint64_t offset, char* into, std::size_t room)>;
 void ReadTable(const TableChunkReader& read, char separator, TChart& chart, const TableReading& reading = {});
 void ReadTable(const TableChunkReader& read, TChart& chart);  // with DecimalSeparator()
