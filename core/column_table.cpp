@@ -8,6 +8,8 @@
 #include <utility>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -163,29 +165,63 @@ std::size_t RowStartFrom(std::string_view text, std::size_t target) noexcept {
   return text.size();
 }
 
-// The values of one column, or the x of the rows, by row, in blocks that
-// never move, so the tables of many pieces fill them at once and growing
-// them copies nothing. A row without a point holds kNoPoint.
+// The values of one column, or the x of the rows, by row, in one list that
+// a series can take as its own when the rows come in order, so that no
+// second copy is made. A row without a point holds kNoPoint. The tables of
+// many pieces fill it at once through a pointer that stays where it is
+// while they do: room is made within the capacity only, or between the
+// parsing.
 constexpr double kNoPoint = std::numeric_limits<double>::quiet_NaN();  // no number reads as NaN
 
 class RowValues {
  public:
-  explicit RowValues(unsigned shift = 0) : shift_(shift) {}
-  double& operator[](std::size_t row) noexcept {
-    return blocks_[row >> shift_][row & ((std::size_t{1} << shift_) - 1)];
+  double& operator[](std::size_t row) noexcept { return data_[row]; }
+  std::size_t Room() const noexcept { return values_.size(); }
+  // Room for rows rows, and up to room (at least rows) as far as the
+  // capacity goes; the capacity raised to at least capacity when it must
+  // grow. Or std::bad_alloc.
+  void Grow(std::size_t rows, std::size_t room, std::size_t capacity) {
+    if (rows <= values_.size()) return;
+    if (rows > values_.capacity()) values_.reserve(std::max(room, capacity));
+    values_.resize(std::min(room, values_.capacity()));
+    data_ = values_.data();
   }
-  // Room for rows rows, or std::bad_alloc.
-  void Grow(std::size_t rows) {
-    while ((blocks_.size() << shift_) < rows) {
-      blocks_.push_back(std::make_unique_for_overwrite<double[]>(std::size_t{1} << shift_));
-    }
+  // Room for up to rows rows within the capacity: the pointer stays, so it
+  // may run while the rows before are filled.
+  void GrowWithin(std::size_t rows) noexcept {
+    rows = std::min(rows, values_.capacity());
+    if (rows > values_.size()) values_.resize(rows);
   }
-  void Release() noexcept { std::vector<std::unique_ptr<double[]>>().swap(blocks_); }
+  // The first rows values, as a list of their own; nothing is left.
+  std::vector<double> Take(std::size_t rows) noexcept {
+    values_.resize(std::min(rows, values_.size()));
+    data_ = nullptr;
+    return std::move(values_);
+  }
+  void Release() noexcept {
+    std::vector<double>().swap(values_);
+    data_ = nullptr;
+  }
 
  private:
-  unsigned shift_;
-  std::vector<std::unique_ptr<double[]>> blocks_;
+  std::vector<double> values_;
+  double* data_ = nullptr;
 };
+
+// to[place] = from[rows[place]] for the places [first, last): reads all
+// over from, so each is asked for a few places ahead, and the memory
+// fetches overlap.
+void GatherRows(double* to, RowValues& from, const std::uint32_t* rows, std::size_t first, std::size_t last) noexcept {
+  constexpr std::size_t kAhead = 48;
+  std::size_t place = first;
+  for (; place + kAhead < last; ++place) {
+#if defined(__GNUC__)
+    __builtin_prefetch(&from[rows[place + kAhead]]);
+#endif
+    to[place] = from[rows[place]];
+  }
+  for (; place < last; ++place) to[place] = from[rows[place]];
+}
 
 // The field where a reading stopped.
 struct FieldFailure {
@@ -200,8 +236,9 @@ struct FieldFailure {
   throw EConvertError("'" + failure.text + "' is not a valid floating point value");
 }
 
-// A run of whole rows of the text, parsed by one task.
-struct Piece {
+// A run of whole rows of the text, parsed by one task; on cache lines of
+// its own, since its task writes it row by row.
+struct alignas(64) Piece {
   std::string_view text;
   std::size_t rows = 0, firstRow = 0;
   bool endsText = false;  // holds the NUL that ends the text
@@ -211,7 +248,9 @@ struct Piece {
   bool ascending = true, falling = true;
   double firstX = 0, lastX = 0;
   std::optional<FieldFailure> failure;
-  std::vector<std::size_t> points;  // of each column, from rows without a point for every column
+  // Of each column, from rows without a point for every column; empty while
+  // there is none.
+  std::vector<std::size_t> points;
   std::size_t wholeRows = 0;        // rows with a point for every column
 };
 
@@ -223,17 +262,27 @@ class TableParser {
  public:
   TableParser(char separator, const TableReading& reading)
       : separator_(separator),
-        threads_(reading.threads == 0 ? ProcessorCount() : reading.threads),
-        pieceBytes_(std::max<std::size_t>(reading.pieceBytes, 1)) {}
+        threads_(reading.pool != nullptr ? reading.pool->Threads()
+                 : reading.threads == 0  ? ProcessorCount()
+                                         : reading.threads),
+        pieceBytes_(std::max<std::size_t>(reading.pieceBytes, 1)),
+        pool_(reading.pool),
+        textBytes_(static_cast<std::size_t>(std::min<std::uint64_t>(reading.textBytes, SIZE_MAX))) {}
 
   std::size_t Threads() const noexcept { return threads_; }
   std::size_t PieceBytes() const noexcept { return pieceBytes_; }
 
   // Parses the next rows; false once the reading has stopped, at an error or
-  // the end of the text. part ends at a row start or where the text ends.
-  bool Parse(std::string_view part) {
+  // the end of the text. part ends at a row start or where the text ends,
+  // and last says it ends the text. alongside, when given and the reading
+  // goes on, runs on a thread of the pool while the rows are parsed (the
+  // next rows are read meanwhile); it must not throw.
+  bool Parse(std::string_view part, bool last, const std::function<void()>& alongside = {}) {
     if (stopped_) return false;
     if (!started_ && !Start(part)) return false;
+    before_ = seen_;
+    part_ = part.data();
+    seen_ += part.size();
     std::vector<Piece> pieces;
     for (std::size_t begin = 0; begin < part.size();) {
       const std::size_t end =
@@ -241,7 +290,9 @@ class TableParser {
       pieces.emplace_back().text = part.substr(begin, end - begin);
       begin = end;
     }
-    if (!pool_) pool_.emplace(static_cast<unsigned>(std::min<std::size_t>(threads_, pieces.size())));
+    if (pool_ == nullptr) {
+      pool_ = &ownPool_.emplace(static_cast<unsigned>(std::min<std::size_t>(threads_, pieces.size())));
+    }
 
     if (pool_->Threads() == 1) {
       // One after the other, the rows' room grown as they come: no piece
@@ -252,6 +303,7 @@ class TableParser {
         ParsePiece(piece, true);
         if (!Keep(piece)) break;
       }
+      if (!stopped_ && alongside) alongside();
       return !stopped_;
     }
 
@@ -266,12 +318,26 @@ class TableParser {
       }
     }
     try {
-      Grow(rows);
+      Grow(rows, seen_, false);
     } catch (const std::bad_alloc&) {
       outOfMemory_ = stopped_ = true;
       return false;
     }
-    pool_->Run(pieces.size(), [this, &pieces](std::size_t i) { ParsePiece(pieces[i], false); });
+    // The task alongside first, so that it is under way from the start;
+    // then, a task a list, room for as many rows again within the lists'
+    // capacity, made while these rows are parsed.
+    const std::size_t first = alongside ? 1 : 0;
+    const std::size_t lists = last || ys_.empty() ? 0 : ys_.size() + 1;
+    const std::size_t roomAhead = rows + (rows - rows_);
+    pool_->Run(first + lists + pieces.size(), [&](std::size_t i) {
+      if (i < first) {
+        alongside();
+      } else if (i < first + lists) {
+        (i == first ? x_ : ys_[i - first - 1]).GrowWithin(roomAhead);
+      } else {
+        ParsePiece(pieces[i - first - lists], false);
+      }
+    });
     for (const Piece& piece : pieces) {
       if (!Keep(piece)) break;
     }
@@ -322,23 +388,38 @@ class TableParser {
     const std::string_view behindX = space == std::string_view::npos ? std::string_view() : first.substr(space + 1);
     const auto columns = static_cast<std::size_t>(std::count(behindX.begin(), behindX.end(), ' '));
     if (columns > kMaxColumns) throw EOutOfMemory("Out of memory");
-    // Blocks of about a megabyte across all columns, so a wide table does
-    // not claim a block per column it cannot fill.
-    unsigned shift = 16;
-    while (shift > 0 && (std::size_t{1} << shift) * (columns + 1) > (std::size_t{1} << 17)) --shift;
-    x_ = RowValues(shift);
+    x_ = RowValues();
     ys_.clear();
-    ys_.reserve(columns);
-    for (std::size_t j = 0; j < columns; ++j) ys_.emplace_back(shift);
+    ys_.resize(columns);
     points_.assign(columns, 0);
     return true;
   }
 
-  // Room for rows rows in every column.
-  void Grow(std::size_t rows) {
-    if (!ys_.empty()) x_.Grow(rows);
-    for (RowValues& column : ys_) column.Grow(rows);
-    grown_ = rows;
+  // Room for rows rows in every column, which the text's first bytes
+  // hold; ahead, somewhat more. When a list must grow, its capacity goes to
+  // the rows the whole text is likely to hold, as those rows spread over
+  // those bytes tell, a little above, once they are a fair sample (a
+  // megabyte, or the text); before, and where the text's size is not
+  // known, half again the rows.
+  void Grow(std::size_t rows, std::size_t bytes, bool ahead) {
+    if (rows <= grown_) return;
+    std::size_t capacity = rows + rows / 2 + 1024;
+    if (textBytes_ != 0 && bytes != 0 && bytes >= std::min<std::size_t>(textBytes_, std::size_t{1} << 20)) {
+      const double likely = static_cast<double>(rows) * (static_cast<double>(textBytes_) / static_cast<double>(bytes));
+      capacity = static_cast<std::size_t>(std::min(likely * 1.02 + 64, static_cast<double>(textBytes_) + 1));
+      capacity = std::max(capacity, rows);
+    }
+    const std::size_t room = ahead ? std::min(std::max(rows, grown_ + grown_ / 2 + 1024), capacity) : rows;
+    if (ys_.empty()) {
+      grown_ = room;
+      return;
+    }
+    x_.Grow(rows, room, capacity);
+    grown_ = x_.Room();
+    for (RowValues& column : ys_) {
+      column.Grow(rows, room, capacity);
+      grown_ = std::min(grown_, column.Room());
+    }
   }
 
   // Adds what piece read to what is kept; false when the reading stops there.
@@ -348,7 +429,9 @@ class TableParser {
       outOfMemory_ = stopped_ = true;
       return false;
     }
-    for (std::size_t j = 0; j < points_.size(); ++j) points_[j] += piece.points[j] + piece.wholeRows;
+    for (std::size_t j = 0; j < points_.size(); ++j) {
+      points_[j] += (piece.points.empty() ? 0 : piece.points[j]) + piece.wholeRows;
+    }
     const bool keepsX =
         piece.rows != 0 && (!piece.failure || piece.failure->row > piece.firstRow || !piece.failure->atX);
     if (keepsX) {
@@ -407,12 +490,11 @@ class TableParser {
   // room for them as they come and counting them.
   void ParsePiece(Piece& piece, bool grow) noexcept {
     try {
-      piece.points.assign(ys_.size(), 0);
       RowCursor rows(piece.text);
       std::string_view row;
       std::size_t r = piece.firstRow;
       for (; rows.Next(row); ++r) {
-        if (grow && r >= grown_) Grow(r + 1);
+        if (grow && r >= grown_) Grow(r + 1, before_ + static_cast<std::size_t>(row.data() + row.size() - part_), true);
         if (!ParseRow(row, r, piece)) {
           ++r;
           break;
@@ -448,6 +530,7 @@ class TableParser {
     bool everyColumn = true;
     const auto countBefore = [&](std::size_t j) {
       if (!std::exchange(everyColumn, false)) return;
+      if (piece.points.empty()) piece.points.assign(ys_.size(), 0);
       for (std::size_t k = 0; k < j; ++k) ++piece.points[k];
     };
     for (std::size_t j = 0; j < ys_.size(); ++j) {
@@ -520,6 +603,15 @@ class TableParser {
     const auto full = [this](std::size_t j) { return points_[j] == rows_; };
     constexpr std::size_t kStretch = 1 << 16;
     const std::size_t stretches = (rows_ + kStretch - 1) / kStretch;
+    // Rows that come in order, or in reverse, are the lists of the columns
+    // with a point in every row, turned round where they fall.
+    const bool inPlace = ordering.kind != Ordering::kPermuted;
+    const std::size_t halfStretches = (rows_ / 2 + kStretch - 1) / kStretch;
+    // Swaps the places of one stretch of the first half with their mirror.
+    const auto ReverseStretch = [this](std::vector<double>& list, std::size_t task) {
+      const std::size_t first = task * kStretch, last = std::min(rows_ / 2, first + kStretch);
+      for (std::size_t place = first; place < last; ++place) std::swap(list[place], list[rows_ - 1 - place]);
+    };
 
     // Makes the lists of columns [begin, end), then fills them from the rows
     // of each column; or, when ofX, those of the columns with holes from
@@ -528,6 +620,10 @@ class TableParser {
       pool_->Run(end - begin, [&](std::size_t task) {
         const std::size_t j = begin + task;
         if (failed[j] != 0 || points_[j] == 0 || (ofX && full(j))) return;
+        if (inPlace && full(j) && !ofX) {
+          lists[j] = ys_[j].Take(rows_);  // reversed below, by stretches, where it must be
+          return;
+        }
         try {
           lists[j].resize(points_[j]);
         } catch (const std::bad_alloc&) {
@@ -542,24 +638,45 @@ class TableParser {
           if (!std::isnan(ys_[j][r])) lists[j][at++] = from[r];
         }
       });
+      if (inPlace) {
+        if (ordering.kind == Ordering::kReversed && !ofX) {
+          pool_->Run((end - begin) * halfStretches, [&](std::size_t task) {
+            const std::size_t j = begin + task / halfStretches;
+            if (failed[j] == 0 && full(j)) ReverseStretch(lists[j], task % halfStretches);
+          });
+        }
+        return;
+      }
       pool_->Run((end - begin) * stretches, [&](std::size_t task) {
         const std::size_t j = begin + task / stretches, first = task % stretches * kStretch;
         if (failed[j] != 0 || !full(j) || ofX) return;
         RowValues& from = ys_[j];
         double* const to = lists[j].data();
         const std::size_t last = std::min(rows_, first + kStretch);
-        for (std::size_t place = first; place < last; ++place) to[place] = from[rowAt(place)];
+        GatherRows(to, from, ordering.rows.data(), first, last);
       });
     };
 
     // So many columns at once that the rows and the lists together stay
     // within a fifth above the points kept.
-    const std::size_t group = 14 * columns > 25 ? (14 * columns - 15) / 10 : 1;
+    // Permuted, a column at a time, and the rows of each column with a
+    // point in every row, once gathered, take the next such column's
+    // places: memory already in use, not fresh.
+    const std::size_t group = !inPlace ? 1 : 14 * columns > 25 ? (14 * columns - 15) / 10 : 1;
+    std::vector<double> spare;
     for (std::size_t begin = 0; begin < columns; begin += group) {
       const std::size_t end = std::min(columns, begin + group);
+      if (!inPlace && full(begin) && !spare.empty()) {
+        ys[begin] = std::move(spare);
+        ys[begin].resize(rows_);  // within its capacity
+      }
       gather(ys, begin, end, false);
       for (std::size_t j = begin; j < end; ++j) {
-        if (full(j) || failed[j] != 0) ys_[j].Release();  // a column with holes needs their marks for its x
+        if (!inPlace && full(j)) {
+          spare = ys_[j].Take(rows_);
+        } else if (full(j) || failed[j] != 0) {
+          ys_[j].Release();  // a column with holes needs their marks for its x
+        }
       }
     }
     gather(xs, 0, columns, true);  // the columns with holes
@@ -571,17 +688,27 @@ class TableParser {
     }
     if (!fulls.empty()) {
       std::vector<double> orderedX;
-      try {
-        orderedX.resize(rows_);
-      } catch (const std::bad_alloc&) {
-        for (const std::size_t j : fulls) failed[j] = 1;
-        fulls.clear();
+      if (inPlace) {
+        orderedX = x_.Take(rows_);
+        if (ordering.kind == Ordering::kReversed) {
+          pool_->Run(halfStretches, [&](std::size_t task) { ReverseStretch(orderedX, task); });
+        }
+      } else {
+        try {
+          if (spare.size() == rows_) orderedX = std::move(spare);
+          orderedX.resize(rows_);
+        } catch (const std::bad_alloc&) {
+          for (const std::size_t j : fulls) failed[j] = 1;
+          fulls.clear();
+        }
       }
       if (!fulls.empty()) {
-        pool_->Run(stretches, [&](std::size_t task) {
-          const std::size_t first = task * kStretch, last = std::min(rows_, first + kStretch);
-          for (std::size_t place = first; place < last; ++place) orderedX[place] = x_[rowAt(place)];
-        });
+        if (!inPlace) {
+          pool_->Run(stretches, [&](std::size_t task) {
+            const std::size_t first = task * kStretch, last = std::min(rows_, first + kStretch);
+            GatherRows(orderedX.data(), x_, ordering.rows.data(), first, last);
+          });
+        }
         x_.Release();
         pool_->Run(fulls.size() - 1, [&](std::size_t task) {
           try {
@@ -613,13 +740,18 @@ class TableParser {
 
   char separator_;
   std::size_t threads_, pieceBytes_;
-  std::optional<WorkerPool> pool_;
+  WorkerPool* pool_;                  // the reading's own or one it was given
+  std::optional<WorkerPool> ownPool_;
   bool started_ = false, anyRow_ = false, stopped_ = false, outOfMemory_ = false;
   RowValues x_;
   std::vector<RowValues> ys_;
   std::vector<std::size_t> points_;  // of each column
   std::size_t rows_ = 0;             // parsed and kept
-  std::size_t grown_ = 0;            // rows there is room for
+  std::size_t grown_ = 0;            // rows there is room for in every list
+  std::size_t textBytes_;            // the whole text's, 0 when not known
+  std::size_t seen_ = 0;             // bytes of the parts so far
+  std::size_t before_ = 0;           // bytes before the current part
+  const char* part_ = nullptr;       // the current part's first byte
   bool ascending_ = true, falling_ = true;  // the x of the rows kept
   double lastX_ = 0;
   std::optional<FieldFailure> failure_;
@@ -638,8 +770,10 @@ std::size_t CompleteRows(std::string_view text) noexcept {
 }  // namespace
 
 void ReadTable(std::string_view table, char separator, TChart& chart, const TableReading& reading) {
-  TableParser parser(separator, reading);
-  parser.Parse(table);
+  TableReading sized = reading;
+  if (sized.textBytes == 0) sized.textBytes = table.size();
+  TableParser parser(separator, sized);
+  parser.Parse(table, true);
   parser.Commit(chart);
 }
 
@@ -647,7 +781,9 @@ void ReadTable(std::string_view table, TChart& chart) { ReadTable(table, Decimal
 
 // The text is read once, a window at a time, each window cut after its last
 // whole row and parsed while nothing else is held of the text; a row longer
-// than the window makes it grow.
+// than the window makes it grow. On more than one thread the next window is
+// read while one is parsed, into a second buffer that starts with the rows
+// the first left uncut; each then holds half the room.
 void ReadTable(const TableChunkReader& read, char separator, TChart& chart, const TableReading& reading) {
   TableParser parser(separator, reading);
   constexpr std::size_t kMostWindow = std::size_t{1} << 26;
@@ -655,17 +791,22 @@ void ReadTable(const TableChunkReader& read, char separator, TChart& chart, cons
       reading.windowBytes != 0
           ? std::min(reading.windowBytes, kMostWindow)
           : std::min(parser.PieceBytes(), kMostWindow / 4 / parser.Threads()) * parser.Threads() * 4;
-  std::vector<char> buffer(std::max<std::size_t>(window, 16));
+  const bool ahead = parser.Threads() > 1;
+  std::vector<char> buffer(std::max<std::size_t>(ahead ? window / 2 : window, 16)), next;
   std::uint64_t offset = 0;
   std::size_t held = 0;
   bool end = false;
-  for (;;) {
-    while (!end && held < buffer.size()) {
-      const std::size_t got = read(offset, buffer.data() + held, buffer.size() - held);
-      offset += got;
-      held += got;
-      end = got == 0;
+  // Fills into from held on, up to its size or the end of the text.
+  const auto fill = [&read](std::vector<char>& into, std::size_t& filled, std::uint64_t& at, bool& ended) {
+    while (!ended && filled < into.size()) {
+      const std::size_t got = read(at, into.data() + filled, into.size() - filled);
+      at += got;
+      filled += got;
+      ended = got == 0;
     }
+  };
+  for (;;) {
+    fill(buffer, held, offset, end);
     const std::string_view text(buffer.data(), held);
     std::size_t cut = end ? held : CompleteRows(text);
     if (cut == 0 && !end) {
@@ -676,11 +817,33 @@ void ReadTable(const TableChunkReader& read, char separator, TChart& chart, cons
       cut = held;  // the text ends at its NUL, inside this row
       end = true;
     }
-    if (!parser.Parse(text.substr(0, cut)) || end) break;
-    std::memmove(buffer.data(), buffer.data() + cut, held - cut);
-    held -= cut;
+    if (!ahead || end) {
+      if (!parser.Parse(text.substr(0, cut), end) || end) break;
+      std::memmove(buffer.data(), buffer.data() + cut, held - cut);
+      held -= cut;
+      continue;
+    }
+    // The rows left uncut start the next window, read on behind them
+    // while this one is parsed. A failing read is raised only when its
+    // rows are wanted: rows before it that stop the reading come first.
+    next.resize(buffer.size());
+    std::size_t nextHeld = held - cut;
+    std::memcpy(next.data(), buffer.data() + cut, nextHeld);
+    std::exception_ptr failed;
+    const std::function<void()> readAhead = [&] {
+      try {
+        fill(next, nextHeld, offset, end);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    };
+    if (!parser.Parse(text.substr(0, cut), false, readAhead)) break;
+    if (failed) std::rethrow_exception(failed);
+    buffer.swap(next);
+    held = nextHeld;
   }
   std::vector<char>().swap(buffer);
+  std::vector<char>().swap(next);
   parser.Commit(chart);
 }
 

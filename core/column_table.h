@@ -10,6 +10,7 @@
 #include <string_view>
 
 class TChart;
+class WorkerPool;
 
 // The table's file, relative to the working directory.
 inline const std::string TableFileName = "z.txt";
@@ -29,11 +30,17 @@ inline constexpr std::size_t kMaxColumns = 1'000'000;
 // about pieceBytes, parsed on threads threads at once (0: one per processor
 // of the machine). A text read piece by piece is held windowBytes at a time,
 // 64 MB at most (0: four pieces for each thread). The result is the same for
-// every choice.
+// every choice. With pool, the reading runs on its threads instead of
+// starting its own, and threads is not looked at: a pool kept from one
+// reading to the next saves starting threads for each. textBytes, the
+// text's size where the caller knows it (0: not known), lets the room for
+// the rows be made once.
 struct TableReading {
   unsigned threads = 0;
   std::size_t pieceBytes = std::size_t{1} << 18;
   std::size_t windowBytes = 0;
+  WorkerPool* pool = nullptr;
+  std::uint64_t textBytes = 0;
 };
 
 // Adds one series per column of table to chart (its existing series stay),
@@ -47,8 +54,9 @@ void ReadTable(std::string_view table, TChart& chart);  // with DecimalSeparator
 
 // The same for a text read piece by piece: read(offset, into, room) puts up
 // to room bytes from offset on into into and returns how many, 0 at the end;
-// its errors pass through. The text is read once, from its start, on the
-// calling thread.
+// its errors pass through. The text is read once, from its start, one call
+// at a time; on more than one thread a call may come from a thread of the
+// pool, while rows read before are parsed.
 using TableChunkReader = std::function<std::size_t(std::uint64_t offset, char* into, std::size_t room)>;
 void ReadTable(const TableChunkReader& read, char separator, TChart& chart, const TableReading& reading = {});
 void ReadTable(const TableChunkReader& read, TChart& chart);  // with DecimalSeparator()

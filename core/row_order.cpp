@@ -1,7 +1,6 @@
 #include "core/row_order.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <numeric>
@@ -16,61 +15,59 @@ std::uint64_t AscendingKey(double x) noexcept {
   return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
-// Least significant byte first, each pass stable, so the last pass leaves
-// equal keys in index order. A byte all keys share takes no pass; the
-// integers and short decimals of a table leave many such bytes. Each task
-// takes one stretch of the keys: it counts the bytes in it, and then puts
-// its keys behind those of the same byte from the stretches before it, so
-// the pass stays stable. The first count, of every byte at once, tells which
-// bytes vary; a pass after the first counts its byte again, as the keys of
-// each stretch are others then (but for a single stretch).
+// Least significant digit first, each pass stable, so the last pass leaves
+// equal keys in index order. Only the bits in which some keys differ take
+// passes, in as few digits of at most 11 bits as cover them: the integers
+// and short decimals of a table share most bits. Each task takes one
+// stretch of the keys: it counts the digits in it, and then puts its keys
+// behind those of the same digit from the stretches before it, so the pass
+// stays stable.
 std::vector<std::uint32_t> StableOrder(std::vector<std::uint64_t> keys, WorkerPool& pool) {
   const std::size_t count = keys.size();
   std::vector<std::uint32_t> order(count);
   std::iota(order.begin(), order.end(), std::uint32_t{0});
   if (count < 2) return order;
 
-  using Counts = std::array<std::size_t, 256>;
   const std::size_t tasks = std::min<std::size_t>(pool.Threads() * 4, (count + 4095) / 4096);
   const auto stretch = [&](std::size_t task) { return std::pair(count * task / tasks, count * (task + 1) / tasks); };
-  std::vector<std::array<Counts, 8>> at(tasks);  // of each stretch, each byte's keys
+  std::vector<std::uint64_t> differ(tasks);  // of each stretch, the bits where a key differs from the first
   pool.Run(tasks, [&](std::size_t task) {
     const auto [begin, end] = stretch(task);
-    std::array<Counts, 8>& c = at[task];
-    for (Counts& byte : c) byte.fill(0);
-    for (std::size_t i = begin; i < end; ++i) {
-      for (int b = 0; b < 8; ++b) ++c[b][(keys[i] >> (8 * b)) & 0xFF];
-    }
+    std::uint64_t bits = 0;
+    for (std::size_t i = begin; i < end; ++i) bits |= keys[i] ^ keys[0];
+    differ[task] = bits;
   });
+  std::uint64_t bits = 0;
+  for (const std::uint64_t d : differ) bits |= d;
+  if (bits == 0) return order;
+  const int low = std::countr_zero(bits), width = 64 - std::countl_zero(bits) - low;
+  constexpr int kMostDigit = 8;
+  const int passes = (width + kMostDigit - 1) / kMostDigit;
+  const int digit = (width + passes - 1) / passes;
+  const std::size_t digits = std::size_t{1} << digit;
+  const std::uint64_t mask = digits - 1;
 
+  std::vector<std::vector<std::size_t>> at(tasks, std::vector<std::size_t>(digits));  // of each stretch
   std::vector<std::uint64_t> keysTo(count);
   std::vector<std::uint32_t> orderTo(count);
-  bool first = true;
-  for (int b = 0; b < 8; ++b) {
-    const int shift = 8 * b;
-    const std::size_t byte0 = (keys[0] >> shift) & 0xFF;
-    std::size_t sharing = 0;
-    for (const auto& c : at) sharing += c[b][byte0];
-    if (sharing == count) continue;
-    if (!first && tasks > 1) {
-      pool.Run(tasks, [&](std::size_t task) {
-        const auto [begin, end] = stretch(task);
-        Counts& c = at[task][b];
-        c.fill(0);
-        for (std::size_t i = begin; i < end; ++i) ++c[(keys[i] >> shift) & 0xFF];
-      });
-    }
-    first = false;
-    // Byte by byte, then stretch by stretch: where each task's keys of each byte go.
+  for (int pass = 0; pass < passes; ++pass) {
+    const int shift = low + pass * digit;
+    pool.Run(tasks, [&](std::size_t task) {
+      const auto [begin, end] = stretch(task);
+      std::vector<std::size_t>& c = at[task];
+      std::fill(c.begin(), c.end(), std::size_t{0});
+      for (std::size_t i = begin; i < end; ++i) ++c[(keys[i] >> shift) & mask];
+    });
+    // Digit by digit, then stretch by stretch: where each task's keys of each digit go.
     std::size_t sum = 0;
-    for (std::size_t byte = 0; byte < 256; ++byte) {
-      for (auto& c : at) sum += std::exchange(c[b][byte], sum);
+    for (std::size_t d = 0; d < digits; ++d) {
+      for (auto& c : at) sum += std::exchange(c[d], sum);
     }
     pool.Run(tasks, [&](std::size_t task) {
       const auto [begin, end] = stretch(task);
-      Counts& c = at[task][b];
+      std::size_t* const c = at[task].data();
       for (std::size_t i = begin; i < end; ++i) {
-        const std::size_t to = c[(keys[i] >> shift) & 0xFF]++;
+        const std::size_t to = c[(keys[i] >> shift) & mask]++;
         keysTo[to] = keys[i];
         orderTo[to] = order[i];
       }

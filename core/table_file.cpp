@@ -56,11 +56,14 @@ void LoadTable(TChart& chart, const std::string& file, char separator, const Tab
     // caches, and a quarter of the file at most, so that the window adds
     // little to the room of the points it gives; a piece at least.
     if (reading.windowBytes == 0 && opened) {
-      const std::uint64_t threads = reading.threads == 0 ? ProcessorCount() : reading.threads;
+      const std::uint64_t threads = reading.pool != nullptr ? reading.pool->Threads()
+                                    : reading.threads == 0  ? ProcessorCount()
+                                                            : reading.threads;
       const std::uint64_t piece = std::min<std::uint64_t>(reading.pieceBytes, opened->size);
       const std::uint64_t pieces = piece > opened->size / 4 / threads ? opened->size : 4 * threads * piece;
       shared.windowBytes = static_cast<std::size_t>(std::max(std::min(opened->size / 4, pieces), piece));
     }
+    if (opened) shared.textBytes = opened->size;
     try {
       ReadTable(read, separator, chart, shared);
       if (unchanged()) return;

@@ -1,10 +1,18 @@
 #include "core/worker_pool.h"
 
+#include <chrono>
 #include <cstdint>
 #ifdef __linux__
 #include <sched.h>
 #endif
 #include <utility>
+
+namespace {
+
+// How long a thread looks out for work before it sleeps.
+constexpr std::chrono::microseconds kSpin{100};
+
+}  // namespace
 
 WorkerPool::WorkerPool(unsigned threads) {
   workers_.reserve(threads > 1 ? threads - 1 : 0);
@@ -30,6 +38,10 @@ WorkerPool::~WorkerPool() {
 
 void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& task) {
   if (count == 0) return;
+  if (count == 1) {
+    task(0);  // no thread to wake for it
+    return;
+  }
   {
     std::lock_guard lock(mutex_);
     task_ = &task;
@@ -42,7 +54,15 @@ void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& 
   wake_.notify_all();
   TakeTasks();
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [this] { return finished_ == count_ && running_ == 0; });
+  const auto ended = [this] { return finished_ == count_ && running_ == 0; };
+  // The last tasks are often a moment from their end: waiting that out
+  // costs less than going to sleep and being woken.
+  for (const auto until = std::chrono::steady_clock::now() + kSpin; !ended() && std::chrono::steady_clock::now() < until;) {
+    lock.unlock();
+    std::this_thread::yield();
+    lock.lock();
+  }
+  done_.wait(lock, ended);
   task_ = nullptr;
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
 }
@@ -71,6 +91,13 @@ void WorkerPool::TakeTasks() {
 void WorkerPool::Work() {
   std::uint64_t seen = 0;
   for (;;) {
+    // A reading runs its batches close behind each other: a worker that
+    // looks out for the next a moment before it sleeps is there at once,
+    // not a wake-up later.
+    for (const auto until = std::chrono::steady_clock::now() + kSpin;
+         batch_.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < until;) {
+      std::this_thread::yield();
+    }
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stopping_ || (batch_ != seen && task_ != nullptr); });

@@ -2,6 +2,7 @@
 // calling thread among them: the load parses the pieces of its table on them.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,7 @@ class WorkerPool {
   std::condition_variable wake_, done_;
   const std::function<void(std::size_t)>* task_ = nullptr;
   std::size_t count_ = 0, next_ = 0, running_ = 0, finished_ = 0;
-  std::uint64_t batch_ = 0;
+  std::atomic<std::uint64_t> batch_{0};  // changed under the lock; read outside it while spinning
   bool stopping_ = false;
   std::exception_ptr error_;
   std::vector<std::thread> workers_;

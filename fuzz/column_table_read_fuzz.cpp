@@ -23,6 +23,7 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/series.h"
+#include "core/worker_pool.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
@@ -180,6 +181,13 @@ bool SameOutcome(const Outcome& a, const Outcome& b) {
   return true;
 }
 
+// Pools of 2 and 3 threads kept for every input: starting threads for each
+// reading would cost more than the reading of a small table.
+WorkerPool& KeptPool(unsigned threads) {
+  static WorkerPool two(2), three(3);
+  return threads == 2 ? two : three;
+}
+
 void CheckUnder(std::string_view text, char separator) {
   SetDecimalSeparator(separator);
   TChart chart;
@@ -196,7 +204,8 @@ void CheckUnder(std::string_view text, char separator) {
   for (const unsigned threads : {2u, 3u}) {
     for (const std::size_t piece : {std::size_t{1}, text.size() / 3 + 1, text.size() / 2 + 1}) {
       TChart shared;
-      FUZZ_CHECK(SameOutcome(ReadShared(text, separator, {.threads = threads, .pieceBytes = piece}, shared), read));
+      const TableReading reading{.threads = threads, .pieceBytes = piece, .pool = &KeptPool(threads)};
+      FUZZ_CHECK(SameOutcome(ReadShared(text, separator, reading, shared), read));
     }
   }
 

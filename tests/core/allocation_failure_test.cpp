@@ -260,67 +260,84 @@ SeriesState FromRows(const ColumnPoints& column, int rows, TColor color) {
 // serially and shared among threads in pieces of a few rows: the series made
 // before the failure stay, each holding the points of the rows
 // read before it (with the failing row's point where it had been taken),
-// or none when its own hand-over found no memory; never a torn series.
+// or none when its own hand-over found no memory; never a torn series. The
+// tables: columns with holes in no order, and columns with a point in every
+// row, ascending, falling and in no order (which the series take whole).
 TEST(AllocationFailure, ALoadKeepsWhatItReadAndEverySeriesWhole) {
-  const std::string table = "0 1 2 \r\n3 # 4 \r\n1 5 # \r\n-1 6 7 \r\n2 # # \r\n1 8 9 \r\n";
-  const int rowCount = 6;
-  const std::vector<ColumnPoints> columns = {
-      {{{0, 1}, {1, 5}, {-1, 6}, {1, 8}}, {0, 2, 3, 5}},
-      {{{0, 2}, {3, 4}, {-1, 7}, {1, 9}}, {0, 1, 3, 5}},
+  struct Case {
+    std::string table;
+    int rowCount;
+    std::vector<ColumnPoints> columns;
   };
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("twinplot-allocation-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".txt");
-  {
-    std::FILE* out = std::fopen(file.string().c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    ASSERT_EQ(std::fwrite(table.data(), 1, table.size(), out), table.size());
-    std::fclose(out);
-  }
-
-  const std::string path = file.string();
-  TChart full;
-  LoadTable(full, path);
-  ASSERT_EQ(full.SeriesCount(), 2);
-  const ChartState whole = StateOf(full);
-  for (std::size_t j = 0; j < columns.size(); ++j) ASSERT_TRUE(FromRows(columns[j], rowCount, whole[j].color) == whole[j]);
-
-  const TableReading readings[] = {{.threads = 1, .pieceBytes = SIZE_MAX}, {.threads = 3, .pieceBytes = 8}};
-  for (const TableReading& reading : readings) {
-    int failures = 0;
-    for (const bool forGood : {false, true}) {
-      for (long long k = 1;; ++k) {
-        SCOPED_TRACE(testing::Message() << reading.threads << " threads; allocation " << k
-                                        << (forGood ? " and every later one" : " alone"));
-        TChart chart;
-        chart.AddSeries(std::make_unique<TLineSeries>()).AddXY(1, 1);  // destroyed by the load
-        const Outcome run = RunFailingAt(k, forGood, [&] { LoadTable(chart, path, '.', OpenTableFile, reading); });
-        ExpectWhole(chart);
-        const ChartState state = StateOf(chart);
-        if (!run.threw) {
-          EXPECT_TRUE(state == whole);
-        }
-        if (!run.failedOne) break;
-        ++failures;
-        ASSERT_LE(state.size(), columns.size());
-        // Some row r is where the reading stopped: every series holds the
-        // rows before r, or before r + 1, or nothing.
-        bool explained = false;
-        for (int r = 0; r <= rowCount && !explained; ++r) {
-          explained = true;
-          for (std::size_t j = 0; j < state.size(); ++j) {
-            const TColor color = whole[j].color;
-            const bool fits = state[j] == SeriesState{color, {}, {}} || state[j] == FromRows(columns[j], r, color) ||
-                              state[j] == FromRows(columns[j], r + 1, color);
-            explained = explained && fits;
-          }
-        }
-        EXPECT_TRUE(explained);
-        ASSERT_LT(k, 100000);
-      }
+  const Case cases[] = {
+      {"0 1 2 \r\n3 # 4 \r\n1 5 # \r\n-1 6 7 \r\n2 # # \r\n1 8 9 \r\n",
+       6,
+       {{{{0, 1}, {1, 5}, {-1, 6}, {1, 8}}, {0, 2, 3, 5}}, {{{0, 2}, {3, 4}, {-1, 7}, {1, 9}}, {0, 1, 3, 5}}}},
+      {"0 1 2 \r\n1 3 4 \r\n2 5 6 \r\n", 3, {{{{0, 1}, {1, 3}, {2, 5}}, {0, 1, 2}}, {{{0, 2}, {1, 4}, {2, 6}}, {0, 1, 2}}}},
+      {"2 1 2 \r\n1 3 4 \r\n0 5 6 \r\n", 3, {{{{2, 1}, {1, 3}, {0, 5}}, {0, 1, 2}}, {{{2, 2}, {1, 4}, {0, 6}}, {0, 1, 2}}}},
+      {"1 1 2 \r\n2 3 4 \r\n0 5 6 \r\n1 7 8 \r\n",
+       4,
+       {{{{1, 1}, {2, 3}, {0, 5}, {1, 7}}, {0, 1, 2, 3}}, {{{1, 2}, {2, 4}, {0, 6}, {1, 8}}, {0, 1, 2, 3}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const std::string& table = c.table;
+    const int rowCount = c.rowCount;
+    const std::vector<ColumnPoints>& columns = c.columns;
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("twinplot-allocation-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".txt");
+    {
+      std::FILE* out = std::fopen(file.string().c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      ASSERT_EQ(std::fwrite(table.data(), 1, table.size(), out), table.size());
+      std::fclose(out);
     }
-    EXPECT_GT(failures, 10);
+
+    const std::string path = file.string();
+    TChart full;
+    LoadTable(full, path);
+    ASSERT_EQ(full.SeriesCount(), 2);
+    const ChartState whole = StateOf(full);
+    for (std::size_t j = 0; j < columns.size(); ++j) ASSERT_TRUE(FromRows(columns[j], rowCount, whole[j].color) == whole[j]);
+
+    const TableReading readings[] = {{.threads = 1, .pieceBytes = SIZE_MAX}, {.threads = 3, .pieceBytes = 8}};
+    for (const TableReading& reading : readings) {
+      int failures = 0;
+      for (const bool forGood : {false, true}) {
+        for (long long k = 1;; ++k) {
+          SCOPED_TRACE(testing::Message() << reading.threads << " threads; allocation " << k
+                                          << (forGood ? " and every later one" : " alone"));
+          TChart chart;
+          chart.AddSeries(std::make_unique<TLineSeries>()).AddXY(1, 1);  // destroyed by the load
+          const Outcome run = RunFailingAt(k, forGood, [&] { LoadTable(chart, path, '.', OpenTableFile, reading); });
+          ExpectWhole(chart);
+          const ChartState state = StateOf(chart);
+          if (!run.threw) {
+            EXPECT_TRUE(state == whole);
+          }
+          if (!run.failedOne) break;
+          ++failures;
+          ASSERT_LE(state.size(), columns.size());
+          // Some row r is where the reading stopped: every series holds the
+          // rows before r, or before r + 1, or nothing.
+          bool explained = false;
+          for (int r = 0; r <= rowCount && !explained; ++r) {
+            explained = true;
+            for (std::size_t j = 0; j < state.size(); ++j) {
+              const TColor color = whole[j].color;
+              const bool fits = state[j] == SeriesState{color, {}, {}} || state[j] == FromRows(columns[j], r, color) ||
+                                state[j] == FromRows(columns[j], r + 1, color);
+              explained = explained && fits;
+            }
+          }
+          EXPECT_TRUE(explained);
+          ASSERT_LT(k, 100000);
+        }
+      }
+      EXPECT_GT(failures, 10);
+    }
+    std::filesystem::remove(file);
   }
-  std::filesystem::remove(file);
 }
 
 }  // namespace

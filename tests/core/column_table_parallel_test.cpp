@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,12 +15,23 @@
 #include <vector>
 
 #include "core/number_text.h"
+#include "core/worker_pool.h"
 #include "tests/core/table_reading.h"
 
 namespace {
 
+// Threads kept from one reading to the next, as a caller may give them.
+WorkerPool& KeptPool() {
+  static WorkerPool pool(3);
+  return pool;
+}
+
 void ExpectSameAtEveryShare(const std::string& text, char separator) {
   const TableOutcome serial = ReadSerially(text, separator);
+  for (const std::size_t piece : {1, 64}) {
+    EXPECT_TRUE(ReadShared(text, separator, {.pieceBytes = piece, .pool = &KeptPool()}) == serial)
+        << "a kept pool, pieces of " << piece;
+  }
   for (const TableReading& share : Shares()) {
     SCOPED_TRACE(testing::Message() << share.threads << " threads, pieces of " << share.pieceBytes);
     EXPECT_TRUE(ReadShared(text, separator, share) == serial);
@@ -58,6 +70,9 @@ TEST(ParallelRead, APieceBoundaryOnEveryByte) {
       "0 1 2 \r\r\n-1 2 3 \r"s,
       "9 1 \r\n7 2 \r\n3 # \r\n-1 4 \r\n"s,
       "3 1 \r\n3 2 \r\n0 3 \r\n-0 4 \r\n-2 5 \r\n"s,
+      "9 1 2 \r\n7 2 3 \r\n3 4 5 \r\n-0 4 6 \r\n-1 7 8 \r\n"s,
+      "2 1 2 \r\n1 3 4 \r\n0 5 6 \r\n-0 7 8 \r\n9 9 9 \r\n"s,
+      "0 1 2 \r\n1 3 4 \r\n1 5 6 \r\n2 7 x \r\n"s,
   };
   for (const std::string& table : tables) {
     SCOPED_TRACE(testing::PrintToString(table));
@@ -74,15 +89,15 @@ TEST(ParallelRead, APieceBoundaryOnEveryByte) {
 }
 
 // Rows of x with repeats, 0 and -0 among them, and columns with "#" here and
-// there, in the order random gives.
-std::string RandomRows(std::mt19937& random, int rows, int columns) {
+// there (or, without holes, none), in the order random gives.
+std::string RandomRows(std::mt19937& random, int rows, int columns, bool holes = true) {
   const double xs[] = {0.0, -0.0, 1.0, -1.0, 2.5, 1e-300, -1e300, 7.0, 7.0, 3.25};
   std::uniform_int_distribution<int> pick(0, std::size(xs) - 1), value(-5000, 5000), hash(0, 9);
   std::string table;
   for (int r = 0; r < rows; ++r) {
     const double x = hash(random) < 3 ? xs[pick(random)] : value(random) / 8.0;
     table += NumberToText(x) + " ";
-    for (int j = 0; j < columns; ++j) table += hash(random) == 0 ? "# " : std::to_string(value(random)) + " ";
+    for (int j = 0; j < columns; ++j) table += holes && hash(random) == 0 ? "# " : std::to_string(value(random)) + " ";
     table += "\r\n";
   }
   return table;
@@ -91,6 +106,39 @@ std::string RandomRows(std::mt19937& random, int rows, int columns) {
 TEST(ParallelRead, RowsInRandomOrder) {
   std::mt19937 random(18);
   for (int t = 0; t < 6; ++t) ExpectSameAtEveryShare(RandomRows(random, 300 + 50 * t, 1 + t % 3), '.');
+  // Every column with a point in every row, some with holes beside them.
+  for (int t = 0; t < 4; ++t) ExpectSameAtEveryShare(RandomRows(random, 400, 1 + t, false), '.');
+  ExpectSameAtEveryShare(RandomRows(random, 300, 2, false) + "5 # 1 \r\n" + RandomRows(random, 300, 2, false), '.');
+}
+
+// The room for the rows is judged from the first megabyte: rows that grow
+// shorter after it overrun that room, rows that grow longer leave it half
+// used; the points are those of the rows all the same, in order or not.
+TEST(ParallelRead, RowsWhoseLengthChangesAfterTheFirstMegabyte) {
+  const std::string longY = " 123456.789012345 -98765.4321098765 \r\n";
+  for (const bool shorter : {true, false}) {
+    for (const bool falling : {false, true}) {
+      std::string table;
+      const int rows = 60'000;
+      for (int r = 0; r < rows; ++r) {
+        const bool longRow = (table.size() < (1 << 20)) == shorter;
+        table += std::to_string(falling ? rows - r : r) + (longRow ? longY : " 1 2 \r\n");
+      }
+      SCOPED_TRACE(testing::Message() << (shorter ? "shorter" : "longer") << (falling ? ", falling" : ""));
+      const TableOutcome serial = ReadSerially(table, '.');
+      ASSERT_EQ(serial.xs.size(), 2u);
+      ASSERT_EQ(serial.xs[0].size(), static_cast<std::size_t>(rows));
+      for (int i = 0; i < rows; ++i) {
+        ASSERT_EQ(serial.xs[0][static_cast<std::size_t>(i)], std::bit_cast<std::uint64_t>(double(falling ? i + 1 : i)));
+      }
+      for (const unsigned threads : {1u, 3u}) {
+        EXPECT_TRUE(ReadShared(table, '.', {.threads = threads, .pieceBytes = 4096}) == serial) << threads;
+        EXPECT_TRUE(ReadShared(table, '.', {.threads = threads, .pieceBytes = 4096, .textBytes = table.size()}, 999) ==
+                    serial)
+            << threads << ", read in 999 bytes";
+      }
+    }
+  }
 }
 
 TEST(ParallelRead, LongTablesThatFailAtARandomField) {
@@ -110,6 +158,7 @@ TEST(ParallelRead, LongTablesThatFailAtARandomField) {
     SCOPED_TRACE(testing::Message() << "row " << r << ", field " << f);
     const TableOutcome serial = ReadSerially(table, '.');
     ASSERT_FALSE(serial.error.empty());
+    EXPECT_TRUE(ReadShared(table, '.', {.pieceBytes = 100, .pool = &KeptPool()}) == serial) << "a kept pool";
     for (const unsigned threads : {1u, 2u, 3u, 8u}) {
       for (const std::size_t piece : {1, 100, 4096}) {
         EXPECT_TRUE(ReadShared(table, '.', {.threads = threads, .pieceBytes = piece}) == serial)
