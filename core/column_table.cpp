@@ -69,71 +69,98 @@ void ReadTable(std::string_view table, char separator, TChart& chart, const Tabl
 
 void ReadTable(std::string_view table, TChart& chart) { ReadTable(table, DecimalSeparator(), chart); }
 
-// The text is read once, a window at a time, each window cut after its last
-// whole row and parsed while nothing else is held of the text; a row longer
-// than the window makes it grow. On more than one thread the next window is
-// read while one is parsed, into a second buffer that starts with the rows
-// the first left uncut; each then holds half the room.
-void ReadTable(const TableChunkReader& read, char separator, TChart& chart, const TableReading& reading) {
-  TableParser parser(separator, reading);
+namespace {
+
+// Fills into from filled on, up to its size or the end of the text.
+void Fill(const TableChunkReader& read, std::vector<char>& into, std::size_t& filled, std::uint64_t& at, bool& ended) {
+  while (!ended && filled < into.size()) {
+    const std::size_t got = read(at, into.data() + filled, into.size() - filled);
+    at += got;
+    filled += got;
+    ended = got == 0;
+  }
+}
+
+// The bytes a window holds: as asked, or four pieces for each thread; 64 MB
+// at most.
+std::size_t WindowBytes(const TableParser& parser, const TableReading& reading) noexcept {
   constexpr std::size_t kMostWindow = std::size_t{1} << 26;
-  const std::size_t window =
-      reading.windowBytes != 0
-          ? std::min(reading.windowBytes, kMostWindow)
-          : std::min(parser.PieceBytes(), kMostWindow / 4 / parser.Threads()) * parser.Threads() * 4;
-  const bool ahead = parser.Threads() > 1;
-  std::vector<char> buffer(std::max<std::size_t>(ahead ? window / 2 : window, 16)), next;
-  std::uint64_t offset = 0;
-  std::size_t held = 0;
-  bool end = false;
-  // Fills into from held on, up to its size or the end of the text.
-  const auto fill = [&read](std::vector<char>& into, std::size_t& filled, std::uint64_t& at, bool& ended) {
-    while (!ended && filled < into.size()) {
-      const std::size_t got = read(at, into.data() + filled, into.size() - filled);
-      at += got;
-      filled += got;
-      ended = got == 0;
+  return reading.windowBytes != 0
+             ? std::min(reading.windowBytes, kMostWindow)
+             : std::min(parser.PieceBytes(), kMostWindow / 4 / parser.Threads()) * parser.Threads() * 4;
+}
+
+// The text as it is read: the window held, and the next one read ahead.
+struct TextWindows {
+  TextWindows(const TableChunkReader& reader, std::size_t bytes) : read(reader), buffer(bytes) {}
+
+  const TableChunkReader& read;
+  std::vector<char> buffer, next;
+  std::uint64_t offset = 0;  // of the text read so far
+  std::size_t held = 0;      // bytes of buffer that hold text
+  bool end = false;          // the text is read to its end
+};
+
+// The rows left uncut start the next window, read on behind them while this
+// one is parsed. A failing read is raised only when its rows are wanted:
+// rows before it that stop the reading come first. False once the reading
+// has stopped.
+bool ParseReadingAhead(TableParser& parser, TextWindows& text, std::size_t cut) {
+  text.next.resize(text.buffer.size());
+  std::size_t nextHeld = text.held - cut;
+  std::memcpy(text.next.data(), text.buffer.data() + cut, nextHeld);
+  std::exception_ptr failed;
+  const std::function<void()> readAhead = [&] {
+    try {
+      Fill(text.read, text.next, nextHeld, text.offset, text.end);
+    } catch (...) {
+      failed = std::current_exception();
     }
   };
-  for (;;) {
-    fill(buffer, held, offset, end);
-    const std::string_view text(buffer.data(), held);
-    std::size_t cut = end ? held : CompleteRows(text);
-    if (cut == 0 && !end) {
-      if (text.find('\0') == std::string_view::npos) {
-        buffer.resize(buffer.size() * 2);
-        continue;
-      }
-      cut = held;  // the text ends at its NUL, inside this row
-      end = true;
+  if (!parser.Parse(std::string_view(text.buffer.data(), cut), false, readAhead)) return false;
+  if (failed) std::rethrow_exception(failed);
+  text.buffer.swap(text.next);
+  text.held = nextHeld;
+  return true;
+}
+
+// Reads the next window, cuts it after its last whole row and parses that;
+// a row longer than the window makes it grow. False once the reading has
+// stopped.
+bool ParseNextWindow(TableParser& parser, TextWindows& text, bool ahead) {
+  Fill(text.read, text.buffer, text.held, text.offset, text.end);
+  const std::string_view held(text.buffer.data(), text.held);
+  std::size_t cut = text.end ? text.held : CompleteRows(held);
+  if (cut == 0 && !text.end) {
+    if (held.find('\0') == std::string_view::npos) {
+      text.buffer.resize(text.buffer.size() * 2);
+      return true;
     }
-    if (!ahead || end) {
-      if (!parser.Parse(text.substr(0, cut), end) || end) break;
-      std::memmove(buffer.data(), buffer.data() + cut, held - cut);
-      held -= cut;
-      continue;
-    }
-    // The rows left uncut start the next window, read on behind them
-    // while this one is parsed. A failing read is raised only when its
-    // rows are wanted: rows before it that stop the reading come first.
-    next.resize(buffer.size());
-    std::size_t nextHeld = held - cut;
-    std::memcpy(next.data(), buffer.data() + cut, nextHeld);
-    std::exception_ptr failed;
-    const std::function<void()> readAhead = [&] {
-      try {
-        fill(next, nextHeld, offset, end);
-      } catch (...) {
-        failed = std::current_exception();
-      }
-    };
-    if (!parser.Parse(text.substr(0, cut), false, readAhead)) break;
-    if (failed) std::rethrow_exception(failed);
-    buffer.swap(next);
-    held = nextHeld;
+    cut = text.held;  // the text ends at its NUL, inside this row
+    text.end = true;
   }
-  std::vector<char>().swap(buffer);
-  std::vector<char>().swap(next);
+  if (ahead && !text.end) return ParseReadingAhead(parser, text, cut);
+  if (!parser.Parse(held.substr(0, cut), text.end) || text.end) return false;
+  std::memmove(text.buffer.data(), text.buffer.data() + cut, text.held - cut);
+  text.held -= cut;
+  return true;
+}
+
+}  // namespace
+
+// The text is read once, a window at a time, each window parsed while
+// nothing else is held of the text. On more than one thread the next window
+// is read while one is parsed, into a second buffer that starts with the
+// rows the first left uncut; each then holds half the room.
+void ReadTable(const TableChunkReader& read, char separator, TChart& chart, const TableReading& reading) {
+  TableParser parser(separator, reading);
+  const std::size_t window = WindowBytes(parser, reading);
+  const bool ahead = parser.Threads() > 1;
+  TextWindows text(read, std::max<std::size_t>(ahead ? window / 2 : window, 16));
+  while (ParseNextWindow(parser, text, ahead)) {
+  }
+  std::vector<char>().swap(text.buffer);
+  std::vector<char>().swap(text.next);
   parser.Commit(chart);
 }
 
