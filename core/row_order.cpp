@@ -6,6 +6,7 @@
 #include <numeric>
 #include <utility>
 
+#include "core/row_values.h"
 #include "core/worker_pool.h"
 
 std::uint64_t AscendingKey(double x) noexcept {
@@ -76,4 +77,21 @@ std::vector<std::uint32_t> StableOrder(std::vector<std::uint64_t> keys, WorkerPo
     order.swap(orderTo);
   }
   return order;
+}
+
+RowOrdering OrderRows(bool ascending, bool falling, RowValues& x, std::size_t rows, WorkerPool& pool) {
+  if (ascending) return {};
+  // Falling x, none equal to the next, come in reverse; equal x would
+  // have to keep their row order, which the sort sees to.
+  if (falling) return RowOrdering{.kind = RowOrdering::kReversed, .rows = {}};
+  if (rows > UINT32_MAX) return RowOrdering{.kind = RowOrdering::kArrival, .rows = {}};
+  RowOrdering ordering{.kind = RowOrdering::kPermuted, .rows = {}};
+  std::vector<std::uint64_t> keys(rows);
+  constexpr std::size_t kStretch = 1 << 16;
+  pool.Run((rows + kStretch - 1) / kStretch, [&](std::size_t task) {
+    const std::size_t first = task * kStretch, last = std::min(rows, first + kStretch);
+    for (std::size_t r = first; r < last; ++r) keys[r] = AscendingKey(x[r]);
+  });
+  ordering.rows = StableOrder(std::move(keys), pool);
+  return ordering;
 }

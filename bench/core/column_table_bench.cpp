@@ -21,6 +21,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -259,24 +260,32 @@ BENCHMARK(BM_LoadTable_StopsAtRowOne)->Unit(benchmark::kMillisecond);
 void BM_LoadTable_200MB(benchmark::State& state) { Load(state, MadeFile("large", LargeTable)); }
 BENCHMARK(BM_LoadTable_200MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The bare parse both baselines time: the table cut at its CR LF and its
+// spaces, every field read with std::from_chars into one list, its room
+// made for rows rows at the start.
+std::vector<double> SplitAndParse(std::string_view table, std::size_t rows) {
+  std::vector<double> values;
+  values.reserve(rows * (kColumns + 1));
+  const char* p = table.data();
+  const char* const end = p + table.size();
+  while (p < end) {
+    const char* const rowEnd = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+    while (p < rowEnd) {
+      const char* const space = static_cast<const char*>(std::memchr(p, ' ', static_cast<std::size_t>(rowEnd - p)));
+      double v;
+      std::from_chars(p, space, v);
+      values.push_back(v);
+      p = space + 1;
+    }
+    p = rowEnd + 2;
+  }
+  return values;
+}
+
 void BM_Baseline_SplitAndParseOneBuffer(benchmark::State& state) {
   const std::string table = ReadFile(AscendingFile());
   for (auto _ : state) {
-    std::vector<double> values;
-    values.reserve(static_cast<std::size_t>(kRows) * (kColumns + 1));
-    const char* p = table.data();
-    const char* const end = p + table.size();
-    while (p < end) {
-      const char* const rowEnd = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-      while (p < rowEnd) {
-        const char* const space = static_cast<const char*>(std::memchr(p, ' ', static_cast<std::size_t>(rowEnd - p)));
-        double v;
-        std::from_chars(p, space, v);
-        values.push_back(v);
-        p = space + 1;
-      }
-      p = rowEnd + 2;
-    }
+    const std::vector<double> values = SplitAndParse(table, static_cast<std::size_t>(kRows));
     benchmark::DoNotOptimize(values.data());
   }
   state.SetItemsProcessed(state.iterations() * kRows);
@@ -342,21 +351,7 @@ void BM_BareParse(benchmark::State& state, int rows, RowOrder order) {
     std::string table(std::filesystem::file_size(file), '\0');
     if (std::fread(table.data(), 1, table.size(), in) != table.size()) state.SkipWithError("short read");
     std::fclose(in);
-    std::vector<double> values;
-    values.reserve(static_cast<std::size_t>(rows) * (kColumns + 1));
-    const char* p = table.data();
-    const char* const end = p + table.size();
-    while (p < end) {
-      const char* const rowEnd = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-      while (p < rowEnd) {
-        const char* const space = static_cast<const char*>(std::memchr(p, ' ', static_cast<std::size_t>(rowEnd - p)));
-        double v;
-        std::from_chars(p, space, v);
-        values.push_back(v);
-        p = space + 1;
-      }
-      p = rowEnd + 2;
-    }
+    const std::vector<double> values = SplitAndParse(table, static_cast<std::size_t>(rows));
     benchmark::DoNotOptimize(values.data());
   }
   state.SetItemsProcessed(state.iterations() * rows);

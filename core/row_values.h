@@ -1,0 +1,58 @@
+// The values of one column, or the x of the rows, by row, while a table is
+// read. Internal to the core.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+// What a row without a point holds: no number reads as NaN.
+constexpr double kNoPoint = std::numeric_limits<double>::quiet_NaN();
+
+// One list that a series can take as its own when the rows come in order,
+// so that no second copy is made. The tables of many pieces fill it at once
+// through a pointer that stays where it is while they do: room is made
+// within the capacity only, or between the parsing.
+class RowValues {
+ public:
+  // The value of row row, within the room.
+  double& operator[](std::size_t row) noexcept { return data_[row]; }
+  // How many rows there is room for.
+  std::size_t Room() const noexcept { return values_.size(); }
+  // Room for rows rows, and up to room (at least rows) as far as the
+  // capacity goes; the capacity raised to at least capacity when it must
+  // grow. Or std::bad_alloc.
+  void Grow(std::size_t rows, std::size_t room, std::size_t capacity) {
+    if (rows <= values_.size()) return;
+    if (rows > values_.capacity()) values_.reserve(std::max(room, capacity));
+    values_.resize(std::min(room, values_.capacity()));
+    data_ = values_.data();
+  }
+  // Room for up to rows rows within the capacity: the pointer stays, so it
+  // may run while the rows before are filled.
+  void GrowWithin(std::size_t rows) noexcept {
+    rows = std::min(rows, values_.capacity());
+    if (rows > values_.size()) values_.resize(rows);
+  }
+  // The first rows values, as a list of their own; nothing is left.
+  std::vector<double> Take(std::size_t rows) noexcept {
+    values_.resize(std::min(rows, values_.size()));
+    data_ = nullptr;
+    return std::move(values_);
+  }
+  // Lets go of the list and its memory.
+  void Release() noexcept {
+    std::vector<double>().swap(values_);
+    data_ = nullptr;
+  }
+
+ private:
+  std::vector<double> values_;
+  double* data_ = nullptr;
+};
+
+// to[place] = from[rows[place]] for the places [first, last).
+void GatherRows(double* to, RowValues& from, const std::uint32_t* rows, std::size_t first, std::size_t last) noexcept;

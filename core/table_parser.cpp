@@ -1,0 +1,328 @@
+#include "core/table_parser.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "core/column_hand_over.h"
+#include "core/errors.h"
+#include "core/row_order.h"
+#include "core/series.h"
+#include "core/table_rows.h"
+
+namespace {
+
+[[noreturn]] void ThrowNoNumber(const FieldFailure& failure) {
+  if (failure.status == ReadStatus::overflow) throw EOverflow("Floating point overflow");
+  throw EConvertError("'" + failure.text + "' is not a valid floating point value");
+}
+
+// Ends the piece at the NUL that may end the text in it.
+void EndAtNul(Piece& piece) noexcept {
+  if (const void* nul = std::memchr(piece.text.data(), '\0', piece.text.size()); nul != nullptr) {
+    piece.text = piece.text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - piece.text.data()));
+    piece.endsText = true;
+  }
+}
+
+// How many rows the piece holds, up to the NUL that may end the text: one
+// for every LF and every CR without an LF behind it, and the last row of
+// the text when no line end follows it. Eight bytes at a time.
+void CountRows(Piece& piece) noexcept {
+  EndAtNul(piece);
+  const std::size_t size = piece.text.size();
+  if (size == 0) return;
+  const char* const p = piece.text.data();
+  // The top bit of each byte of x that is zero, and of no other.
+  const auto zeroBytes = [](std::uint64_t x) {
+    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7F;
+    return ~(((x & kLows) + kLows) | x | kLows);
+  };
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  std::size_t ends = 0, i = 0;
+  for (; i + 9 <= size; i += 8) {
+    const std::uint64_t word = LoadLittleEndian64(p + i), next = LoadLittleEndian64(p + i + 1);
+    const std::uint64_t lf = zeroBytes(word ^ (kOnes * '\n')), cr = zeroBytes(word ^ (kOnes * '\r'));
+    const std::uint64_t lfBehind = zeroBytes(next ^ (kOnes * '\n'));
+    // One bit a byte, moved to its foot and summed into the top byte.
+    ends += static_cast<std::size_t>(((((lf >> 7) + ((cr & ~lfBehind) >> 7)) * kOnes) >> 56));
+  }
+  for (; i + 1 < size; ++i) {
+    ends += static_cast<std::size_t>(p[i] == '\n') + static_cast<std::size_t>(p[i] == '\r' && p[i + 1] != '\n');
+  }
+  piece.rows = ends + 1;  // the last byte ends the last row, or that row has no line end
+}
+
+}  // namespace
+
+TableParser::TableParser(char separator, const TableReading& reading)
+    : separator_(separator),
+      threads_(reading.pool != nullptr ? reading.pool->Threads()
+               : reading.threads == 0  ? ProcessorCount()
+                                       : reading.threads),
+      pieceBytes_(std::max<std::size_t>(reading.pieceBytes, 1)),
+      pool_(reading.pool),
+      textBytes_(static_cast<std::size_t>(std::min<std::uint64_t>(reading.textBytes, SIZE_MAX))) {}
+
+// The part cut into pieces, then parsed on one thread or on all.
+bool TableParser::Parse(std::string_view part, bool last, const std::function<void()>& alongside) {
+  if (stopped_) return false;
+  if (!started_ && !Start(part)) return false;
+  before_ = seen_;
+  part_ = part.data();
+  seen_ += part.size();
+  std::vector<Piece> pieces = CutIntoPieces(part);
+  if (pool_ == nullptr) {
+    pool_ = &ownPool_.emplace(static_cast<unsigned>(std::min<std::size_t>(threads_, pieces.size())));
+  }
+  return pool_->Threads() == 1 ? ParseInTurn(pieces, alongside) : ParseAtOnce(pieces, last, alongside);
+}
+
+void TableParser::Commit(TChart& chart) {
+  if (!anyRow_) throw EStringListError(ListIndexMessage(0));
+  std::vector<TLineSeries*> series;
+  series.reserve(ys_.size());
+  for (std::size_t j = 0; j < ys_.size(); ++j) {
+    TLineSeries& made = chart.AddSeries(std::make_unique<TLineSeries>());
+    made.Clear();
+    series.push_back(&made);
+  }
+  bool outOfMemory = outOfMemory_;
+  if (!ys_.empty() && rows_ != 0) {
+    RowOrdering ordering;
+    try {
+      ordering = OrderRows(ascending_, falling_, x_, rows_, *pool_);
+    } catch (const std::bad_alloc&) {
+      ordering = RowOrdering{.kind = RowOrdering::kArrival, .rows = {}};  // the series sort them, in less room
+    }
+    outOfMemory = !HandOverColumns(ordering, x_, ys_, points_, rows_, *pool_, series) || outOfMemory;
+  }
+  x_.Release();
+  if (failure_) ThrowNoNumber(*failure_);
+  if (outOfMemory) throw std::bad_alloc();
+}
+
+// Row 0 gives the columns: one for every space behind its first.
+bool TableParser::Start(std::string_view part) {
+  started_ = true;
+  const std::size_t rowEnd = std::min(part.find_first_of(std::string_view("\r\n\0", 3)), part.size());
+  if (part.empty() || part[0] == '\0') {
+    stopped_ = true;
+    return false;
+  }
+  anyRow_ = true;
+  const std::string_view first = part.substr(0, rowEnd);
+  const std::size_t space = first.find(' ');
+  const std::string_view behindX = space == std::string_view::npos ? std::string_view() : first.substr(space + 1);
+  const auto columns = static_cast<std::size_t>(std::count(behindX.begin(), behindX.end(), ' '));
+  if (columns > kMaxColumns) throw EOutOfMemory("Out of memory");
+  x_ = RowValues();
+  ys_.clear();
+  ys_.resize(columns);
+  points_.assign(columns, 0);
+  return true;
+}
+
+// Pieces of about pieceBytes_, each ending at a row start or at the part's
+// end.
+std::vector<Piece> TableParser::CutIntoPieces(std::string_view part) const {
+  std::vector<Piece> pieces;
+  for (std::size_t begin = 0; begin < part.size();) {
+    const std::size_t end =
+        part.size() - begin <= pieceBytes_ ? part.size() : RowStartFrom(part, begin + pieceBytes_);
+    pieces.emplace_back().text = part.substr(begin, end - begin);
+    begin = end;
+  }
+  return pieces;
+}
+
+// One after the other, the rows' room grown as they come: no piece needs
+// its rows counted first.
+bool TableParser::ParseInTurn(std::vector<Piece>& pieces, const std::function<void()>& alongside) {
+  for (Piece& piece : pieces) {
+    EndAtNul(piece);
+    piece.firstRow = rows_;
+    ParsePiece(piece, true);
+    if (!Keep(piece)) break;
+  }
+  if (!stopped_ && alongside) alongside();
+  return !stopped_;
+}
+
+// The pieces placed and their room made, then the task alongside first, so
+// that it is under way from the start; then, a task a list, room for as
+// many rows again within the lists' capacity, made while these rows are
+// parsed; then the pieces, all at once; then joined in file order.
+bool TableParser::ParseAtOnce(std::vector<Piece>& pieces, bool last, const std::function<void()>& alongside) {
+  const std::size_t rows = PlacePieces(pieces);
+  try {
+    Grow(rows, seen_, false);
+  } catch (const std::bad_alloc&) {
+    outOfMemory_ = stopped_ = true;
+    return false;
+  }
+  const std::size_t first = alongside ? 1 : 0;
+  const std::size_t lists = last || ys_.empty() ? 0 : ys_.size() + 1;
+  const std::size_t roomAhead = rows + (rows - rows_);
+  pool_->Run(first + lists + pieces.size(), [&](std::size_t i) {
+    if (i < first) {
+      alongside();
+    } else if (i < first + lists) {
+      (i == first ? x_ : ys_[i - first - 1]).GrowWithin(roomAhead);
+    } else {
+      ParsePiece(pieces[i - first - lists], false);
+    }
+  });
+  for (const Piece& piece : pieces) {
+    if (!Keep(piece)) break;
+  }
+  return !stopped_;
+}
+
+// Counts the rows of every piece at once and gives each its first row; the
+// pieces behind the one that ends the text go. Returns the rows kept and
+// placed.
+std::size_t TableParser::PlacePieces(std::vector<Piece>& pieces) const {
+  pool_->Run(pieces.size(), [&pieces](std::size_t i) { CountRows(pieces[i]); });
+  std::size_t rows = rows_;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    pieces[i].firstRow = rows;
+    rows += pieces[i].rows;
+    if (pieces[i].endsText) {
+      pieces.resize(i + 1);
+      break;
+    }
+  }
+  return rows;
+}
+
+// Room for rows rows in every column, which the text's first bytes
+// hold; ahead, somewhat more. When a list must grow, its capacity goes to
+// the rows the whole text is likely to hold, as those rows spread over
+// those bytes tell, a little above, once they are a fair sample (a
+// megabyte, or the text); before, and where the text's size is not
+// known, half again the rows.
+void TableParser::Grow(std::size_t rows, std::size_t bytes, bool ahead) {
+  if (rows <= grown_) return;
+  std::size_t capacity = rows + rows / 2 + 1024;
+  if (textBytes_ != 0 && bytes != 0 && bytes >= std::min<std::size_t>(textBytes_, std::size_t{1} << 20)) {
+    const double likely = static_cast<double>(rows) * (static_cast<double>(textBytes_) / static_cast<double>(bytes));
+    capacity = static_cast<std::size_t>(std::min(likely * 1.02 + 64, static_cast<double>(textBytes_) + 1));
+    capacity = std::max(capacity, rows);
+  }
+  const std::size_t room = ahead ? std::min(std::max(rows, grown_ + grown_ / 2 + 1024), capacity) : rows;
+  if (ys_.empty()) {
+    grown_ = room;
+    return;
+  }
+  x_.Grow(rows, room, capacity);
+  grown_ = x_.Room();
+  for (RowValues& column : ys_) {
+    column.Grow(rows, room, capacity);
+    grown_ = std::min(grown_, column.Room());
+  }
+}
+
+// Adds what piece read to what is kept; false when the reading stops there.
+bool TableParser::Keep(const Piece& piece) {
+  if (piece.outOfMemory) {
+    rows_ = piece.firstRow;
+    outOfMemory_ = stopped_ = true;
+    return false;
+  }
+  for (std::size_t j = 0; j < points_.size(); ++j) {
+    points_[j] += (piece.points.empty() ? 0 : piece.points[j]) + piece.wholeRows;
+  }
+  const bool keepsX =
+      piece.rows != 0 && (!piece.failure || piece.failure->row > piece.firstRow || !piece.failure->atX);
+  if (keepsX) {
+    ascending_ = ascending_ && piece.ascending && (rows_ == 0 || lastX_ <= piece.firstX);
+    falling_ = falling_ && piece.falling && (rows_ == 0 || lastX_ > piece.firstX);
+    lastX_ = piece.lastX;
+  }
+  if (piece.failure) {
+    rows_ = piece.failure->row + (piece.failure->atX ? 0 : 1);
+    failure_ = piece.failure;
+    stopped_ = true;
+    return false;
+  }
+  rows_ += piece.rows;
+  stopped_ = piece.endsText;
+  return !stopped_;
+}
+
+// Parses the rows of piece into their places; with grow, alone, making
+// room for them as they come and counting them.
+void TableParser::ParsePiece(Piece& piece, bool grow) noexcept {
+  try {
+    RowCursor rows(piece.text);
+    std::string_view row;
+    std::size_t r = piece.firstRow;
+    for (; rows.Next(row); ++r) {
+      if (grow && r >= grown_) Grow(r + 1, before_ + static_cast<std::size_t>(row.data() + row.size() - part_), true);
+      if (!ParseRow(row, r, piece)) {
+        ++r;
+        break;
+      }
+    }
+    if (grow) piece.rows = r - piece.firstRow;
+  } catch (const std::bad_alloc&) {
+    piece.outOfMemory = true;
+  }
+}
+
+// The fields of row r: an x, then for each column a number or a "#". A
+// failing field ends the piece; the columns from it on get no point.
+bool TableParser::ParseRow(std::string_view row, std::size_t r, Piece& piece) {
+  FieldCursor fields(row);
+  const std::string_view xText = fields.Take();
+  const ReadResult x = ReadNumber(xText, separator_);
+  if (x.status != ReadStatus::ok) {
+    piece.failure = FieldFailure{.row = r, .atX = true, .status = x.status, .text = std::string(xText)};
+    return false;
+  }
+  if (ys_.empty()) return true;  // the x is read for its errors alone
+  x_[r] = x.value;
+  if (r == piece.firstRow) {
+    piece.firstX = x.value;
+  } else {
+    piece.ascending = piece.ascending && piece.lastX <= x.value;
+    piece.falling = piece.falling && piece.lastX > x.value;
+  }
+  piece.lastX = x.value;
+  // A row that gives every column its point is counted once, as such;
+  // from its first column without one on, its points column by column.
+  bool everyColumn = true;
+  const auto countBefore = [&](std::size_t j) {
+    if (!std::exchange(everyColumn, false)) return;
+    if (piece.points.empty()) piece.points.assign(ys_.size(), 0);
+    for (std::size_t k = 0; k < j; ++k) ++piece.points[k];
+  };
+  for (std::size_t j = 0; j < ys_.size(); ++j) {
+    if (fields.AtHash()) {
+      countBefore(j);
+      ys_[j][r] = kNoPoint;
+      if (fields.Stuck()) {
+        for (++j; j < ys_.size(); ++j) ys_[j][r] = kNoPoint;
+        break;
+      }
+      fields.Take();
+      continue;
+    }
+    const std::string_view yText = fields.Take();
+    const ReadResult y = ReadNumber(yText, separator_);
+    if (y.status != ReadStatus::ok) {
+      countBefore(j);
+      for (std::size_t k = j; k < ys_.size(); ++k) ys_[k][r] = kNoPoint;
+      piece.failure = FieldFailure{.row = r, .atX = false, .status = y.status, .text = std::string(yText)};
+      return false;
+    }
+    ys_[j][r] = y.value;
+    if (!everyColumn) ++piece.points[j];
+  }
+  if (everyColumn) ++piece.wholeRows;
+  return true;
+}
