@@ -301,6 +301,8 @@ void TChartWidget::mouseMoveEvent(QMouseEvent* event) {
   event->accept();
 }
 
+// The three ends of a drag side by side (a zoom, a one-axis zoom, a pan),
+// which share what the drag holds; so past a screen.
 void TChartWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (drag_ == Drag::none || event->button() != dragButton_) return QWidget::mouseReleaseEvent(event);
   dragTo_ = event->position().toPoint();

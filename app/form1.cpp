@@ -87,6 +87,8 @@ int StandInTextHeight(int pixelsPerInch) {
 
 TForm1::TForm1(QWidget* parent) : TForm1(ScreenPixelsPerInch(OpeningScreen()), parent) {}
 
+// Past a screen, as it is the stored layout itself: the window's settings
+// and each child in creation order.
 TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   // The layout is worked out in pixels of the screen and only then put into
   // the toolkit's logical pixels, so that scaling happens once, by this

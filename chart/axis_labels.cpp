@@ -348,31 +348,35 @@ int LabelOffset(AxisRange range, DecimalStep step, double stepValue, LabelMultip
   return pixels < 0 ? -offset : offset;
 }
 
+// digits x 10^exponent rounded to three decimals, halves to even: the
+// digits below the third decimal dropped, what is kept rounded.
+void RoundToThousandths(std::string& digits, int& exponent) {
+  if (exponent >= -3) return;
+  const std::size_t drop = static_cast<std::size_t>(-3 - exponent);
+  if (drop > digits.size()) digits.insert(0, drop - digits.size(), '0');
+  const std::size_t keep = digits.size() - drop;
+  const std::string_view dropped = std::string_view(digits).substr(keep);
+  const bool above = dropped[0] > '5' || (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != std::string_view::npos);
+  const bool half = dropped[0] == '5' && !above;
+  digits.resize(keep);
+  const bool odd = keep > 0 && (digits.back() - '0') % 2 == 1;
+  if (above || (half && odd)) {
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) {
+      digits.insert(0, 1, '1');
+    } else {
+      ++digits[i - 1];
+    }
+  }
+  exponent = -3;
+}
+
 // The sign, digits and decimal exponent of an exact decimal as "#,##0.###":
 // rounded to three decimals, halves to even; groups of three digits; no
 // trailing zeros after the separator; no sign on a value that rounds to 0.
 std::string DecimalLabelText(bool negative, std::string digits, int exponent, char separator) {
-  if (exponent < -3) {
-    // Drop the digits below the third decimal, rounding what is kept.
-    const std::size_t drop = static_cast<std::size_t>(-3 - exponent);
-    if (drop > digits.size()) digits.insert(0, drop - digits.size(), '0');
-    const std::size_t keep = digits.size() - drop;
-    const std::string_view dropped = std::string_view(digits).substr(keep);
-    const bool above = dropped[0] > '5' || (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != std::string_view::npos);
-    const bool half = dropped[0] == '5' && !above;
-    digits.resize(keep);
-    const bool odd = keep > 0 && (digits.back() - '0') % 2 == 1;
-    if (above || (half && odd)) {
-      std::size_t i = digits.size();
-      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-      if (i == 0) {
-        digits.insert(0, 1, '1');
-      } else {
-        ++digits[i - 1];
-      }
-    }
-    exponent = -3;
-  }
+  RoundToThousandths(digits, exponent);
   // The whole part is the digits before the decimals and then exponent
   // zeros; the text is sized once and written in place, as a label of the
   // largest doubles runs to 400 characters.

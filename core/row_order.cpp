@@ -18,11 +18,12 @@ std::uint64_t AscendingKey(double x) noexcept {
 
 // Least significant digit first, each pass stable, so the last pass leaves
 // equal keys in index order. Only the bits in which some keys differ take
-// passes, in as few digits of at most 11 bits as cover them: the integers
+// passes, in as few digits of at most 8 bits as cover them: the integers
 // and short decimals of a table share most bits. Each task takes one
 // stretch of the keys: it counts the digits in it, and then puts its keys
 // behind those of the same digit from the stretches before it, so the pass
-// stays stable.
+// stays stable. One function, past a screen: the passes share the counts
+// and the lists they swap, which stages apart would have to hand round.
 std::vector<std::uint32_t> StableOrder(std::vector<std::uint64_t> keys, WorkerPool& pool) {
   const std::size_t count = keys.size();
   std::vector<std::uint32_t> order(count);

@@ -500,6 +500,9 @@ std::unique_ptr<TableFileReader> OpenTableFile(const std::string& file) {
   return std::make_unique<PosixTableFileReader>(file);
 }
 
+// The save's decisions in the order they are taken (what the name is, the
+// size limit, the folder, a replace or a write in place), read top to bottom;
+// so past a screen.
 void WriteTableFile(const std::string& file, std::string_view bytes) {
   std::string target = file;
   if (!ResolveLinks(target)) CannotCreate(file, errno);

@@ -276,6 +276,8 @@ void TableParser::ParsePiece(Piece& piece, bool grow) noexcept {
 
 // The fields of row r: an x, then for each column a number or a "#". A
 // failing field ends the piece; the columns from it on get no point.
+// Whole, past a screen: the loop every field of the table runs through,
+// kept in one piece for the compiler to keep its cursors in registers.
 bool TableParser::ParseRow(std::string_view row, std::size_t r, Piece& piece) {
   FieldCursor fields(row);
   const std::string_view xText = fields.Take();
