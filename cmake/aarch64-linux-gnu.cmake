@@ -1,12 +1,5 @@
-# 64-bit ARM Linux with Debian's cross compiler; programs built here run
-# under qemu's user-mode emulator with the cross libraries as their root.
-set(CMAKE_SYSTEM_NAME Linux)
+# 64-bit ARM Linux with Debian's cross compiler, run under qemu.
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(TWINPLOT_CROSS_TRIPLE aarch64-linux-gnu)
+set(TWINPLOT_QEMU aarch64)
+include("${CMAKE_CURRENT_LIST_DIR}/debian-linux-cross.cmake")

@@ -1,14 +1,7 @@
-# 64-bit IBM Z Linux with Debian's cross compiler: a big-endian machine, so
-# that whatever of the core leans on the byte order shows. Programs built
-# here run under qemu's user-mode emulator with the cross libraries as their
-# root.
-set(CMAKE_SYSTEM_NAME Linux)
+# 64-bit IBM Z Linux with Debian's cross compiler, run under qemu: a
+# big-endian machine, so that whatever of the core leans on the byte order
+# shows.
 set(CMAKE_SYSTEM_PROCESSOR s390x)
-set(CMAKE_C_COMPILER s390x-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER s390x-linux-gnu-g++)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-s390x -L /usr/s390x-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH /usr/s390x-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(TWINPLOT_CROSS_TRIPLE s390x-linux-gnu)
+set(TWINPLOT_QEMU s390x)
+include("${CMAKE_CURRENT_LIST_DIR}/debian-linux-cross.cmake")
