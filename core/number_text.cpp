@@ -15,6 +15,7 @@
 #include "core/bytes.h"
 #include "core/errors.h"
 #include "exact/big_unsigned.h"
+#include "exact/decimal_rounding.h"
 #include "exact/extended.h"
 #include "exact/int128.h"
 #include "exact/powers_of_ten.h"
@@ -59,19 +60,14 @@ DecimalForm ToDecimalForm(double value) noexcept {
   DecimalForm form;
   form.negative = std::signbit(value);
   form.exponent = exponent + 1;
-  std::memcpy(form.digits, eighteen, 15);
 
-  // Stage two: the 16th digit alone decides, so halves go up in magnitude.
-  if (eighteen[15] >= '5') {
-    int i = 14;
-    while (i >= 0 && form.digits[i] == '9') form.digits[i--] = '0';
-    if (i < 0) {
-      form.digits[0] = '1';
-      ++form.exponent;
-    } else {
-      ++form.digits[i];
-    }
+  // Stage two: to 15 digits, halves up in magnitude (the 16th digit alone
+  // decides); fifteen nines carry into a 1 and a power of ten more.
+  if (RoundDigitsAt(eighteen, 15, HalfRule::kUp)) {
+    eighteen[0] = '1';
+    ++form.exponent;
   }
+  std::memcpy(form.digits, eighteen, 15);
   form.count = 15;
   while (form.count > 1 && form.digits[form.count - 1] == '0') --form.count;
   return form;
