@@ -1,4 +1,4 @@
-#include "chart/axis_labels.h"
+#include "chart/label_lattice.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,10 +7,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <string_view>
 #include <utility>
 
-#include "core/number_text.h"
 #include "exact/double_significand.h"
 #include "exact/exact_sum.h"
 #include "exact/powers_of_ten.h"
@@ -348,75 +346,6 @@ int LabelOffset(AxisRange range, DecimalStep step, double stepValue, LabelMultip
   return pixels < 0 ? -offset : offset;
 }
 
-// digits x 10^exponent rounded to three decimals, halves to even: the
-// digits below the third decimal dropped, what is kept rounded.
-void RoundToThousandths(std::string& digits, int& exponent) {
-  if (exponent >= -3) return;
-  const std::size_t drop = static_cast<std::size_t>(-3 - exponent);
-  if (drop > digits.size()) digits.insert(0, drop - digits.size(), '0');
-  const std::size_t keep = digits.size() - drop;
-  const std::string_view dropped = std::string_view(digits).substr(keep);
-  const bool above = dropped[0] > '5' || (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != std::string_view::npos);
-  const bool half = dropped[0] == '5' && !above;
-  digits.resize(keep);
-  const bool odd = keep > 0 && (digits.back() - '0') % 2 == 1;
-  if (above || (half && odd)) {
-    std::size_t i = digits.size();
-    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-    if (i == 0) {
-      digits.insert(0, 1, '1');
-    } else {
-      ++digits[i - 1];
-    }
-  }
-  exponent = -3;
-}
-
-// The sign, digits and decimal exponent of an exact decimal as "#,##0.###":
-// rounded to three decimals, halves to even; groups of three digits; no
-// trailing zeros after the separator; no sign on a value that rounds to 0.
-std::string DecimalLabelText(bool negative, std::string digits, int exponent, char separator) {
-  RoundToThousandths(digits, exponent);
-  // The whole part is the digits before the decimals and then exponent
-  // zeros; the text is sized once and written in place, as a label of the
-  // largest doubles runs to 400 characters.
-  const std::size_t zeros = exponent > 0 ? static_cast<std::size_t>(exponent) : 0;
-  const std::size_t fractionDigits = exponent < 0 ? static_cast<std::size_t>(-exponent) : 0;
-  if (digits.size() <= fractionDigits) digits.insert(0, fractionDigits + 1 - digits.size(), '0');
-  std::string_view lead = std::string_view(digits).substr(0, digits.size() - fractionDigits);
-  std::string_view fraction = std::string_view(digits).substr(digits.size() - fractionDigits);
-  // Leading zeros go, down to one "0" where the whole part is zero.
-  while (lead.size() > 1 && lead.front() == '0') lead.remove_prefix(1);
-  const bool wholeZero = lead.front() == '0';
-  const std::size_t trailingZeros = wholeZero ? 0 : zeros;
-  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-
-  const char group = separator == ',' ? '.' : ',';
-  const bool sign = negative && (!wholeZero || !fraction.empty());
-  const std::size_t wholeSize = lead.size() + trailingZeros;
-  const std::size_t size = (sign ? 1 : 0) + wholeSize + (wholeSize - 1) / 3 + (fraction.empty() ? 0 : 1 + fraction.size());
-  std::string text(size, '0');
-  char* out = text.data();
-  if (sign) *out++ = '-';
-  // The whole part in groups of three from the right: lead's digits, then
-  // its zeros, already in place, a group at a time.
-  std::size_t nextGroup = (wholeSize - 1) % 3 + 1;  // digits before the next group separator
-  for (std::size_t i = 0; i < lead.size(); ++i) {
-    if (i == nextGroup) *out++ = group, nextGroup += 3;
-    *out++ = lead[i];
-  }
-  for (std::size_t i = lead.size(); i < wholeSize;) {
-    if (i == nextGroup) *out++ = group, nextGroup += 3;
-    const std::size_t run = std::min(nextGroup, wholeSize) - i;
-    out += run;
-    i += run;
-  }
-  if (!fraction.empty()) {
-    *out++ = separator;
-    for (const char digit : fraction) *out++ = digit;
-  }
-  return text;
-}
 
 // The decimal digits of magnitude, 0 or more: nineteen at a time by one
 // 128-bit division, the rest in 64 bits, as a 128-bit division by ten for
@@ -475,109 +404,50 @@ double LabelStep(double range, int length, int labelSize) {
   return LabelStepOf({0, range}, length, labelSize).Value();
 }
 
-std::string LabelText(double value, char separator) {
-  if (!std::isfinite(value)) {
-    char text[kMaxNumberText];
-    return std::string(text, FormatNumber(value, separator, text));
-  }
-  // Fixed form with three decimals, correctly rounded from the double; the
-  // largest double has 309 integer digits.
-  char fixed[400];
-  const auto end = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed, 3).ptr;
-  std::string_view digits(fixed, static_cast<std::size_t>(end - fixed));
-  const bool negative = digits.front() == '-';
-  if (negative) digits.remove_prefix(1);
-  std::string plain;
-  plain.reserve(digits.size());
-  for (const char c : digits) {
-    if (c != '.') plain += c;
-  }
-  return DecimalLabelText(negative, std::move(plain), -3, separator);
-}
-
-std::vector<AxisLabel> AxisLabels(AxisRange range, DecimalStep step, int pixelAtMin, int pixelAtMax,
-                                  int maxCount, char separator) {
-  std::vector<AxisLabel> labels;
-  if (maxCount <= 0 || !std::isfinite(range.min) || !std::isfinite(range.max)) return labels;
+std::vector<LatticeMark> LatticeMarks(AxisRange range, DecimalStep step, int pixelAtMin, int pixelAtMax, int maxCount) {
+  std::vector<LatticeMark> marks;
+  if (maxCount <= 0 || !std::isfinite(range.min) || !std::isfinite(range.max)) return marks;
   if (range.max == range.min) {
     const int middle = static_cast<int>(std::lround((static_cast<double>(pixelAtMin) + pixelAtMax) / 2));
-    labels.push_back({range.min, LabelText(range.min, separator), {}, middle, 0});
-    return labels;
+    marks.push_back({range.min, middle, 0});
+    return marks;
   }
-  if (step.mantissa == 0 || !(range.max > range.min)) return labels;
+  if (step.mantissa == 0 || !(range.max > range.min)) return marks;
   // The multiples of the step inside the range; the slack of a billionth of
   // the step keeps a multiple that sits on an end, such as 0.1 at the double
   // nearest to 0.1, from being lost to the rounding of either. A step beyond
   // 10^400 has every double within a billionth of it from 0; one below
   // 10^-400 puts some end more than 2^100 steps from 0.
   LabelMultiple first = 0, last = 0;
-  if (step.exponent < -400) return labels;
+  if (step.exponent < -400) return marks;
   if (step.exponent <= 400) {
     const auto low = MultipleNear(range.min, step, true), high = MultipleNear(range.max, step, false);
-    if (!low || !high) return labels;
+    if (!low || !high) return marks;
     first = *low, last = *high;
   }
   // |multiple| is at most about 2^53 times the labels that fit, as the step
   // is at least span / fit and no end is more than 2^53 spans from 0.
   if (!(first <= last) || !(first > -kMultipleBound && first < kMultipleBound) ||
       !(last > -kMultipleBound && last < kMultipleBound)) {
-    return labels;
+    return marks;
   }
   const int count = static_cast<int>(std::min<LabelMultiple>(last - first + 1, maxCount));
   const double stepValue = step.Value();
   FixedPositions fixed(range, step, first, std::abs(pixelAtMax - pixelAtMin));
-  labels.reserve(static_cast<std::size_t>(count));
+  marks.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     const LabelMultiple multiple = first + i;
-    const bool negative = multiple < 0;
-    std::string digits = DecimalDigits((negative ? -multiple : multiple) * step.mantissa);
     // The value is the nearest double to the exact multiple.
-    std::string exact = digits + 'e' + std::to_string(step.exponent);
+    const std::string exact = MultipleDigits(multiple, step) + 'e' + std::to_string(step.exponent);
     double value = 0;
     std::from_chars(exact.data(), exact.data() + exact.size(), value);
-    value = std::clamp(negative ? -value : value, range.min, range.max);
+    value = std::clamp(multiple < 0 ? -value : value, range.min, range.max);
     const int pixel = pixelAtMin + LabelOffset(range, step, stepValue, multiple, pixelAtMax - pixelAtMin, fixed);
-    labels.push_back({value, DecimalLabelText(negative, std::move(digits), step.exponent, separator), {}, pixel, multiple});
+    marks.push_back({value, pixel, multiple});
   }
-  return labels;
+  return marks;
 }
 
-std::string NumberLabelText(double value, char separator) {
-  char text[kMaxNumberText];
-  return std::string(text, FormatNumber(value, separator, text));
-}
-
-std::string NumberLabelText(const AxisLabel& label, DecimalStep step, char separator) {
-  if (step.mantissa == 0 || label.multiple == 0) return NumberLabelText(label.value, separator);
-  const bool negative = label.multiple < 0;
-  std::string digits = DecimalDigits((negative ? -label.multiple : label.multiple) * step.mantissa);
-  // 0.d1 d2 ... x 10^exponent, as the number text lays out its digits.
-  int exponent = static_cast<int>(digits.size()) + step.exponent;
-  if (digits.size() > 15) {
-    const bool up = digits[15] >= '5';
-    digits.resize(15);
-    std::size_t i = digits.size();
-    while (up && i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-    if (up && i == 0) {
-      digits.resize(1);  // all nines carried into one digit more
-      digits[0] = '1';
-      ++exponent;
-    } else if (up) {
-      ++digits[i - 1];
-    }
-  }
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  DecimalForm form;
-  form.negative = negative;
-  form.count = static_cast<int>(digits.size());
-  form.exponent = exponent;
-  std::copy(digits.begin(), digits.end(), form.digits);
-  char text[kMaxNumberText];
-  return std::string(text, LayoutNumber(form, separator, text));
-}
-
-bool NeighboursReadTheSame(const std::vector<AxisLabel>& labels) {
-  return std::adjacent_find(labels.begin(), labels.end(), [](const AxisLabel& a, const AxisLabel& b) {
-           return a.text == b.text;
-         }) != labels.end();
+std::string MultipleDigits(LabelMultiple multiple, DecimalStep step) {
+  return DecimalDigits((multiple < 0 ? -multiple : multiple) * step.mantissa);
 }

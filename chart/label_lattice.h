@@ -1,13 +1,12 @@
-// Where an axis's labels go and what they say: the lattice of a 1-2-5 step's
-// multiples inside a range, decided exactly, and the label text
-// "#,##0.###". Plain arithmetic; no toolkit.
+// Where an axis's labels go: the lattice of a 1-2-5 step's multiples inside
+// a range and the pixel of each, decided exactly. What the labels say is
+// label_text's; plain arithmetic, no toolkit.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "exact/int128.h"
-#include "chart/pixels.h"
 #include "chart/ranges.h"
 
 // How many labels of labelSize pixels plus a tenth of it fit on an axis of
@@ -33,38 +32,23 @@ DecimalStep LabelStepOf(AxisRange range, int length, int labelSize);
 // negative or not finite.
 double LabelStep(double range, int length, int labelSize);
 
-// value in the form "#,##0.###": grouped thousands, at most three decimals
-// without trailing zeros, separator as the decimal separator and '.' as the
-// group separator when separator is ',', otherwise ','.
-std::string LabelText(double value, char separator);
-
 // A label's place among the multiples of its step: multiple x step is its value.
 using LabelMultiple = Int128;
 
-struct AxisLabel {
+// One multiple of an axis's step, where it lies.
+struct LatticeMark {
   double value = 0;  // the nearest double to multiple x step, within the range
-  std::string text;  // multiple x step, exactly, in the label format
-  PixelRect box;     // where the text goes, centred in it
   int pixel = 0;     // where the value lies on the axis: grid line and tick
   LabelMultiple multiple = 0;
 };
 
-// The labels of an axis from range.min at pixelAtMin to range.max at
+// The marks of an axis from range.min at pixelAtMin to range.max at
 // pixelAtMax: the multiples of step inside the range (give or take a
 // billionth of the step, for ends that are a decimal's nearest double), in
-// ascending order, at most maxCount of them, their boxes left empty. A range
-// of one value gets one label there, halfway between the pixels, without a
-// step.
-std::vector<AxisLabel> AxisLabels(AxisRange range, DecimalStep step, int pixelAtMin, int pixelAtMax,
-                                  int maxCount, char separator);
+// ascending order, at most maxCount of them. A range of one value gets one
+// mark there, halfway between the pixels, without a step.
+std::vector<LatticeMark> LatticeMarks(AxisRange range, DecimalStep step, int pixelAtMin, int pixelAtMax, int maxCount);
 
-// value in the table's number text: 15 significant digits, the E form for
-// very large and very small magnitudes, separator as the decimal separator.
-std::string NumberLabelText(double value, char separator);
-// A label of an axis of step in the number text, where "#,##0.###" would
-// write it too wide or alike with its neighbours: its multiple of step,
-// exactly, rounded to 15 significant digits (halves up); a label without a
-// step by its value.
-std::string NumberLabelText(const AxisLabel& label, DecimalStep step, char separator);
-// Whether two neighbouring labels read the same.
-bool NeighboursReadTheSame(const std::vector<AxisLabel>& labels);
+// The decimal digits of |multiple| x step.mantissa, without leading zeros
+// ("0" for 0): with step.exponent, the multiple's exact value.
+std::string MultipleDigits(LabelMultiple multiple, DecimalStep step);

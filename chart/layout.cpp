@@ -23,12 +23,17 @@
 //   5. the bottom axis's labels and the boxes of both axes' labels;
 //   6. the series' lines.
 //
+// An axis's labels are placed, then written: the lattice gives its marks,
+// one decision on them chooses the form, and the texts are written once in
+// it, the step made for the width of the texts that form writes.
+//
 // Whatever the values, the plot keeps a third of the chart each way: an
 // axis whose labels in "#,##0.###" would stand wider than that third, or
 // would read alike where the table's number text tells them apart, writes
 // them in the number text instead; a legend text too wide for what the
 // plot and its labels leave is written in the number text too, or cut short.
-// Tables of ordinary values never meet these limits.
+// Every label lies inside the chart, or is left out. Tables of ordinary
+// values never meet these limits.
 
 namespace {
 
@@ -76,7 +81,9 @@ struct Stages {
   std::unordered_map<std::string, int> measured;
   // The plot's edges, as far as the stages have found them.
   int top = kMargin, right = 0, bottom = 0, left = 0;
-  int endWidth = 0;  // the wider text of the x range's ends
+  int endWidth = 0;     // the wider text of the x range's ends
+  int xLabelFloor = 0;  // the least width the bottom step makes room for
+  const MeasureText measureLabel = [this](const std::string& text) { return WidthOf(text); };
   // The runs of every series, one after the other: series s has those from
   // runStarts[s] to runStarts[s + 1].
   std::vector<ColumnRun> runs;
@@ -102,27 +109,19 @@ struct Stages {
     return widest;
   }
 
-  // An axis's labels in the number text, where "#,##0.###" writes them wider
-  // than a third of the chart (tooWide), or alike where the number text does
-  // not.
-  void ChooseLabelForm(AxisLayout& axis, bool tooWide) {
-    axis.numberText = false;
-    if (!tooWide && !NeighboursReadTheSame(axis.labels)) return;
-    std::vector<AxisLabel> numbered = axis.labels;
-    for (AxisLabel& label : numbered) label.text = NumberLabelText(label, axis.decimalStep, separator);
-    if (!tooWide && NeighboursReadTheSame(numbered)) return;
-    axis.labels = std::move(numbered);
-    axis.numberText = true;
+  static LabelForm FormOf(const AxisLayout& axis) {
+    return axis.numberText ? LabelForm::kNumberText : LabelForm::kGrouped;
   }
 
-  // The wider text of the x range's ends, in the bottom axis's form.
-  int EndWidth() {
+  // The wider text of the x range's ends, in form.
+  int EndWidth(LabelForm form) {
     const AxisRange x = layout.x.range;
-    const auto text = [this](double value) {
-      return layout.x.numberText ? NumberLabelText(value, separator) : LabelText(value, separator);
+    const auto text = [&](double value) {
+      return form == LabelForm::kNumberText ? NumberLabelText(value, separator) : LabelText(value, separator);
     };
     return std::max(WidthOf(text(x.min)), WidthOf(text(x.max)));
   }
+  int EndWidth() { return EndWidth(FormOf(layout.x)); }
 
   // The left edge held where the plot keeps its third of the width.
   int KeptLeft(int wanted) const { return std::max(0, std::min(wanted, right - MinPlotWidth())); }
@@ -184,16 +183,27 @@ struct Stages {
   }
 
   // The left axis's labels for the y range y, and the left edge of the plot
-  // that their widest text sets.
+  // that their widest text sets. Its labels are one line high in either
+  // form, so the step comes first and the form is decided on its marks: the
+  // number text where "#,##0.###" would read neighbours alike and it tells
+  // them apart, or where "#,##0.###" writes a label wider than a third of
+  // the chart (measured, and kept where they stand).
   int LeftEdgeFor(AxisRange y) {
     const int h = metrics.height;
-    layout.y.range = y;
-    layout.y.decimalStep = LabelStepOf(y, bottom - top, h);
-    layout.y.step = layout.y.decimalStep.Value();
-    layout.y.labelSize = h;
-    layout.y.labels = AxisLabels(y, layout.y.decimalStep, bottom, top, LabelsThatFit(bottom - top, h) + 1, separator);
-    ChooseLabelForm(layout.y, WidestOf(layout.y.labels) > MinPlotWidth());
-    return kMargin + WidestOf(layout.y.labels) + ChartLayout::kTick + 1;
+    AxisLayout& axis = layout.y;
+    axis.range = y;
+    axis.decimalStep = LabelStepOf(y, bottom - top, h);
+    axis.step = axis.decimalStep.Value();
+    axis.labelSize = h;
+    const std::vector<LatticeMark> marks = LatticeMarks(y, axis.decimalStep, bottom, top, LabelsThatFit(bottom - top, h) + 1);
+    axis.numberText = MarksReadAlike(marks, axis.decimalStep, LabelForm::kGrouped) &&
+                      !MarksReadAlike(marks, axis.decimalStep, LabelForm::kNumberText);
+    if (!axis.numberText) {
+      axis.labels = WrittenLabels(marks, axis.decimalStep, LabelForm::kGrouped, separator);
+      axis.numberText = WidestOf(axis.labels) > MinPlotWidth();
+    }
+    if (axis.numberText) axis.labels = WrittenLabels(marks, axis.decimalStep, LabelForm::kNumberText, separator);
+    return kMargin + WidestOf(axis.labels) + ChartLayout::kTick + 1;
   }
 
   // Stage 2. Bottom axis: the labels are as wide as the wider text of the
@@ -272,68 +282,95 @@ struct Stages {
     return right > left;
   }
 
-  // The bottom axis's step and labels on the plot's width.
+  // The bottom axis's step and marks on the plot's width, for labels of
+  // labelSize pixels.
+  std::vector<LatticeMark> XMarks(int labelSize) {
+    AxisLayout& axis = layout.x;
+    axis.labelSize = labelSize;
+    axis.decimalStep = LabelStepOf(axis.range, right - left, labelSize);
+    axis.step = axis.decimalStep.Value();
+    return LatticeMarks(axis.range, axis.decimalStep, left, right, LabelsThatFit(right - left, labelSize) + 1);
+  }
+
+  // The bottom axis's labels on the plot's width, in its form, the step made
+  // for the width of the texts that form writes: the ends' (at least
+  // xLabelFloor), or in the number text the widest label's where a label
+  // between the ends is the wider one (1.2E-7 between 1E-7 and 3E-7). A
+  // coarser step's labels have no more digits, so that search ends at once;
+  // the count only bounds it.
   void PlaceXLabels() {
-    const AxisRange x = layout.x.range;
-    const auto place = [&](int labelSize) {
-      layout.x.labelSize = labelSize;
-      layout.x.decimalStep = LabelStepOf(x, right - left, labelSize);
-      layout.x.step = layout.x.decimalStep.Value();
-      layout.x.labels =
-          AxisLabels(x, layout.x.decimalStep, left, right, LabelsThatFit(right - left, labelSize) + 1, separator);
-      if (layout.x.numberText) {
-        for (AxisLabel& label : layout.x.labels) label.text = NumberLabelText(label, layout.x.decimalStep, separator);
-      }
-    };
-    place(endWidth);
-    // In the number text a label between the ends can be the wider one
-    // (1.2E-7 between 1E-7 and 3E-7): the step is found again for it. A
-    // coarser step's labels have no more digits, so this ends at once; the
-    // count only bounds it.
-    for (int again = 0; again < 4 && layout.x.numberText; ++again) {
+    const LabelForm form = FormOf(layout.x);
+    layout.x.labels = WrittenLabels(XMarks(std::max(endWidth, xLabelFloor)), layout.x.decimalStep, form, separator);
+    for (int again = 0; again < 4 && form == LabelForm::kNumberText; ++again) {
       const int widest = WidestOf(layout.x.labels);
       if (widest <= layout.x.labelSize) break;
-      place(widest);
+      layout.x.labels = WrittenLabels(XMarks(widest), layout.x.decimalStep, form, separator);
     }
   }
 
-  // Stage 5: the bottom axis's labels on the plot's final width, and the
-  // boxes of the labels of both axes beside their ticks. Labels that read
-  // alike in "#,##0.###" but not in the number text (a range far below a
-  // thousandth) are laid out again in the number text, whose end labels are
-  // wider: the right edge moves, and the columns are read anew. False, with
-  // no bottom labels, where that leaves no room for the plot.
-  bool PlaceLabels() {
-    const int h = metrics.height;
-    PlaceXLabels();
-    if (!layout.x.numberText) {
-      ChooseLabelForm(layout.x, false);
-      if (layout.x.numberText) {
-        right += endWidth / 2;
-        endWidth = EndWidth();
-        right -= endWidth / 2;
-        left = KeptLeft(left);
+  // The one decision of the bottom axis's form where "#,##0.###" stands
+  // within its third: the number text where "#,##0.###" would read
+  // neighbouring marks alike (a range far below a thousandth) and the
+  // number text, on the plot and at the step its own wider end labels leave,
+  // tells them apart. That step is no finer than the one "#,##0.###" had,
+  // which is what the number text is there to tell apart. True with the
+  // right edge moved and the columns read anew for it.
+  bool ChooseNumberText() {
+    const std::vector<LatticeMark> grouped = XMarks(endWidth);
+    if (!MarksReadAlike(grouped, layout.x.decimalStep, LabelForm::kGrouped)) return false;
+    const int groupedSize = layout.x.labelSize, groupedRight = right, groupedLeft = left;
+    const int numberWidth = EndWidth(LabelForm::kNumberText);
+    right += endWidth / 2 - numberWidth / 2;
+    left = KeptLeft(left);
+    if (right > left) {
+      const std::vector<LatticeMark> numbered = XMarks(std::max(numberWidth, groupedSize));
+      if (!MarksReadAlike(numbered, layout.x.decimalStep, LabelForm::kNumberText)) {
+        layout.x.numberText = true;
+        endWidth = numberWidth;
+        xLabelFloor = groupedSize;
         layout.plot = {left, top, right, bottom};
-        if (right <= left) {
-          layout.x.labels.clear();
-          return false;
-        }
         if (!view) ReadColumns(left);
-        PlaceXLabels();
-        // The y labels' pixels follow the plot's top and bottom, which stay.
+        return true;
       }
     }
-    for (AxisLabel& label : layout.y.labels) {
-      const int w = WidthOf(label.text);
-      const int textRight = left - ChartLayout::kTick - 2;
-      label.box = {textRight - w + 1, label.pixel - h / 2, textRight, label.pixel - h / 2 + h - 1};
+    right = groupedRight, left = groupedLeft;
+    return false;
+  }
+
+  // A bottom label of a wide x end beside short left labels may stand out
+  // left of the chart: the plot's left edge moves right to make room, as far
+  // as the plot keeps its third, and the bottom labels are placed again on
+  // the narrower plot (a coarser step there may move its first label: the
+  // count bounds the search). Today's tables never need it.
+  void MakeRoomLeftOfBottomLabels() {
+    const int textTop = bottom + ChartLayout::kTick + 1;
+    for (int again = 0; again < 4; ++again) {
+      BoxBottomLabels(layout.x.labels, textTop, metrics.height, measureLabel);
+      if (layout.x.labels.empty()) return;
+      const int wanted = left + (kMargin - layout.x.labels.front().box.left);
+      if (wanted <= left || KeptLeft(wanted) <= left) return;
+      left = KeptLeft(wanted);
+      layout.plot = {left, top, right, bottom};
+      if (!view) ReadColumns(left);
+      // The narrower plot's step may read "#,##0.###" alike where it did not.
+      if (!layout.x.numberText) ChooseNumberText();
+      PlaceXLabels();
     }
-    for (AxisLabel& label : layout.x.labels) {
-      const int w = WidthOf(label.text);
-      const int textTop = bottom + ChartLayout::kTick + 1;
-      label.box = {label.pixel - w / 2, textTop, label.pixel - w / 2 + w - 1, textTop + h - 1};
-    }
-    return true;
+    BoxBottomLabels(layout.x.labels, textTop, metrics.height, measureLabel);
+  }
+
+  // Stage 5: the bottom axis's form and labels on the plot's final width,
+  // and the boxes of the labels of both axes beside their ticks, each inside
+  // the chart; a label whose box cannot lie there (text higher or wider than
+  // the chart leaves room for) is left out. The y labels' pixels follow the
+  // plot's top and bottom, which stay.
+  void PlaceLabels() {
+    if (!layout.x.numberText) ChooseNumberText();
+    PlaceXLabels();
+    MakeRoomLeftOfBottomLabels();
+    BoxLeftLabels(layout.y.labels, left - ChartLayout::kTick - 2, metrics.height, measureLabel);
+    KeepLabelsInside(layout.x.labels, layout.width, layout.height);
+    KeepLabelsInside(layout.y.labels, layout.width, layout.height);
   }
 
   // Stage 6: the runs of stage 4 in pixels, or, with a view, each series
@@ -379,7 +416,7 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   stages.PlaceLegend();
   for (LegendRow& row : layout.legendRows) row.hidden = row.series >= 0 && IsHidden(hidden, row.series);
   if (!stages.PlacePlotEdges() || !stages.ReadColumnsAndYRange()) return layout;
-  if (!stages.PlaceLabels()) return layout;
+  stages.PlaceLabels();
   stages.PlaceLines(hidden);
   return layout;
 }

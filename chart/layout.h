@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chart/axis_labels.h"
+#include "chart/label_placement.h"
 #include "chart/legend.h"
 #include "chart/pixels.h"
 #include "chart/plot_lines.h"

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstddef>
 
-#include "chart/axis_labels.h"
+#include "chart/label_text.h"
 
 std::string SeriesLegendText(const TChart& chart, int index) {
   const TLineSeries& series = chart.Series(index);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -173,13 +174,30 @@ class StepMultiples {
   BigNumber fives_;
 };
 
+// Whether the label of multiple q of an axis (of value, on an axis of one
+// value) would stand outside the chart: the one reason to leave it out.
+using StandsOutside = std::function<bool(LabelMultiple q, double value)>;
+
+// The value nearest to q x step, read from its exact digits.
+inline double MultipleValue(LabelMultiple q, DecimalStep step) {
+  const std::string exact = MultipleDigits(q, step) + 'e' + std::to_string(step.exponent);
+  double value = 0;
+  std::from_chars(exact.data(), exact.data() + exact.size(), value);
+  return q < 0 ? -value : value;
+}
+
 // One axis: the step is the smallest of the ladder whose labels fit; the
 // labels are the multiples of it inside the range, in order, each on the
-// axis between pixelAtMin and pixelAtMax.
+// axis between pixelAtMin and pixelAtMax, and inside the chart: a multiple
+// whose label would stand outside it may be left out.
 // The labels are written in "#,##0.###", or all of them in the number text.
 inline std::string AxisBreaks(const char* name, const AxisLayout& axis, AxisRange range, int length,
-                              int labelSize, int pixelAtMin, int pixelAtMax, char separator) {
+                              int labelSize, int pixelAtMin, int pixelAtMax, char separator,
+                              const ChartLayout& layout, const StandsOutside& outside) {
   const std::string at = std::string(name) + " axis: ";
+  for (const AxisLabel& label : axis.labels) {
+    if (!Inside(label.box, {0, 0, layout.width - 1, layout.height - 1})) return at + "a label's box outside the chart";
+  }
   if (axis.range.min != range.min || axis.range.max != range.max) return at + "range is not that of the points";
   const auto text = [&](double value) {
     return axis.numberText ? NumberLabelText(value, separator) : LabelText(value, separator);
@@ -211,6 +229,7 @@ return at + "label in the number text is not its value";
     if (!(label.value >= range.min && label.value <= range.max)) return at + "label outside the range";
   }
   if (range.min == range.max) {
+    if (axis.labels.empty() && outside(0, range.min)) return {};
     if (axis.labels.size() != 1 || axis.labels[0].value != range.min) return at + "one value, not one label at it";
     if (axis.labels[0].text != text(range.min)) return at + "label text";
     return {};
@@ -225,12 +244,17 @@ return at + "label in the number text is not its value";
   if (!smallestAllowed && SpanAgainst(range, fit, Smaller(step)) <= 0) return at + "a smaller step fits";
   if (axis.labels.size() > static_cast<std::size_t>(fit) + 1) return at + "more labels than fit";
   if (axis.labels.empty()) {
-    // Only a range that holds no multiple of its step has no label: the
-    // last multiple well below max, found by halving, is not well above min.
+    // Only a range that holds no multiple of its step, or one of them whose
+    // label would stand outside the chart, has no label: the last multiple
+    // well below max, found by halving, is not well above min, or one of
+    // those from it down is left out.
     LabelMultiple low = -(LabelMultiple(1) << 110), high = LabelMultiple(1) << 110;
     while (high - low > 1) {
       const LabelMultiple middle = low + (high - low) / 2;
       (Against(middle, 1, step, range.max) <= 0 ? low : high) = middle;
+    }
+    for (LabelMultiple q = low; q > low - fit - 1 && Against(q, -1, step, range.min) >= 0; q -= 1) {
+      if (outside(q, MultipleValue(q, step))) return {};
     }
     if (Against(low, -1, step, range.min) >= 0) return at + "no label";
     return {};
@@ -270,9 +294,11 @@ return at + "label in the number text is not its value";
       }
     }
   }
-  // No multiple inside the range is left out.
-  if (Against(axis.labels.front().multiple - 1, -1, step, range.min) > 0 ||
-      Against(axis.labels.back().multiple + 1, 1, step, range.max) < 0) {
+  // No multiple inside the range is left out but one whose label would
+  // stand outside the chart.
+  const LabelMultiple before = axis.labels.front().multiple - 1, after = axis.labels.back().multiple + 1;
+  if ((Against(before, -1, step, range.min) > 0 && !outside(before, MultipleValue(before, step))) ||
+      (Against(after, 1, step, range.max) < 0 && !outside(after, MultipleValue(after, step)))) {
     return at + "a multiple inside the range has no label";
   }
   return {};
@@ -436,11 +462,36 @@ inline std::string BrokenLayoutRule(const TChart& chart, const ChartLayout& layo
     if (layout.x.labelSize < labelWidth) return "bottom axis: the step allows for less than the ends' width";
     labelWidth = layout.x.labelSize;
   }
-  if (std::string broken = AxisBreaks("bottom", layout.x, x, plot.right - plot.left, labelWidth, plot.left, plot.right, separator);
+  // Where a label would stand, its box widened by a pixel each way along the
+  // axis for the rounding of its tick: below the plot, centred under the
+  // tick, or left of the plot, centred beside it.
+  const int h = metrics.height;
+  const PixelRect chartBox{0, 0, layout.width - 1, layout.height - 1};
+  const auto textOf = [&](const AxisLayout& axis, LabelMultiple q, double value) {
+    return MarkText({value, 0, q}, axis.decimalStep, axis.numberText ? LabelForm::kNumberText : LabelForm::kGrouped,
+                    separator);
+  };
+  const auto tickOf = [](AxisRange range, double value, int atMin, int atMax) {
+    if (range.min == range.max) return (atMin + atMax) / 2;
+    return PixelOf(AxisMapping(range, atMin, atMax)(std::clamp(value, range.min, range.max)));
+  };
+  const StandsOutside bottomOutside = [&](LabelMultiple q, double value) {
+    const int w = metrics.width(textOf(layout.x, q, value)), p = tickOf(x, value, plot.left, plot.right);
+    const int textTop = plot.bottom + ChartLayout::kTick + 1;
+    return !Inside({p - 1 - w / 2, textTop, p + 1 - w / 2 + w - 1, textTop + h - 1}, chartBox);
+  };
+  const StandsOutside leftOutside = [&](LabelMultiple q, double value) {
+    const int w = metrics.width(textOf(layout.y, q, value)), p = tickOf(y, value, plot.bottom, plot.top);
+    const int textRight = plot.left - ChartLayout::kTick - 2;
+    return !Inside({textRight - w + 1, p - 1 - h / 2, textRight, p + 1 - h / 2 + h - 1}, chartBox);
+  };
+  if (std::string broken = AxisBreaks("bottom", layout.x, x, plot.right - plot.left, labelWidth, plot.left, plot.right,
+                                      separator, layout, bottomOutside);
       !broken.empty()) {
     return broken;
   }
-  if (std::string broken = AxisBreaks("left", layout.y, y, plot.bottom - plot.top, metrics.height, plot.bottom, plot.top, separator);
+  if (std::string broken = AxisBreaks("left", layout.y, y, plot.bottom - plot.top, metrics.height, plot.bottom, plot.top,
+                                      separator, layout, leftOutside);
       !broken.empty()) {
     return broken;
   }

@@ -11,7 +11,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "chart/axis_labels.h"
+#include "chart/label_placement.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "chart/axis_labels.h"
+#include "chart/label_placement.h"
 
 namespace {
 
