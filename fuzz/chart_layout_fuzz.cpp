@@ -2,9 +2,10 @@
 // size from 0 x 0 to 4000 x 4000, with any text measurements and either
 // decimal separator: it ends, and its layout keeps every display rule that
 // BrokenLayoutRule checks (labels inside the range, in order, at multiples
-// of the smallest step whose labels fit, each on its axis; legend rows in
-// their box; every pixel column's first, lowest, highest and last point
-// kept exactly).
+// of the smallest step whose labels fit, each on its axis, its box inside
+// the chart, neighbours apart where the number text tells them apart;
+// legend rows in their box; every pixel column's first, lowest, highest and
+// last point kept exactly).
 
 #include <cstddef>
 #include <cstdint>

@@ -265,6 +265,24 @@ TEST_F(Form1Test, ATableOfHugeValuesDrawsItsAxesAndCurve) {
   EXPECT_GT(CountPixels(image, QRect(0, plot.top(), plot.left() + 1, plot.height()), qRgb(0, 0, 0)), 200);
 }
 
+// A table of x from 100000000 to 100000000.000002, loaded by a click and
+// measured in the window's font: no two neighbouring labels of Chart2 read
+// alike, and each lies inside the chart.
+TEST_F(Form1Test, ANarrowXRangeAtAHundredMillionReadsApartInsideTheChart) {
+  WriteTable("100000000 1 \r\n100000000.000002 2 \r\n");
+  Click(form_.Button3);
+  const ChartLayout& layout = form_.Chart2->Layout();
+  for (const AxisLayout* axis : {&layout.x, &layout.y}) {
+    ASSERT_GE(axis->labels.size(), 2u);
+    EXPECT_FALSE(NeighboursReadTheSame(axis->labels)) << axis->labels[0].text;
+    for (const AxisLabel& label : axis->labels) {
+      EXPECT_TRUE(label.box.left >= 0 && label.box.top >= 0 && label.box.right < layout.width &&
+                  label.box.bottom < layout.height)
+          << label.text << " at " << label.box.left << ".." << label.box.right;
+    }
+  }
+}
+
 TEST_F(Form1Test, RepeatedCommandsKeepTheChartsApart) {
   Click(form_.Button1);
   Click(form_.Button2);

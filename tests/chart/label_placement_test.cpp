@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,48 @@ TEST(NeighboursReadTheSame, OnlyNeighboursCount) {
   EXPECT_TRUE(NeighboursReadTheSame(labels({"0", "321.078", "321.078"})));
   EXPECT_FALSE(NeighboursReadTheSame(labels({"0", "1", "0"})));
   EXPECT_FALSE(NeighboursReadTheSame(labels({"5"})));
+}
+
+// The form is decided on the marks, before a text is written: what the
+// digits rounded to a form say of neighbours is what the texts written in
+// it then read, for axes of every kind of step, near 0 and far from it.
+TEST(MarksReadAlike, AsTheTextsWrittenInTheFormRead) {
+  std::mt19937_64 random(20270102);
+  for (int n = 0; n < 4000; ++n) {
+    const DecimalStep step{std::array{1, 2, 5}[random() % 3], static_cast<int>(random() % 60) - 40};
+    // Around a multiple near 0 or one of many digits, of either sign.
+    const long long around = random() % 2 ? static_cast<long long>(random() % 2000) - 1000
+                                          : static_cast<long long>(random() >> 12) * (random() % 2 ? 1 : -1);
+    std::vector<LatticeMark> marks;
+    const int count = 2 + static_cast<int>(random() % 6);
+    for (int i = 0; i < count; ++i) marks.push_back({0, i, LabelMultiple(around) + i});
+    for (LatticeMark& mark : marks) mark.value = static_cast<double>(mark.multiple) * step.Value();
+    for (const LabelForm form : {LabelForm::kGrouped, LabelForm::kNumberText}) {
+      SCOPED_TRACE(testing::Message() << around << " x " << step.mantissa << "E" << step.exponent
+                                      << (form == LabelForm::kGrouped ? " grouped" : " number text"));
+      ASSERT_EQ(MarksReadAlike(marks, step, form), NeighboursReadTheSame(WrittenLabels(marks, step, form, '.')));
+    }
+  }
+}
+
+TEST(KeepLabelsInside, LeavesOutFromTheEndsOrAll) {
+  const auto labels = [](std::vector<int> lefts) {
+    std::vector<AxisLabel> out;
+    for (const int left : lefts) out.push_back({0, std::to_string(left), {left, 0, left + 9, 9}, left + 5, left});
+    return out;
+  };
+  const auto kept = [](std::vector<AxisLabel> all) {
+    KeepLabelsInside(all, 100, 10);
+    std::vector<std::string> texts;
+    for (const AxisLabel& label : all) texts.push_back(label.text);
+    return texts;
+  };
+  EXPECT_EQ(kept(labels({0, 30, 90})), (std::vector<std::string>{"0", "30", "90"}));  // to the last pixel
+  EXPECT_EQ(kept(labels({-1, 30, 91})), (std::vector<std::string>{"30"}));
+  EXPECT_EQ(kept(labels({-5, -1})), (std::vector<std::string>{}));
+  std::vector<AxisLabel> between = labels({0, 30, 60});
+  between[1].box.bottom = 10;  // a line too high for the chart
+  EXPECT_EQ(kept(between), (std::vector<std::string>{}));
 }
 
 }  // namespace

@@ -306,6 +306,35 @@ TEST(LayoutChart, LargeAndTinyValuesKeepThePlotAndLabelsThatReadApart) {
   }
 }
 
+// x from 100000000 to 100000000.000002 beside the short labels of a y from
+// 1 to 2: "#,##0.###" writes every bottom label "100,000,000", and the first
+// of them, centred on the plot's left edge, would stand out of the chart.
+// The number text tells them apart at the step its own width leaves (the
+// double nearest to the upper end lies below 100000000.000002), and
+// every label lies inside the chart, none over another.
+TEST(LayoutChart, ANarrowXRangeAtAHundredMillionReadsApartInsideTheChart) {
+  TChart chart;
+  ReadTable("100000000 1 \r\n100000000.000002 2 \r\n", chart);
+  const TextMetrics metrics = FakeMetrics();
+  const ChartLayout layout = LayoutChart(chart, 410, 293, metrics, '.');
+  EXPECT_EQ(BrokenLayoutRule(chart, layout, metrics, '.'), "");
+  EXPECT_TRUE(layout.x.numberText);
+  std::vector<std::string> texts;
+  for (const AxisLabel& label : layout.x.labels) texts.push_back(label.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"100000000", "100000000.000001"}));
+  for (const AxisLayout* axis : {&layout.x, &layout.y}) {
+    ASSERT_GE(axis->labels.size(), 2u);
+    EXPECT_FALSE(NeighboursReadTheSame(axis->labels)) << axis->labels[0].text;
+    for (const AxisLabel& label : axis->labels) {
+      EXPECT_TRUE(label.box.left >= 0 && label.box.top >= 0 && label.box.right <= 409 && label.box.bottom <= 292)
+          << label.text << " at " << label.box.left << ".." << label.box.right;
+    }
+  }
+  for (std::size_t i = 1; i < layout.x.labels.size(); ++i) {
+    EXPECT_LT(layout.x.labels[i - 1].box.right, layout.x.labels[i].box.left) << layout.x.labels[i].text;
+  }
+}
+
 TEST(LayoutChart, NumberTextLabelsSayTheirMultipleOfTheStep) {
   TChart chart;
   ReadTable("0 1E-7 \r\n1 3E-7 \r\n", chart);
