@@ -313,64 +313,74 @@ struct Stages {
   // neighbouring marks alike (a range far below a thousandth) and the
   // number text, on the plot and at the step its own wider end labels leave,
   // tells them apart. That step is no finer than the one "#,##0.###" had,
-  // which is what the number text is there to tell apart. True with the
-  // right edge moved and the columns read anew for it.
+  // which is what the number text is there to tell apart. Where the number
+  // text's end labels leave no room for the plot, the marks of the step
+  // "#,##0.###" had decide. With the number text the right edge moves and
+  // the columns are read anew; false where no plot is left.
   bool ChooseNumberText() {
     const std::vector<LatticeMark> grouped = XMarks(endWidth);
-    if (!MarksReadAlike(grouped, layout.x.decimalStep, LabelForm::kGrouped)) return false;
+    const DecimalStep groupedStep = layout.x.decimalStep;
+    if (!MarksReadAlike(grouped, groupedStep, LabelForm::kGrouped)) return true;
     const int groupedSize = layout.x.labelSize, groupedRight = right, groupedLeft = left;
     const int numberWidth = EndWidth(LabelForm::kNumberText);
     right += endWidth / 2 - numberWidth / 2;
     left = KeptLeft(left);
-    if (right > left) {
-      const std::vector<LatticeMark> numbered = XMarks(std::max(numberWidth, groupedSize));
-      if (!MarksReadAlike(numbered, layout.x.decimalStep, LabelForm::kNumberText)) {
-        layout.x.numberText = true;
-        endWidth = numberWidth;
-        xLabelFloor = groupedSize;
-        layout.plot = {left, top, right, bottom};
-        if (!view) ReadColumns(left);
-        return true;
-      }
+    const bool room = right > left;
+    const bool apart =
+        room ? !MarksReadAlike(XMarks(std::max(numberWidth, groupedSize)), layout.x.decimalStep, LabelForm::kNumberText)
+             : !MarksReadAlike(grouped, groupedStep, LabelForm::kNumberText);
+    if (!apart) {
+      right = groupedRight, left = groupedLeft;
+      return true;
     }
-    right = groupedRight, left = groupedLeft;
-    return false;
+    layout.x.numberText = true;
+    endWidth = numberWidth;
+    xLabelFloor = groupedSize;
+    layout.plot = {left, top, right, bottom};
+    if (room && !view) ReadColumns(left);
+    return room;
   }
 
   // A bottom label of a wide x end beside short left labels may stand out
   // left of the chart: the plot's left edge moves right to make room, as far
   // as the plot keeps its third, and the bottom labels are placed again on
   // the narrower plot (a coarser step there may move its first label: the
-  // count bounds the search). Today's tables never need it.
-  void MakeRoomLeftOfBottomLabels() {
+  // count bounds the search). Today's tables never need it. False where
+  // the number text, which the narrower plot's step may need, leaves no plot.
+  bool MakeRoomLeftOfBottomLabels() {
     const int textTop = bottom + ChartLayout::kTick + 1;
     for (int again = 0; again < 4; ++again) {
       BoxBottomLabels(layout.x.labels, textTop, metrics.height, measureLabel);
-      if (layout.x.labels.empty()) return;
+      if (layout.x.labels.empty()) return true;
       const int wanted = left + (kMargin - layout.x.labels.front().box.left);
-      if (wanted <= left || KeptLeft(wanted) <= left) return;
+      if (wanted <= left || KeptLeft(wanted) <= left) return true;
       left = KeptLeft(wanted);
       layout.plot = {left, top, right, bottom};
       if (!view) ReadColumns(left);
-      // The narrower plot's step may read "#,##0.###" alike where it did not.
-      if (!layout.x.numberText) ChooseNumberText();
+      if (!layout.x.numberText && !ChooseNumberText()) return false;
       PlaceXLabels();
     }
     BoxBottomLabels(layout.x.labels, textTop, metrics.height, measureLabel);
+    return true;
   }
 
   // Stage 5: the bottom axis's form and labels on the plot's final width,
   // and the boxes of the labels of both axes beside their ticks, each inside
   // the chart; a label whose box cannot lie there (text higher or wider than
   // the chart leaves room for) is left out. The y labels' pixels follow the
-  // plot's top and bottom, which stay.
-  void PlaceLabels() {
-    if (!layout.x.numberText) ChooseNumberText();
-    PlaceXLabels();
-    MakeRoomLeftOfBottomLabels();
+  // plot's top and bottom, which stay. False, with no bottom labels, where
+  // the number text leaves no room for the plot.
+  bool PlaceLabels() {
+    const bool room = layout.x.numberText || ChooseNumberText();
+    if (room) PlaceXLabels();
+    if (!room || !MakeRoomLeftOfBottomLabels()) {
+      layout.x.labels.clear();
+      return false;
+    }
     BoxLeftLabels(layout.y.labels, left - ChartLayout::kTick - 2, metrics.height, measureLabel);
     KeepLabelsInside(layout.x.labels, layout.width, layout.height);
     KeepLabelsInside(layout.y.labels, layout.width, layout.height);
+    return true;
   }
 
   // Stage 6: the runs of stage 4 in pixels, or, with a view, each series
@@ -416,7 +426,7 @@ ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMe
   stages.PlaceLegend();
   for (LegendRow& row : layout.legendRows) row.hidden = row.series >= 0 && IsHidden(hidden, row.series);
   if (!stages.PlacePlotEdges() || !stages.ReadColumnsAndYRange()) return layout;
-  stages.PlaceLabels();
+  if (!stages.PlaceLabels()) return layout;
   stages.PlaceLines(hidden);
   return layout;
 }
