@@ -366,6 +366,23 @@ std::string DecimalDigits(LabelMultiple magnitude) {
   return std::string(begin, text + sizeof text);
 }
 
+// The nearest double to multiple x step: where the multiple of the
+// mantissa is a whole double and the power of ten an exact one, their
+// product or quotient, rounded once; else read from the exact digits.
+double NearestToMultiple(LabelMultiple multiple, DecimalStep step) {
+  const Magnitude digits = MagnitudeOf(multiple) * static_cast<unsigned>(step.mantissa);
+  const int k = step.exponent < 0 ? -step.exponent : step.exponent;
+  if (digits < (Magnitude(1) << 53) && k <= 22) {
+    const double whole = static_cast<double>(digits), power = kExactPowersOfTen[static_cast<std::size_t>(k)];
+    const double value = step.exponent < 0 ? whole / power : whole * power;
+    return multiple < 0 ? -value : value;
+  }
+  const std::string exact = MultipleDigits(multiple, step) + 'e' + std::to_string(step.exponent);
+  double value = 0;
+  std::from_chars(exact.data(), exact.data() + exact.size(), value);
+  return multiple < 0 ? -value : value;
+}
+
 }  // namespace
 
 int LabelsThatFit(int length, int labelSize) {
@@ -437,11 +454,7 @@ std::vector<LatticeMark> LatticeMarks(AxisRange range, DecimalStep step, int pix
   marks.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     const LabelMultiple multiple = first + i;
-    // The value is the nearest double to the exact multiple.
-    const std::string exact = MultipleDigits(multiple, step) + 'e' + std::to_string(step.exponent);
-    double value = 0;
-    std::from_chars(exact.data(), exact.data() + exact.size(), value);
-    value = std::clamp(multiple < 0 ? -value : value, range.min, range.max);
+    const double value = std::clamp(NearestToMultiple(multiple, step), range.min, range.max);
     const int pixel = pixelAtMin + LabelOffset(range, step, stepValue, multiple, pixelAtMax - pixelAtMin, fixed);
     marks.push_back({value, pixel, multiple});
   }
