@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -65,7 +66,8 @@ TEST(RoundDigitsAt, AsWholeNumbersRound) {
     }
     const auto keep = static_cast<std::size_t>(random() % (size + 1));
     const HalfRule rule = random() % 2 ? HalfRule::kUp : HalfRule::kToEven;
-    std::uint64_t value = std::stoull(digits), unit = 1, whole = 1;
+    std::uint64_t value = 0, unit = 1, whole = 1;
+    std::from_chars(digits.data(), digits.data() + digits.size(), value);
     for (std::size_t i = keep; i < size; ++i) unit *= 10;
     for (std::size_t i = 0; i < keep; ++i) whole *= 10;
     const std::uint64_t quotient = value / unit, twiceRest = 2 * (value % unit);
