@@ -258,11 +258,19 @@ void TChartWidget::mouseReleaseEvent(QMouseEvent* event) {
       break;
     // Right zooms x alone, left shows all of x again; y stays.
     case Drag::zoomX:
-      if (Zooms(drag, moved)) zoom(ZoomAxes::x); else if (moved.x() <= -kDragStart) Announce(state_.ShowAllX(Points()));
+      if (Zooms(drag, moved)) {
+        zoom(ZoomAxes::x);
+      } else if (moved.x() <= -kDragStart) {
+        Announce(state_.ShowAllX(Points()));
+      }
       break;
     // Down zooms y alone, up shows all of y again; x stays.
     case Drag::zoomY:
-      if (Zooms(drag, moved)) zoom(ZoomAxes::y); else if (moved.y() <= -kDragStart) Announce(state_.ShowAllY(Points()));
+      if (Zooms(drag, moved)) {
+        zoom(ZoomAxes::y);
+      } else if (moved.y() <= -kDragStart) {
+        Announce(state_.ShowAllY(Points()));
+      }
       break;
     case Drag::pan: Announce(state_.PanEnd(Points())); break;
     case Drag::none: break;

@@ -154,7 +154,8 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   // the focus when clicked and are no Tab stops, so Tab runs through the
   // buttons in the order above.
   for (TChartWidget* chart : {Chart1, Chart2}) {
-    connect(chart, &TChartWidget::ViewChanged, this, [this, chart](const ViewChange& change) { Follow(chart, change); });
+    connect(chart, &TChartWidget::ViewChanged, this,
+            [this, chart](const ViewChange& change) { Follow(chart, change); });
     connect(chart, &TChartWidget::LinkToggled, this, [this, chart](bool on) { SetLinked(chart, on); });
     chart->installEventFilter(this);
   }

@@ -122,7 +122,9 @@ TEST_F(LinkedChartsTest, AZoomOutNeverNarrowsAndAYOnlyGestureNeverMovesEitherXRa
                                              ZoomAxes::both)};
        }},
       {"the arrows up and down",
-       [&] { return std::vector{one_.state.KeyPan(one_.Points(), 0, 0.1), one_.state.KeyPan(one_.Points(), 0, -0.1)}; }},
+       [&] {
+         return std::vector{one_.state.KeyPan(one_.Points(), 0, 0.1), one_.state.KeyPan(one_.Points(), 0, -0.1)};
+       }},
       {"a pan straight down",
        [&] {
          one_.state.PanBegin(one_.Layout());
