@@ -127,7 +127,7 @@ class ChartViewState {
   ViewHistory history_;
   std::vector<bool> hidden_;
   bool linked_ = false;
-  std::optional<AxisRange> linkedX_;  // the x range of the linked chart's points, while it has any
+  std::optional<AxisRange> linkedX_;  // the linked chart's points' x range, while it has any
 
   // Notches of the wheel, or of + and -, in a row about one anchor.
   struct NotchRow {
@@ -138,8 +138,8 @@ class ChartViewState {
     ZoomAxes axes = ZoomAxes::both;
     PlanePoint anchor;
     ViewStep before;
-    ChartView base;            // the ranges shown before the first notch
-    std::int64_t angle = 0;    // summed exactly, so that as many out as in is none
+    ChartView base;                 // the ranges shown before the first notch
+    std::int64_t angle = 0;         // summed exactly: as many out as in make none
     std::optional<ChartView> made;  // the view the last notch made
   } notches_;
 
@@ -152,3 +152,10 @@ class ChartViewState {
     PixelRect plot;
   } pan_;
 };
+
+// The link rule, declared with the class as its friends.
+void LinkXAxes(bool on, ChartViewState& from, const ChartPoints& fromPoints, ChartViewState& other,
+               const ChartPoints& otherPoints);
+ViewChange FollowLinked(const ViewChange& change, ChartViewState& leader, const ChartPoints& leaderPoints,
+                        ChartViewState& follower, const ChartPoints& followerPoints);
+void LinkedPointsChanged(ChartViewState& a, const ChartPoints& aPoints, ChartViewState& b, const ChartPoints& bPoints);
