@@ -207,6 +207,7 @@ void TForm1::SetLinked(TChartWidget* from, bool linked) {
 }
 
 void TForm1::Follow(TChartWidget* leader, const ViewChange& change) {
+  if (!leader->Linked()) return;
   TChartWidget* follower = Other(leader);
   if (FollowLinked(change, leader->ViewState(), leader->Points(), follower->ViewState(), follower->Points()).shown) {
     follower->update();
