@@ -54,122 +54,68 @@ const ChartSummary& TChartWidget::Summary() {
 
 void TChartWidget::Summarize() { Summary(); }
 
-void TChartWidget::Sync() {
+void TChartWidget::DropViewsOfChangedChart() {
   if (viewRevision_ == chart_.Revision()) return;
   viewRevision_ = chart_.Revision();
-  Forget();
+  state_.PointsChanged();
 }
 
-void TChartWidget::Forget() {
-  view_.reset();
-  fittedY_ = true;
-  history_.Clear();
-  hidden_.clear();
-  notchZoom_.live = false;
+ChartViewState& TChartWidget::ViewState() {
+  DropViewsOfChangedChart();
+  return state_;
 }
 
-const std::optional<ChartView>& TChartWidget::View() {
-  Sync();
-  return view_;
+ChartPoints TChartWidget::Points() {
+  DropViewsOfChangedChart();
+  return {chart_, Summary()};
 }
 
-const ViewHistory& TChartWidget::History() {
-  Sync();
-  return history_;
-}
+const std::optional<ChartView>& TChartWidget::View() { return ViewState().View(); }
 
-std::optional<ChartView> TChartWidget::Plain(const std::optional<ChartView>& view) {
-  const PointRanges& all = Summary().ranges;
-  if (view && SameView(view, ChartView{all.x, all.y})) return std::nullopt;
-  return view;
-}
+const ViewHistory& TChartWidget::History() { return ViewState().History(); }
 
-AxisRange TChartWidget::ShownXRange() {
-  Sync();
-  return view_ ? view_->x : Summary().ranges.x;
-}
+AxisRange TChartWidget::ShownXRange() { return ViewState().Shown(Points()).x; }
 
-bool TChartWidget::HasPoints() const noexcept {
-  for (int s = 0; s < chart_.SeriesCount(); ++s) {
-    if (chart_.Series(s).Count() > 0) return true;
-  }
-  return false;
-}
+bool TChartWidget::HasPoints() const noexcept { return ::HasPoints(chart_); }
 
-void TChartWidget::Show(const ViewStep& step, Record record) {
-  Sync();
-  view_ = Plain(step.view);
-  fittedY_ = view_ ? step.fittedY : true;
-  Remember(record);
+void TChartWidget::Announce(const ViewChange& change) {
+  if (!change.shown) return;
   update();
-  if (linked_ && HasPoints()) emit XRangeShown(ShownXRange(), record);
+  emit ViewChanged(change);
 }
 
-void TChartWidget::Remember(Record record) {
-  if (record == kPush) history_.Push({view_, fittedY_});
-  if (record == kReplace) history_.Replace({view_, fittedY_});
-}
+void TChartWidget::SetView(const std::optional<ChartView>& view) { Announce(state_.SetView(Points(), view)); }
 
-void TChartWidget::SetView(const std::optional<ChartView>& view) {
-  notchZoom_.live = false;
-  Show({view, false}, kPush);
-}
-
-void TChartWidget::ResetView() {
-  notchZoom_.live = false;
-  Show({}, kPush);
-}
+void TChartWidget::ResetView() { Announce(state_.Reset(Points())); }
 
 void TChartWidget::ClearViews() {
-  Sync();
-  Forget();
+  ViewState().PointsChanged();
   EndDrag();
   update();
 }
 
 bool TChartWidget::Back() {
-  Sync();
-  notchZoom_.live = false;
-  const auto step = history_.Back();
-  if (step) Show(*step, kNone);
-  return step.has_value();
+  const ViewChange change = state_.Back(Points());
+  Announce(change);
+  return change.shown;
 }
 
 bool TChartWidget::Forward() {
-  Sync();
-  notchZoom_.live = false;
-  const auto step = history_.Forward();
-  if (step) Show(*step, kNone);
-  return step.has_value();
+  const ViewChange change = state_.Forward(Points());
+  Announce(change);
+  return change.shown;
 }
 
-void TChartWidget::FollowXRange(AxisRange x, int record) {
-  Sync();
-  if (!HasPoints()) return;
-  notchZoom_.live = false;
-  view_ = LinkedView(chart_, Summary(), view_, x, fittedY_);
-  if (!view_) fittedY_ = true;
-  Remember(static_cast<Record>(record));
-  update();
-}
-
-bool TChartWidget::SeriesHidden(int series) {
-  Sync();
-  return series >= 0 && static_cast<std::size_t>(series) < hidden_.size() &&
-         hidden_[static_cast<std::size_t>(series)];
-}
+bool TChartWidget::SeriesHidden(int series) { return ViewState().SeriesHidden(series); }
 
 void TChartWidget::SetSeriesHidden(int series, bool hidden) {
-  Sync();
-  if (series < 0 || series >= chart_.SeriesCount()) return;
-  hidden_.resize(static_cast<std::size_t>(chart_.SeriesCount()), false);
-  hidden_[static_cast<std::size_t>(series)] = hidden;
-  update();
+  DropViewsOfChangedChart();
+  if (state_.SetSeriesHidden(series, hidden, chart_.SeriesCount()).shown) update();
 }
 
 const ChartLayout& TChartWidget::Layout() {
-  Sync();
-  Key key{chart_.Revision(), width(), height(), DecimalSeparator(), font().key(), view_, hidden_};
+  DropViewsOfChangedChart();
+  Key key{chart_.Revision(), width(), height(), DecimalSeparator(), font().key(), state_.View(), state_.Hidden()};
   if (!(key == key_)) {
     layout_ = LayoutChart(chart_, width(), height(), MetricsOf(fontMetrics()), key.separator, key.view, &Summary(),
                           key.hidden);
@@ -210,15 +156,6 @@ bool TChartWidget::Zooms(Drag drag, QPoint moved) noexcept {
   return false;
 }
 
-ZoomAxes TChartWidget::AxisAt(QPoint p) {
-  const ChartLayout& layout = Layout();
-  const PixelRect& plot = layout.plot;
-  if (!layout.labelledAxes || plot.right <= plot.left || plot.bottom <= plot.top) return ZoomAxes::both;
-  if (p.y() > plot.bottom && p.x() >= plot.left && p.x() <= plot.right) return ZoomAxes::x;
-  if (p.x() < plot.left && p.y() >= plot.top && p.y() <= plot.bottom) return ZoomAxes::y;
-  return ZoomAxes::both;
-}
-
 int TChartWidget::LegendSeriesAt(QPoint p) {
   const ChartLayout& layout = Layout();
   if (!layout.legend || chart_.SeriesCount() < 2) return -1;
@@ -233,7 +170,7 @@ int TChartWidget::LegendSeriesAt(QPoint p) {
 void TChartWidget::CancelDrag() {
   if (drag_ == Drag::none) return;
   // A pan cancelled puts back the view it began on.
-  if (drag_ == Drag::pan) Show(panFrom_, kNone);
+  if (drag_ == Drag::pan) Announce(state_.PanCancel(Points()));
   EndDrag();
   update();
 }
@@ -257,7 +194,7 @@ void TChartWidget::mousePressEvent(QMouseEvent* event) {
   const bool pan = event->button() == Qt::MiddleButton ||
                    (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
   if (pan || event->button() == Qt::LeftButton) {
-    const ZoomAxes axis = AxisAt(at);
+    const ZoomAxes axis = AxisLabelsAt(Layout(), ToPixel(at));
     drag_ = pan                     ? Drag::pan
             : axis == ZoomAxes::x ? Drag::zoomX
             : axis == ZoomAxes::y ? Drag::zoomY
@@ -265,12 +202,10 @@ void TChartWidget::mousePressEvent(QMouseEvent* event) {
     dragButton_ = event->button();
     dragFrom_ = dragTo_ = at;
     pressedRow_ = pan ? -1 : LegendSeriesAt(at);
-    // Moved on the plot where the drag began, though the labels of the view
-    // it makes may move the plot's edge.
-    panFrom_ = {View(), fittedY_};
-    panFromShown_ = ShownView(Layout());
-    panPlot_ = Layout().plot;
-    if (pan) setCursor(Qt::ClosedHandCursor);
+    if (pan) {
+      state_.PanBegin(Layout());
+      setCursor(Qt::ClosedHandCursor);
+    }
     // Moves without the button then reach the chart too, and end the drag.
     setMouseTracking(true);
     event->accept();
@@ -287,9 +222,7 @@ void TChartWidget::mouseMoveEvent(QMouseEvent* event) {
   dragTo_ = event->position().toPoint();
   const QPoint moved = dragTo_ - dragFrom_;
   if (drag_ == Drag::pan) {
-    if (const auto view = Panned(panFromShown_, panPlot_, moved.x(), moved.y())) {
-      Show({view, panFrom_.fittedY && moved.y() == 0}, kNone);
-    }
+    Announce(state_.PanMove(Points(), moved.x(), moved.y()));
   } else {
     if (!Zooms(drag_, moved)) {
       unsetCursor();
@@ -302,7 +235,7 @@ void TChartWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 // The three ends of a drag side by side (a zoom, a one-axis zoom, a pan),
-// which share what the drag holds; so past a screen.
+// which share what the drag holds.
 void TChartWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (drag_ == Drag::none || event->button() != dragButton_) return QWidget::mouseReleaseEvent(event);
   dragTo_ = event->position().toPoint();
@@ -310,44 +243,36 @@ void TChartWidget::mouseReleaseEvent(QMouseEvent* event) {
   const Drag drag = drag_;
   const int row = pressedRow_;
   EndDrag();
-  notchZoom_.live = false;
-  const PointRanges all = Summary().ranges;
-  const ChartView shown = ShownView(Layout());
   const PixelPoint from = ToPixel(dragFrom_), to = ToPixel(dragTo_);
+  const auto zoom = [&](ZoomAxes axes) { Announce(state_.ZoomToRect(Points(), Layout(), from, to, axes)); };
   switch (drag) {
     case Drag::zoom:
       if (Zooms(drag, moved)) {
-        if (const auto view = ZoomedToRect(Layout(), from, to)) Show({view, false}, kPush);
+        zoom(ZoomAxes::both);
       } else if (moved.x() <= -kDragStart && moved.y() <= -kDragStart) {
-        Show({}, kPush);
+        ResetView();
       } else if (std::abs(moved.x()) < kDragStart && std::abs(moved.y()) < kDragStart && row >= 0 &&
                  LegendSeriesAt(dragTo_) == row) {
         SetSeriesHidden(row, !SeriesHidden(row));
       }
       break;
+    // Right zooms x alone, left shows all of x again; y stays.
     case Drag::zoomX:
-      // Right zooms x alone, left shows all of x again; y stays.
       if (Zooms(drag, moved)) {
-        if (const auto view = ZoomedToRect(Layout(), from, to, ZoomAxes::x)) Show({view, fittedY_}, kPush);
+        zoom(ZoomAxes::x);
       } else if (moved.x() <= -kDragStart) {
-        Show({ChartView{all.x, shown.y}, fittedY_}, kPush);
+        Announce(state_.ShowAllX(Points()));
       }
       break;
+    // Down zooms y alone, up shows all of y again; x stays.
     case Drag::zoomY:
-      // Down zooms y alone, up shows all of y again; x stays.
       if (Zooms(drag, moved)) {
-        if (const auto view = ZoomedToRect(Layout(), from, to, ZoomAxes::y)) Show({view, false}, kPush);
+        zoom(ZoomAxes::y);
       } else if (moved.y() <= -kDragStart) {
-        Show({ChartView{shown.x, all.y}, true}, kPush);
+        Announce(state_.ShowAllY(Points()));
       }
       break;
-    case Drag::pan:
-      // The moves showed the view; the release makes it a step.
-      if (!SameView(panFrom_.view, view_)) {
-        history_.Push({view_, fittedY_});
-        if (linked_ && HasPoints()) emit XRangeShown(ShownXRange(), kPush);
-      }
-      break;
+    case Drag::pan: Announce(state_.PanEnd(Points())); break;
     case Drag::none: break;
   }
   update();
@@ -366,70 +291,26 @@ void TChartWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
 }
 
-void TChartWidget::ZoomNotches(std::optional<QPoint> at, ZoomAxes axes, double notches) {
-  Sync();
-  NotchZoom& z = notchZoom_;
-  // A notch at another place, on other axes, or after another view began
-  // anew from what is shown.
-  if (!z.live || z.at != at || z.axes != axes || !SameView(z.made, view_)) {
-    const ChartLayout& layout = Layout();
-    z = NotchZoom{true, at, axes, at ? ValueAt(layout, ToPixel(*at)) : CentreOf(ShownView(layout)), {view_, fittedY_},
-                  ShownView(layout), 0, view_};
-  }
-  const bool first = z.notches == 0 && SameView(z.made, z.before.view);
-  auto view = ZoomedByNotches(z.base, z.anchor, z.notches + notches, axes);
-  if (!view) return;
-  z.notches += notches;
-  const bool fitted = axes == ZoomAxes::x ? z.before.fittedY : false;
-  ViewStep step{z.notches == 0 ? z.before.view : view, z.notches == 0 ? z.before.fittedY : fitted};
-  // Out past every point: the chart as it is without a view, and the next
-  // notch begins anew from there.
-  if (notches < 0 && step.view && Covers(*step.view, Summary().ranges)) {
-    step = {};
-    z.live = false;
-  }
-  Show(step, first ? kPush : kReplace);
-  z.made = view_;
-}
-
 void TChartWidget::wheelEvent(QWheelEvent* event) {
   // Some systems turn a wheel with Shift held into a sideways one.
   const QPoint angle = event->angleDelta();
   const int delta = angle.y() != 0 ? angle.y() : angle.x();
   if (delta == 0 || drag_ != Drag::none) return QWidget::wheelEvent(event);
-  const QPoint at = event->position().toPoint();
-  const NotchZoom& z = notchZoom_;
-  ZoomAxes axes = ZoomAxes::both;
-  bool onAxis = false;
-  if (z.live && z.onAxis && z.at == at && SameView(z.made, View())) {
-    // The labels' new width moves the axis' edge under a cursor that stays:
-    // the notches in a row keep the axis they began on.
-    axes = z.axes;
-    onAxis = true;
-  } else {
-    axes = AxisAt(at);
-    onAxis = axes != ZoomAxes::both;
-    if (!onAxis && (event->modifiers() & Qt::ControlModifier)) {
-      axes = ZoomAxes::x;
-    } else if (!onAxis && (event->modifiers() & Qt::ShiftModifier)) {
-      axes = ZoomAxes::y;
-    }
-  }
-  ZoomNotches(at, axes, delta / 120.0);
-  notchZoom_.onAxis = onAxis;
+  const ZoomAxes keys = (event->modifiers() & Qt::ControlModifier) ? ZoomAxes::x
+                        : (event->modifiers() & Qt::ShiftModifier) ? ZoomAxes::y
+                                                                    : ZoomAxes::both;
+  Announce(state_.Wheel(Points(), Layout(), ToPixel(event->position().toPoint()), delta, keys));
   event->accept();
 }
 
 void TChartWidget::keyPressEvent(QKeyEvent* event) {
   const bool alt = event->modifiers() & Qt::AltModifier;
-  const auto pan = [this](double fx, double fy) {
-    notchZoom_.live = false;
-    if (const auto view = PannedBy(ShownView(Layout()), fx, fy)) Show({view, fittedY_ && fy == 0}, kPush);
-  };
+  const auto pan = [this](double fx, double fy) { Announce(state_.KeyPan(Points(), fx, fy)); };
+  const auto zoom = [this](int notches) { Announce(state_.KeyZoom(Points(), Layout(), notches)); };
   switch (event->key()) {
     case Qt::Key_Plus:
-    case Qt::Key_Equal: ZoomNotches(std::nullopt, ZoomAxes::both, 1); break;
-    case Qt::Key_Minus: ZoomNotches(std::nullopt, ZoomAxes::both, -1); break;
+    case Qt::Key_Equal: zoom(1); break;
+    case Qt::Key_Minus: zoom(-1); break;
     case Qt::Key_Left:
       if (alt) Back(); else pan(-kKeyPan, 0);
       break;
@@ -455,7 +336,7 @@ bool TChartWidget::event(QEvent* event) {
     case QEvent::ToolTip: {
       auto* help = static_cast<QHelpEvent*>(event);
       const ChartLayout& layout = Layout();
-      const auto hit = NearestPoint(chart_, layout, ToPixel(help->pos()), kPickRadius, &Summary(), hidden_);
+      const auto hit = NearestPoint(chart_, layout, ToPixel(help->pos()), kPickRadius, &Summary(), state_.Hidden());
       if (hit) {
         // The tip stays while the mouse stays near the point.
         const QRect near(help->pos() - QPoint(kPickRadius, kPickRadius),
@@ -478,7 +359,7 @@ bool TChartWidget::event(QEvent* event) {
 
 void TChartWidget::contextMenuEvent(QContextMenuEvent* event) {
   CancelDrag();
-  Sync();
+  const ViewHistory& history = History();
   QMenu menu(this);
   // Each entry with its keys after the tab, as the menu shows them.
   const auto add = [&](const char* text, auto&& action) {
@@ -487,15 +368,12 @@ void TChartWidget::contextMenuEvent(QContextMenuEvent* event) {
     return entry;
   };
   add("&Reset view\tHome, 0", [this] { ResetView(); });
-  add("&Back\tBackspace, Alt+Left", [this] { Back(); })->setEnabled(history_.CanGoBack());
-  add("&Forward\tAlt+Right", [this] { Forward(); })->setEnabled(history_.CanGoForward());
+  add("&Back\tBackspace, Alt+Left", [this] { Back(); })->setEnabled(history.CanGoBack());
+  add("&Forward\tAlt+Right", [this] { Forward(); })->setEnabled(history.CanGoForward());
   menu.addSeparator();
-  QAction* link = add("&Link x axes", [this](bool on) {
-    linked_ = on;
-    emit LinkToggled(on);
-  });
+  QAction* link = add("&Link x axes", [this](bool on) { emit LinkToggled(on); });
   link->setCheckable(true);
-  link->setChecked(linked_);
+  link->setChecked(state_.Linked());
   menu.addSeparator();
   add("&Copy image", [this] { CopyPicture(1); });
   add("Copy image at &twice the size", [this] { CopyPicture(2); });

@@ -9,6 +9,7 @@
 
 #include "chart/layout.h"
 #include "chart/series_summary.h"
+#include "chart/view_state.h"
 #include "chart/views.h"
 #include "core/series.h"
 
@@ -60,15 +61,12 @@ class TChartWidget : public QWidget {
   bool SeriesHidden(int series);
   void SetSeriesHidden(int series, bool hidden);
 
-  // While linked, every view this chart's user makes tells its x range by
-  // XRangeShown (none while it has no points); FollowXRange shows another
-  // chart's x range here.
-  bool Linked() const noexcept { return linked_; }
-  void SetLinked(bool linked) noexcept { linked_ = linked; }
-  // Shows the x range x, the y range fitted to the points in it where this
-  // chart showed its whole or a fitted y range, else kept; record says how
-  // the history takes it (a Record). A chart without points follows nothing.
-  void FollowXRange(AxisRange x, int record);
+  // What the chart shows beyond its points, for the link of two charts'
+  // x axes, with the points it reads them on.
+  ChartViewState& ViewState();
+  ChartPoints Points();
+  // Whether the x axes are linked, one setting for both charts (see LinkXAxes).
+  bool Linked() const noexcept { return state_.Linked(); }
   // The x range this chart shows.
   AxisRange ShownXRange();
   // True when some series holds a point: only such a chart leads or follows.
@@ -87,13 +85,9 @@ class TChartWidget : public QWidget {
   // created, EWriteError when it cannot be written whole.
   void SavePicture(const QString& path, int scale);
 
-  // How a view enters the history: as a new step, redoing the current one,
-  // or not at all (a drag's moves until it ends).
-  enum Record { kPush, kReplace, kNone };
-
  signals:
-  // The user made a view while linked: its x range, and how it was recorded.
-  void XRangeShown(AxisRange x, int record);
+  // The user changed what the chart shows: change says how, for a linked chart.
+  void ViewChanged(const ViewChange& change);
   // The user chose "Link x axes" in this chart's menu.
   void LinkToggled(bool linked);
 
@@ -111,24 +105,13 @@ class TChartWidget : public QWidget {
  private:
   const ChartSummary& Summary();
   // Drops the views and the hidden curves of a chart that has changed.
-  void Sync();
-  // Drops the view, its history and the hidden curves.
-  void Forget();
+  void DropViewsOfChangedChart();
   void AskAndSave(int scale);
-  // Shows step, records it, and tells a linked chart its x range.
-  void Show(const ViewStep& step, Record record);
-  // Puts the view shown into the history as record says.
-  void Remember(Record record);
-  // None where view shows just all points, as without a view.
-  std::optional<ChartView> Plain(const std::optional<ChartView>& view);
-  // Zooms by notches of the wheel or the keys about the value at at (the
-  // centre where none), on axes.
-  void ZoomNotches(std::optional<QPoint> at, ZoomAxes axes, double notches);
+  // Repaints after change and tells it to a linked chart.
+  void Announce(const ViewChange& change);
   void CancelDrag();
   // Ends a drag, done or cancelled: no rectangle, the cursor as before.
   void EndDrag();
-  // The axis whose label strip holds p: x for the bottom, y for the left.
-  ZoomAxes AxisAt(QPoint p);
   // The series whose legend row holds p, or -1.
   int LegendSeriesAt(QPoint p);
 
@@ -136,12 +119,8 @@ class TChartWidget : public QWidget {
   ChartLayout layout_;
   QImage scratch_;  // where PaintChart draws dense lines, kept between paints
   ChartSummary summary_;
-  std::optional<ChartView> view_;
-  bool fittedY_ = true;  // the y range shown is the points', not the user's
-  ViewHistory history_;
-  std::vector<bool> hidden_;
-  std::uint64_t viewRevision_ = 0;
-  bool linked_ = false;
+  ChartViewState state_;
+  std::uint64_t viewRevision_ = 0;  // the chart's revision that state_ was made on
   struct Key {
     std::uint64_t revision = 0;
     int width = -1, height = -1;
@@ -156,21 +135,6 @@ class TChartWidget : public QWidget {
     }
   } key_;
 
-  // Notches of the wheel, or of + and -, in a row about one anchor: each
-  // zooms from the view before the first, so that as many out as in come
-  // back to it exactly.
-  struct NotchZoom {
-    bool live = false;
-    std::optional<QPoint> at;  // none: the keys, about the centre
-    ZoomAxes axes = ZoomAxes::both;
-    PlanePoint anchor;
-    ViewStep before;
-    ChartView base;  // the ranges shown before the first notch
-    double notches = 0;
-    std::optional<ChartView> made;  // the view the last notch made
-    bool onAxis = false;            // the wheel began over an axis' labels
-  } notchZoom_;
-
   enum class Drag { none, zoom, zoomX, zoomY, pan };
   // Whether a drag moved by moved zooms when let go: down and right for a
   // rectangle, right along the bottom axis' labels, down along the left's.
@@ -179,7 +143,4 @@ class TChartWidget : public QWidget {
   Qt::MouseButton dragButton_ = Qt::NoButton;
   QPoint dragFrom_, dragTo_;
   int pressedRow_ = -1;  // the series whose legend row the press was on
-  ViewStep panFrom_;
-  ChartView panFromShown_;
-  PixelRect panPlot_;
 };

@@ -154,7 +154,8 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   // the focus when clicked and are no Tab stops, so Tab runs through the
   // buttons in the order above.
   for (TChartWidget* chart : {Chart1, Chart2}) {
-    connect(chart, &TChartWidget::XRangeShown, Other(chart), &TChartWidget::FollowXRange);
+    connect(chart, &TChartWidget::ViewChanged, this,
+            [this, chart](const ViewChange& change) { Follow(chart, change); });
     connect(chart, &TChartWidget::LinkToggled, this, [this, chart](bool on) { SetLinked(chart, on); });
     chart->installEventFilter(this);
   }
@@ -195,13 +196,21 @@ void TForm1::Run(void (TForm1::*command)()) {
     (this->*command)();
     if (changed != nullptr) changed->Summarize();
   });
+  // The reset of a linked chart shows the x range of both charts' points.
+  LinkedPointsChanged(Chart1->ViewState(), Chart1->Points(), Chart2->ViewState(), Chart2->Points());
 }
 
 void TForm1::SetLinked(TChartWidget* from, bool linked) {
-  Chart1->SetLinked(linked);
-  Chart2->SetLinked(linked);
-  if (linked && from->HasPoints()) {
-    Other(from)->FollowXRange(from->ShownXRange(), TChartWidget::kPush);
+  TChartWidget* other = Other(from);
+  LinkXAxes(linked, from->ViewState(), from->Points(), other->ViewState(), other->Points());
+  other->update();
+}
+
+void TForm1::Follow(TChartWidget* leader, const ViewChange& change) {
+  if (!leader->Linked()) return;
+  TChartWidget* follower = Other(leader);
+  if (FollowLinked(change, leader->ViewState(), leader->Points(), follower->ViewState(), follower->Points()).shown) {
+    follower->update();
   }
 }
 

@@ -6,6 +6,7 @@
 class QPushButton;
 class QScrollArea;
 class TChartWidget;
+struct ViewChange;
 
 // The height of a line of "MS Sans Serif", or the nearest sans serif that
 // stands in for it, at its size for a screen of pixelsPerInch, in 64ths of a
@@ -50,6 +51,8 @@ class TForm1 : public QWidget {
   // The link of the charts' x axes, one setting for both: turned on in
   // from's menu, the other chart takes from's x range.
   void SetLinked(TChartWidget* from, bool linked);
+  // What leader's change does to the other chart: the link rule's, while linked.
+  void Follow(TChartWidget* leader, const ViewChange& change);
   // The chart beside chart.
   TChartWidget* Other(const TChartWidget* chart) const noexcept { return chart == Chart1 ? Chart2 : Chart1; }
 

@@ -38,6 +38,14 @@ double ValueAtPixel(AxisRange range, int pixelAtMin, int pixelAtMax, double pixe
   return Lerp(range.min, range.max, (pixel - pixelAtMin) / (pixelAtMax - pixelAtMin));
 }
 
+ZoomAxes AxisLabelsAt(const ChartLayout& layout, PixelPoint p) noexcept {
+  const PixelRect& plot = layout.plot;
+  if (!layout.labelledAxes || plot.right <= plot.left || plot.bottom <= plot.top) return ZoomAxes::both;
+  if (p.y > plot.bottom && p.x >= plot.left && p.x <= plot.right) return ZoomAxes::x;
+  if (p.x < plot.left && p.y >= plot.top && p.y <= plot.bottom) return ZoomAxes::y;
+  return ZoomAxes::both;
+}
+
 ChartView ShownView(const ChartLayout& layout) noexcept { return {layout.x.range, layout.y.range}; }
 
 PlanePoint ValueAt(const ChartLayout& layout, PixelPoint at) noexcept {
@@ -88,15 +96,22 @@ std::optional<ChartView> ZoomedAround(const ChartLayout& layout, PixelPoint at, 
 
 std::optional<ChartView> Panned(const ChartView& from, const PixelRect& plot, int dx, int dy) {
   if (plot.right <= plot.left || plot.bottom <= plot.top) return std::nullopt;
-  const AxisRange x{ValueAtPixel(from.x, plot.left, plot.right, double(plot.left) - dx),
-                    ValueAtPixel(from.x, plot.left, plot.right, double(plot.right) - dx)};
-  const AxisRange y{ValueAtPixel(from.y, plot.bottom, plot.top, double(plot.bottom) - dy),
-                    ValueAtPixel(from.y, plot.bottom, plot.top, double(plot.top) - dy)};
+  // Not moved, an axis keeps its ends: its pixels' values need not give
+  // them back to the bit.
+  const AxisRange x = dx == 0 ? from.x
+                              : AxisRange{ValueAtPixel(from.x, plot.left, plot.right, double(plot.left) - dx),
+                                          ValueAtPixel(from.x, plot.left, plot.right, double(plot.right) - dx)};
+  const AxisRange y = dy == 0 ? from.y
+                              : AxisRange{ValueAtPixel(from.y, plot.bottom, plot.top, double(plot.bottom) - dy),
+                                          ValueAtPixel(from.y, plot.bottom, plot.top, double(plot.top) - dy)};
   return UsableView(x, y, from);
 }
 
 std::optional<ChartView> PannedBy(const ChartView& from, double fx, double fy) {
-  const auto moved = [](AxisRange r, double f) { return AxisRange{Lerp(r.min, r.max, f), Lerp(r.min, r.max, 1 + f)}; };
+  // min + 1 (max - min) need not be max: an axis not moved keeps its ends.
+  const auto moved = [](AxisRange r, double f) {
+    return f == 0 ? r : AxisRange{Lerp(r.min, r.max, f), Lerp(r.min, r.max, 1 + f)};
+  };
   return UsableView(moved(from.x, fx), moved(from.y, fy), from);
 }
 

@@ -24,6 +24,9 @@ ChartView ShownView(const ChartLayout& layout) noexcept;
 
 // The axes a zoom changes; the others keep their ranges.
 enum class ZoomAxes { both, x, y };
+// The axis whose label strip of layout holds the pixel p: x for the bottom
+// one, y for the left one; both elsewhere, and on a chart of bare axes.
+ZoomAxes AxisLabelsAt(const ChartLayout& layout, PixelPoint p) noexcept;
 
 // A place in the chart's plane, in data units.
 struct PlanePoint {
@@ -57,11 +60,12 @@ std::optional<ChartView> ZoomedByNotches(const ChartView& base, PlanePoint ancho
 std::optional<ChartView> ZoomedAround(const ChartLayout& layout, PixelPoint at, double factor,
                                       ZoomAxes axes = ZoomAxes::both);
 // from, laid out on plot, moved with the mouse by dx, dy pixels: what was at
-// a pixel is then dx to the right and dy lower. None when it would leave the
-// double range.
+// a pixel is then dx to the right and dy lower; an axis not moved keeps its
+// range to the bit. None when it would leave the double range.
 std::optional<ChartView> Panned(const ChartView& from, const PixelRect& plot, int dx, int dy);
 // from moved by the parts fx of its width and fy of its height: to larger x
-// and larger y where they are positive. None as for Panned.
+// and larger y where they are positive; an axis not moved keeps its range
+// to the bit. None as for Panned.
 std::optional<ChartView> PannedBy(const ChartView& from, double fx, double fy);
 // True when view holds all of ranges.
 bool Covers(const ChartView& view, const PointRanges& ranges) noexcept;

@@ -32,6 +32,8 @@ class ChartBytes {
   ChartBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
   std::uint8_t Byte() noexcept { return at_ < size_ ? data_[at_++] : 0; }
+  // True once every byte has been read.
+  bool Done() const noexcept { return at_ >= size_; }
   int Number(int modulo) noexcept {
     const int high = Byte(), low = Byte();
     return (high << 8 | low) % modulo;

@@ -10,7 +10,7 @@
 #   FUZZ_SECONDS  fuzzing time per target (default 60)
 #   FUZZ_TIMEOUT  seconds one input may take (default 10)
 #   FUZZ_RSS_MB   memory limit per target (default 1024)
-#   FUZZ_TARGETS  the targets to run (default: all four)
+#   FUZZ_TARGETS  the targets to run (default: all five)
 #   FUZZ_FLAGS    further libFuzzer flags, such as -use_value_profile=1
 #   FUZZ_WORK     folder for the scratch corpora and logs (default: a new
 #                 temporary one, removed when every target passed)
@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 input_timeout=${FUZZ_TIMEOUT:-10}
 rss_mb=${FUZZ_RSS_MB:-1024}
-read -r -a targets <<<"${FUZZ_TARGETS:-number_text_read_fuzz number_text_round_trip_fuzz column_table_read_fuzz chart_layout_fuzz}"
+read -r -a targets <<<"${FUZZ_TARGETS:-number_text_read_fuzz number_text_round_trip_fuzz column_table_read_fuzz chart_layout_fuzz view_state_fuzz}"
 read -r -a flags <<<"${FUZZ_FLAGS:-}"
 for n in "$seconds" "$input_timeout" "$rss_mb"; do
   # libFuzzer reads 0 as "no limit".
@@ -38,8 +38,14 @@ else
 fi
 
 # The round trip reads eight bytes; texts and tables get room for a
-# 5,000-digit number.
-max_len() { [ "$1" = number_text_round_trip_fuzz ] && echo 8 || echo 8192; }
+# 5,000-digit number; the view states' 200 steps read less than 2 kB.
+max_len() {
+  case "$1" in
+    number_text_round_trip_fuzz) echo 8 ;;
+    view_state_fuzz) echo 2048 ;;
+    *) echo 8192 ;;
+  esac
+}
 
 declare -A pids
 for target in "${targets[@]}"; do

@@ -11,6 +11,9 @@
 #include <QToolTip>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/chart_widget.h"
 #include "chart/views.h"
@@ -343,6 +346,73 @@ TEST_F(ChartGesturesTest, WheelInThenOutComesBackToTheSameRanges) {
   Wheel(plot.center() + QPoint(-50, 20), -120);
   EXPECT_FALSE(widget_.View().has_value());
   EXPECT_TRUE(Grab() == whole);
+}
+
+// Fine wheels turn by less than a notch; in and as many out, in any deltas,
+// come back to the very view the turns began on, and to the history as it
+// was: no step to go back to that was not there before.
+TEST_F(ChartGesturesTest, FineWheelDeltasInThenOutComeBackToTheVeryView) {
+  const QRect plot = Plot();
+  struct Case {
+    const char* name;
+    std::vector<int> in, out;  // the deltas, 120 a notch
+  };
+  const Case cases[] = {
+      {"26 touchpad steps of 40", std::vector<int>(26, 40), std::vector<int>(26, -40)},
+      {"mixed deltas", {40, 120, 15, 7, 80, 33}, {-7, -33, -120, -40, -80, -15}},
+      {"a notch in, thirds of it out", {120}, {-40, -40, -40}},
+  };
+  for (const bool fromAView : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (fromAView ? ", from a view" : ", from all points"));
+      widget_.ClearViews();
+      if (fromAView) widget_.SetView(ChartView{{-20, 100}, {0, 10}});
+      const auto before = widget_.View();
+      const bool couldGoBack = widget_.History().CanGoBack();
+      const QPoint at = plot.center() + QPoint(-50, 20);
+      for (const int delta : c.in) Wheel(at, delta);
+      ASSERT_FALSE(SameView(widget_.View(), before));
+      for (const int delta : c.out) Wheel(at, delta);
+      EXPECT_TRUE(SameView(widget_.View(), before));
+      EXPECT_EQ(widget_.History().CanGoBack(), couldGoBack);
+    }
+  }
+}
+
+// The notches in a row keep the axes they began with, though the labels
+// narrow on the way and move the plot's edge under the cursor: at a place
+// below and left of the plot, over neither axis' labels, both axes zoom (y
+// alone with Shift) to the last notch, and as many out come back.
+TEST_F(ChartGesturesTest, NotchesInARowKeepTheirAxesWhenThePlotsEdgeMoves) {
+  widget_.Chart().DestroyAllSeries();
+  for (int s = 0; s < 18; ++s) {
+    widget_.Chart().AddSeries(std::make_unique<TLineSeries>()).AddXYs({-5, 20}, {1.0 + s, 2.0 + s});
+  }
+  const ChartLayout whole = widget_.Layout();
+  const QPoint at(whole.plot.left - 2, whole.plot.bottom + 2);
+  for (const Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers{}, Qt::KeyboardModifiers{Qt::ShiftModifier}}) {
+    SCOPED_TRACE(keys == Qt::NoModifier ? "both axes" : "y alone, with Shift");
+    widget_.ClearViews();
+    std::vector<ChartView> made;
+    for (int i = 0; i < 5; ++i) {
+      Wheel(at, 120, keys);
+      made.push_back(ShownView(widget_.Layout()));
+    }
+    // Each notch zoomed the axes the first one did, about the same corner.
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      SCOPED_TRACE(i);
+      const double part = std::pow(kNotchZoom, double(i + 1));
+      if (keys == Qt::NoModifier) {
+        EXPECT_NEAR(made[i].x.max - made[i].x.min, 25 * part, 1e-9);
+      } else {
+        EXPECT_EQ(made[i].x.min, -5);
+        EXPECT_EQ(made[i].x.max, 20);
+      }
+      EXPECT_NEAR(made[i].y.max - made[i].y.min, 18 * part, 1e-9);
+    }
+    for (int i = 0; i < 5; ++i) Wheel(at, -120, keys);
+    EXPECT_FALSE(widget_.View().has_value());
+  }
 }
 
 TEST_F(ChartGesturesTest, TheMenuShowsEachEntrysKeys) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "app/chart_widget.h"
 #include "app/form1.h"
+#include "chart/ranges.h"
 #include "chart/views.h"
 #include "core/number_text.h"
 #include "tests/app/chart_events.h"
@@ -92,6 +94,9 @@ TEST_F(Form1LinkTest, EveryLinkedGestureGivesTheOtherChartTheSameXRange) {
       {"back in Chart2", chart2, true, [&] { QTest::keyClick(chart2, Qt::Key_Backspace); }},
       {"forward in Chart2", chart2, true, [&] { QTest::keyClick(chart2, Qt::Key_Right, Qt::AltModifier); }},
       {"a reset in Chart2", chart2, true, [&] { QTest::keyClick(chart2, Qt::Key_Home); }},
+      // The reset showed both charts' x range: a zoom, so that the next has one to undo.
+      {"a zoom in Chart1", chart1, true,
+       [&] { DragOn(chart1, Qt::LeftButton, Plot(chart1).topLeft() + QPoint(20, 10), Plot(chart1).center()); }},
       {"a double-click in Chart1", chart1, true,
        [&] { QTest::mouseDClick(chart1, Qt::LeftButton, {}, Plot(chart1).center()); }},
   };
@@ -170,6 +175,117 @@ TEST(Form1Link, AChartWithoutPointsNeitherLeadsNorFollows) {
   EXPECT_TRUE(form.Chart2->grab().toImage() == empty);
   QTest::keyClick(form.Chart2, Qt::Key_Home);
   EXPECT_TRUE(SameView(form.Chart1->View(), view));
+}
+
+// The x range of both charts' points together.
+AxisRange BothXRanges(TChartWidget* a, TChartWidget* b) {
+  const AxisRange x1 = RangesOf(a->Chart()).x, x2 = RangesOf(b->Chart()).x;
+  return {std::min(x1.min, x2.min), std::max(x1.max, x2.max)};
+}
+
+// Linked, every way of showing everything again gives both charts the x
+// range of all their points together, so that each shows all its points,
+// with its whole y range.
+TEST_F(Form1LinkTest, AResetShowsEveryPointOfBothCharts) {
+  TChartWidget* const chart1 = form_.Chart1;
+  TChartWidget* const chart2 = form_.Chart2;
+  ChooseOn(chart1, QStringLiteral("Link x axes"));
+  struct Case {
+    const char* name;
+    TChartWidget* chart;
+    std::function<void()> reset;
+  };
+  const Case cases[] = {
+      {"Home in Chart2", chart2, [&] { QTest::keyClick(chart2, Qt::Key_Home); }},
+      {"0 in Chart1", chart1, [&] { QTest::keyClick(chart1, Qt::Key_0); }},
+      {"a double-click in Chart2", chart2,
+       [&] { QTest::mouseDClick(chart2, Qt::LeftButton, {}, Plot(chart2).center()); }},
+      {"a drag up and left in Chart2", chart2,
+       [&] { DragOn(chart2, Qt::LeftButton, Plot(chart2).center(), Plot(chart2).topLeft() + QPoint(20, 20)); }},
+      {"the menu of Chart2", chart2, [&] { ChooseOn(chart2, QStringLiteral("Reset view")); }},
+  };
+  const AxisRange both = BothXRanges(chart1, chart2);
+  ASSERT_LT(both.min, RangesOf(chart2->Chart()).x.min);  // Chart1 reaches further left
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect plot = Plot(c.chart);
+    DragOn(c.chart, Qt::LeftButton, plot.topLeft() + QPoint(60, 30), plot.center());
+    ASSERT_TRUE(c.chart->View().has_value());
+    c.reset();
+    for (TChartWidget* chart : {chart1, chart2}) {
+      const ChartView shown = ShownView(chart->Layout());
+      const PointRanges all = RangesOf(chart->Chart());
+      EXPECT_EQ(shown.x.min, both.min);
+      EXPECT_EQ(shown.x.max, both.max);
+      EXPECT_EQ(shown.y.min, all.y.min);
+      EXPECT_EQ(shown.y.max, all.y.max);
+    }
+    EXPECT_FALSE(chart1->View().has_value());  // all of its points: as without a view
+  }
+}
+
+// Linked charts of other tables: a zoom out, or a y-only gesture, never
+// narrows the other chart's x range.
+class Form1LinkTableTest : public FormInFreshDirectory {
+ protected:
+  // "create", then "load" of table.
+  void CreateAndLoad(const QByteArray& table) {
+    QTest::mouseClick(form_.Button1, Qt::LeftButton);
+    QFile file(dir_.filePath(QStringLiteral("z.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(table);
+    file.close();
+    QTest::mouseClick(form_.Button3, Qt::LeftButton);
+    ASSERT_GT(form_.Chart2->Chart().Series(0).Count(), 1);
+  }
+  static AxisRange ShownX(TChartWidget* chart) { return ShownView(chart->Layout()).x; }
+  static QPoint Centre(TChartWidget* chart) { return ToQRect(chart->Layout().plot).center(); }
+};
+
+TEST_F(Form1LinkTableTest, AZoomOutOrAYOnlyWheelNeverNarrowsTheOtherChartsXRange) {
+  CreateAndLoad("-1000 1 \r\n1000 2 \r\n");
+  ChooseOn(form_.Chart2, QStringLiteral("Link x axes"));
+  const AxisRange wide = ShownX(form_.Chart2);
+  ASSERT_EQ(wide.min, -1000);
+  ASSERT_EQ(wide.max, 1000);
+  ASSERT_EQ(ShownX(form_.Chart1).min, -1000);
+
+  // Shift and the wheel, in and out on Chart1: y alone, x as it was in both.
+  WheelOn(form_.Chart1, Centre(form_.Chart1), 120, Qt::ShiftModifier);
+  WheelOn(form_.Chart1, Centre(form_.Chart1), -120, Qt::ShiftModifier);
+  for (TChartWidget* chart : {form_.Chart1, form_.Chart2}) {
+    EXPECT_EQ(ShownX(chart).min, wide.min);
+    EXPECT_EQ(ShownX(chart).max, wide.max);
+  }
+  // "-" on Chart1: out, so neither chart loses any of the x range it showed.
+  QTest::mouseClick(form_.Chart1, Qt::LeftButton, {}, Centre(form_.Chart1));
+  QTest::keyClick(form_.Chart1, Qt::Key_Minus);
+  for (TChartWidget* chart : {form_.Chart1, form_.Chart2}) {
+    EXPECT_LE(ShownX(chart).min, wide.min);
+    EXPECT_GE(ShownX(chart).max, wide.max);
+  }
+  EXPECT_EQ(ShownX(form_.Chart1).min, ShownX(form_.Chart2).min);
+}
+
+// A chart whose points share one x follows the other's x range, and neither
+// gets stuck on that one x.
+TEST_F(Form1LinkTableTest, AChartOfOneXFollowsAndNeitherGetsStuckOnIt) {
+  CreateAndLoad("1 5 \r\n1 6 \r\n1 7 \r\n");
+  ChooseOn(form_.Chart1, QStringLiteral("Link x axes"));
+  ASSERT_EQ(ShownX(form_.Chart2).min, -20);
+  WheelOn(form_.Chart2, Centre(form_.Chart2), 120, Qt::ShiftModifier);
+  WheelOn(form_.Chart2, Centre(form_.Chart2), -120, Qt::ShiftModifier);
+  for (TChartWidget* chart : {form_.Chart1, form_.Chart2}) {
+    EXPECT_EQ(ShownX(chart).min, -20);
+    EXPECT_EQ(ShownX(chart).max, 100);
+  }
+  WheelOn(form_.Chart1, Centre(form_.Chart1), 120, Qt::ControlModifier);
+  EXPECT_LT(ShownX(form_.Chart1).max - ShownX(form_.Chart1).min, 100);
+  const AxisRange zoomed = ShownX(form_.Chart1);
+  QTest::mouseClick(form_.Chart1, Qt::LeftButton, {}, Centre(form_.Chart1));
+  QTest::keyClick(form_.Chart1, Qt::Key_Right);
+  EXPECT_GT(ShownX(form_.Chart1).min, zoomed.min);
+  EXPECT_EQ(ShownX(form_.Chart2).min, ShownX(form_.Chart1).min);
 }
 
 // A click gives a chart the focus, shown by a frame around it that leaves

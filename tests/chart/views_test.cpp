@@ -275,6 +275,61 @@ TEST(PannedBy, MovesByAPartOfTheView) {
   EXPECT_FALSE(PannedBy({{1e308, 1.7e308}, {0, 1}}, 0.5, 0).has_value());
 }
 
+// An axis that a pan does not move keeps its ends to the bit, also where
+// min + 1 (max - min) would not give max back; the axis moved still moves.
+TEST(Panned, AnAxisNotMovedKeepsItsRangeToTheBit) {
+  const AxisRange odd{-3.3, 1e-17};  // -3.3 + (1e-17 + 3.3) is 0
+  ASSERT_NE(Lerp(odd.min, odd.max, 1), odd.max);
+  const PixelRect plot{10, 0, 110, 50};
+  struct Case {
+    const char* name;
+    std::optional<ChartView> moved;
+    bool xKept;
+  };
+  const ChartView x{odd, {0, 50}}, y{{0, 100}, odd};
+  const Case cases[] = {
+      {"a drag up and down", Panned(x, plot, 0, 7), true},
+      {"a drag sideways", Panned(y, plot, 7, 0), false},
+      {"the arrows up and down", PannedBy(x, 0, 0.1), true},
+      {"the arrows sideways", PannedBy(y, -0.1, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.moved.has_value());
+    const AxisRange kept = c.xKept ? c.moved->x : c.moved->y, moved = c.xKept ? c.moved->y : c.moved->x;
+    EXPECT_EQ(kept.min, odd.min);
+    EXPECT_EQ(kept.max, odd.max);
+    EXPECT_NE(moved.min, c.xKept ? x.y.min : y.x.min);
+  }
+}
+
+// Each axis' label strip: the bottom one below the plot and within its
+// width, the left one beside it and within its height; both elsewhere.
+TEST(AxisLabelsAt, TheStripOfTheBottomOrTheLeftAxis) {
+  TChart chart;
+  AddSeries(chart, {{0, 0}, {100, 50}});
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  const PixelRect& p = layout.plot;
+  struct Case {
+    const char* name;
+    PixelPoint at;
+    ZoomAxes axes;
+  };
+  const Case cases[] = {
+      {"the plot", {p.left + 5, p.top + 5}, ZoomAxes::both},
+      {"below the plot", {p.left, p.bottom + 1}, ZoomAxes::x},
+      {"left of the plot", {p.left - 1, p.bottom}, ZoomAxes::y},
+      {"below and left of it", {p.left - 1, p.bottom + 1}, ZoomAxes::both},
+      {"right of it", {p.right + 1, p.top + 5}, ZoomAxes::both},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AxisLabelsAt(layout, c.at), c.axes);
+  }
+  TChart bare;  // no series: four bare axes, no labels
+  EXPECT_EQ(AxisLabelsAt(LayoutChart(bare, 410, 293, FakeMetrics(), '.'), {p.left, p.bottom + 1}), ZoomAxes::both);
+}
+
 // The other chart's x range; y fitted to the points in it, or kept.
 TEST(LinkedView, TakesTheXRangeAndFitsOrKeepsY) {
   TChart chart;
