@@ -12,6 +12,8 @@
 // renames). Every save holds a lock on its temporary for as long as it
 // lives, and removes those of its table that nobody holds: what killed saves
 // leave is gone with the next save, while a save still running keeps its own.
+// A temporary is told by the whole of its name (see TemporaryPrefix), so no
+// file the user named goes.
 //
 // Where a new file could not be what the old one is (another user's file, a
 // file with further names, a folder that takes no new files), or could not
@@ -38,6 +40,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -221,24 +224,43 @@ bool RefusedForGood(int errorCode) noexcept {
   return errorCode == EPERM || errorCode == EBUSY || errorCode == EXDEV || errorCode == EACCES;
 }
 
-// Temporary names: a dot, up to eight bytes of the table's name and a tilde,
-// then six letters or digits. At most sixteen bytes, so they fit beside a
-// name of any length the system allows.
-constexpr std::size_t kNameBytes = 8, kRandomBytes = 6;
+// Temporary names: a dot, up to eight bytes of the table's name, then
+// "~twinplot-save-" and sixteen hexadecimal digits, twelve drawn at random
+// and four that check them against the name before. No name a user or an
+// editor gives a copy (".z.txt~backup", "z.txt~") has that shape, and one
+// typed by hand in it fails the check but once in 65,536 times; so a file
+// is taken for a save's own only by the whole of its name. At most 40
+// bytes, so they fit beside a name of any length the system allows.
+constexpr std::size_t kNameBytes = 8, kTagDigits = 12, kCheckDigits = 4;
 
 std::string TemporaryPrefix(std::string_view name) {
   std::string prefix(1, '.');
   prefix.append(name.substr(0, kNameBytes));
-  prefix += '~';
+  prefix += "~twinplot-save-";
   return prefix;
 }
 
-bool IsTemporaryName(std::string_view name, std::string_view prefix) noexcept {
-  if (name.size() != prefix.size() + kRandomBytes || !name.starts_with(prefix)) return false;
-  for (const char c : name.substr(prefix.size())) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+// The four check digits of the tag digits behind prefix: a hash of both
+// (FNV-1a), folded to 16 bits.
+std::uint32_t TemporaryCheck(std::string_view prefix, std::string_view tag) noexcept {
+  std::uint64_t hash = 0xcbf29ce484222325;
+  for (const std::string_view part : {prefix, tag}) {
+    for (const char c : part) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
   }
-  return true;
+  return static_cast<std::uint32_t>((hash ^ (hash >> 16) ^ (hash >> 32) ^ (hash >> 48)) & 0xFFFF);
+}
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+bool IsTemporaryName(std::string_view name, std::string_view prefix) noexcept {
+  if (name.size() != prefix.size() + kTagDigits + kCheckDigits || !name.starts_with(prefix)) return false;
+  std::uint32_t check = 0;
+  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+    const char* const digit = std::strchr(kHexDigits, name[i]);
+    if (name[i] == '\0' || digit == nullptr) return false;
+    if (i >= prefix.size() + kTagDigits) check = check * 16 + static_cast<std::uint32_t>(digit - kHexDigits);
+  }
+  return check == TemporaryCheck(prefix, name.substr(prefix.size(), kTagDigits));
 }
 
 std::string TemporaryName(const std::string& prefix) {
@@ -251,9 +273,11 @@ std::string TemporaryName(const std::string& prefix) {
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
   z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
   z ^= z >> 31;
-  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::string name = prefix;
-  for (std::size_t i = 0; i < kRandomBytes; ++i, z /= 62) name += kDigits[z % 62];
+  std::string tag;
+  for (std::size_t i = 0; i < kTagDigits; ++i, z >>= 4) tag += kHexDigits[z & 15];
+  std::string name = prefix + tag;
+  const std::uint32_t check = TemporaryCheck(prefix, tag);
+  for (int shift = 12; shift >= 0; shift -= 4) name += kHexDigits[(check >> shift) & 15];
   return name;
 }
 
@@ -279,7 +303,10 @@ void RemoveAbandonedTemporaries(int dir, const std::string& prefix) noexcept {
 
   for (const std::string& name : names) {
     struct stat named {}, opened {};
-    if (fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
+    // A save's temporary is a regular file with this one name.
+    if (fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) || named.st_nlink != 1) {
+      continue;
+    }
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     Descriptor fd(Retry([&] { return openat(dir, name.c_str(), O_RDONLY | flags); }));
     if (!fd) fd = Descriptor(Retry([&] { return openat(dir, name.c_str(), O_WRONLY | flags); }));

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstring>
 
@@ -17,11 +18,17 @@ bool g_interruptibleOnly = false, g_noUnnamedFiles = false;
 int g_umaskCalls = 0, g_temporariesMade = 0;
 const char* g_failName = nullptr;
 int g_failNameError = 0;
+const char* g_signalName = nullptr;
+int g_signal = 0;
 bool g_appendOnlyFolders = false, g_appendOnlyToldByStatx = false, g_filesAreMountPoints = false;
 
 // Counts one call of the function name; true when it is the one to fail,
 // with errno set.
 bool Fails(bool interruptible, const char* name) noexcept {
+  if (g_signalName != nullptr && std::strcmp(name, g_signalName) == 0) {
+    g_signalName = nullptr;
+    std::raise(g_signal);
+  }
   if (g_failName != nullptr && std::strcmp(name, g_failName) == 0) {
     g_failName = nullptr;
     errno = g_failNameError;
@@ -48,6 +55,7 @@ int Counted() { return g_counted; }
 void Stop() {
   g_failAt = 0;
   g_failName = nullptr;
+  g_signalName = nullptr;
   g_interruptibleOnly = false;
   g_counted = 0;
 }
@@ -60,6 +68,10 @@ int UmaskCalls() {
 void FailNextCallOf(const char* name, int error) {
   g_failName = name;
   g_failNameError = error;
+}
+void SignalAtNextCallOf(const char* name, int signal) {
+  g_signalName = name;
+  g_signal = signal;
 }
 int TemporariesMade() {
   const int made = g_temporariesMade;

@@ -21,6 +21,10 @@ int UmaskCalls();
 // The next call of the function named (such as "renameat" or "write") fails
 // with error, once, whatever FailNth picked; Stop takes it back.
 void FailNextCallOf(const char* name, int error);
+// The next call of the function named raises signal first, once: SIGKILL
+// ends the process there, SIGSTOP holds it, and what it holds, until it is
+// continued. Stop takes it back.
+void SignalAtNextCallOf(const char* name, int signal);
 // How many temporary files (unnamed, or made under a new name with O_EXCL)
 // were made since the last call.
 int TemporariesMade();

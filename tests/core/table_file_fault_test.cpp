@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -30,6 +31,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/column_table.h"
 #include "core/table_file.h"
@@ -295,6 +297,82 @@ TEST_F(TableFileFaults, AWriteRefusedAsTooLargeFailsAndKeepsTheOldTable) {
     }
     EXPECT_EQ(Entries(), entries);
   }
+}
+
+// Files of the user's named like a save's temporaries, and the temporaries
+// of saves for real: one a save killed before it was done left, and one a
+// save stopped on its way still holds.
+const char* const kUsersFiles[] = {
+    ".z.txt~backup", ".z.txt~old123", ".z.txt~Left01", "z.txt~", ".z.txt~twinplot-save-",
+    ".z.txt~twinplot-save-0123456789abcdef", ".z.txt~twinplot-save-0123456789ABCDEF", ".z.txt~twinplot-save-00000000000000000",
+};
+
+// Starts a save of chart through a named temporary in a child process that
+// gets signal when it has written its table, before the table takes its
+// name; returns the child once that happened (reaped if it ended).
+pid_t SaveCaughtOnItsWay(const TChart& chart, int signal) {
+  const pid_t saver = fork();
+  if (saver == 0) {
+    faults::NoUnnamedFiles(true);
+    faults::SignalAtNextCallOf("fsync", signal);
+    SaveTable(chart);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(saver, &status, WUNTRACED);
+  return saver;
+}
+
+// The entries of dir that are neither the table nor one of except.
+std::vector<std::string> OtherEntries(const fs::path& dir, const std::vector<std::string>& except) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "z.txt" && name != "other.txt" && std::find(except.begin(), except.end(), name) == except.end()) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+TEST_F(TableFileFaults, ASaveRemovesOnlyItsOwnTemporariesThatNoSaveHolds) {
+  for (const char* name : kUsersFiles) Write(name, std::string("the user's ") + name);
+  const std::vector<std::string> users(std::begin(kUsersFiles), std::end(kUsersFiles));
+  Write("z.txt", kOld);
+  // The stopped save first, as a save removes what the killed one left.
+  struct Stopped {
+    pid_t saver;
+    void End() {
+      if (saver > 0) ::kill(saver, SIGKILL), waitpid(saver, nullptr, 0);
+      saver = 0;
+    }
+    ~Stopped() { End(); }
+  } stopped{SaveCaughtOnItsWay(curves_, SIGSTOP)};
+  const std::vector<std::string> held = OtherEntries(dir_, users);
+  ASSERT_EQ(held.size(), 1u) << "the stopped save's temporary";
+  SaveCaughtOnItsWay(curves_, SIGKILL);
+  std::vector<std::string> others = users;
+  others.push_back(held[0]);
+  ASSERT_EQ(OtherEntries(dir_, others).size(), 1u) << "the killed save's temporary";
+  for (const Scene& scene : kScenes) {
+    SCOPED_TRACE(scene.name);
+    fs::remove("z.txt");
+    fs::remove("other.txt");
+    if (scene.exists) Write("z.txt", kOld);
+    if (scene.secondName) fs::create_hard_link("z.txt", "other.txt");
+    faults::NoUnnamedFiles(!scene.unnamedFiles);
+    EXPECT_EQ(ErrorOf([&] { SaveTable(curves_); }), "no error");
+    faults::NoUnnamedFiles(false);
+    EXPECT_EQ(Read("z.txt"), table_);
+    for (const char* name : kUsersFiles) {
+      EXPECT_EQ(fs::exists(name) ? Read(name) : "gone", std::string("the user's ") + name);
+    }
+    EXPECT_EQ(OtherEntries(dir_, users), held) << "the killed save's temporary goes, the held one stays";
+  }
+  stopped.End();
+  SaveTable(curves_);
+  EXPECT_EQ(OtherEntries(dir_, users), std::vector<std::string>()) << "the stopped save's, once it has ended";
+  EXPECT_EQ(Entries(), users.size() + 2);
 }
 
 // ---------------------------------------------------------------------------

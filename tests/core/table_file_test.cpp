@@ -380,22 +380,23 @@ TEST_F(TableFile, ALinkToALongNameSaves) {
   EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator("data"), {})), 3u);
 }
 
-TEST_F(TableFile, ASaveRemovesTheTemporariesThatNoSaveHolds) {
-  Write(".z.txt~Left01", "left by a killed save");
-  Write(".z.txt~Held01", "in use by another save");
+// Names of the shape a save once gave its temporaries are the user's: a
+// save removes only its own (see the fault tests, which make them for real).
+TEST_F(TableFile, ASaveLeavesTheFilesOfTheUserThatLookLikeTemporaries) {
+  Write(".z.txt~Left01", "a user's copy");
+  Write(".z.txt~Held01", "in use by a program of the user's");
   Write("z.txt~", "an editor's backup");
   Write(".z.txt~notours", "a name of another shape");
   const int held = open(".z.txt~Held01", O_RDONLY);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
   SaveTable(curves_);
-  EXPECT_FALSE(fs::exists(".z.txt~Left01"));
-  EXPECT_TRUE(fs::exists(".z.txt~Held01"));
-  EXPECT_TRUE(fs::exists("z.txt~"));
-  EXPECT_TRUE(fs::exists(".z.txt~notours"));
   close(held);
   SaveTable(curves_);
-  EXPECT_FALSE(fs::exists(".z.txt~Held01"));
-  EXPECT_EQ(Entries(), 3u);
+  EXPECT_EQ(Read(".z.txt~Left01"), "a user's copy");
+  EXPECT_EQ(Read(".z.txt~Held01"), "in use by a program of the user's");
+  EXPECT_EQ(Read("z.txt~"), "an editor's backup");
+  EXPECT_EQ(Read(".z.txt~notours"), "a name of another shape");
+  EXPECT_EQ(Entries(), 5u);
 }
 
 // ---------------------------------------------------------------------------
