@@ -2,10 +2,10 @@
 //
 // "save" replaces the file as a whole where it can: the text goes to a new
 // file in the same folder, made without a name (O_TMPFILE) where the file
-// system allows it, is given the owner, extended attributes and mode of the
-// old file, reaches the disk, and only then takes a short temporary name and
-// at once the table's. A reader sees the old table or the new one, never a
-// mix, and a failure leaves the old table as it was.
+// system allows it, is given the owner, extended attributes, mode and inode
+// flags (chattr's) of the old file, reaches the disk, and only then takes a
+// short temporary name and at once the table's. A reader sees the old table
+// or the new one, never a mix, and a failure leaves the old table as it was.
 //
 // A save killed at any moment leaves either nothing or one temporary file
 // beside the table (one made under a name, or caught between its two
@@ -478,6 +478,50 @@ bool KeepWhatTheFileIs(int fd, const std::string& old, const struct stat& status
          now.st_gid == status.st_gid;
 }
 
+// The inode flags a user may set on a file (chattr) that a new file keeps:
+// secure deletion, undeletion, compression and none, synchronous writes, no
+// dump, no access times, no tail merging, no copy on write, direct access,
+// data journalling. Not immutable or append-only: a file with either lets
+// no rename take its name, and is written in place.
+constexpr int kKeptFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_NOCOMP_FL | FS_SYNC_FL | FS_NODUMP_FL |
+                           FS_NOATIME_FL | FS_NOTAIL_FL | FS_NOCOW_FL | FS_DAX_FL | FS_JOURNAL_DATA_FL;
+
+// Whether an error of FS_IOC_GETFLAGS says that the file system keeps no
+// flags at all.
+bool KeepsNoFlags(int errorCode) noexcept {
+  return errorCode == ENOTTY || errorCode == ENOTSUP || errorCode == EOPNOTSUPP || errorCode == EINVAL ||
+         errorCode == ENOSYS;
+}
+
+// The flags of kKeptFlags that the file path has, into kept: none where its
+// file system keeps none. False where they cannot be read. The file is
+// opened for reading, or for writing where it may only be written, which
+// changes nothing of it.
+bool KeptFlagsOf(const std::string& path, int& kept) {
+  kept = 0;
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  Descriptor fd(Retry([&] { return open(path.c_str(), O_RDONLY | flags); }));
+  if (!fd && errno == EACCES) fd = Descriptor(Retry([&] { return open(path.c_str(), O_WRONLY | flags); }));
+  if (!fd) return false;
+  int all = 0;
+  if (Retry([&] { return ioctl(fd.get(), FS_IOC_GETFLAGS, &all); }) != 0) return KeepsNoFlags(errno);
+  kept = all & kKeptFlags;
+  return true;
+}
+
+// Gives the new file fd the kept flags, and none of kKeptFlags beside them
+// (it may have some from its folder); its other flags stay. False where it
+// cannot have them, as a file system that leaves one out shows.
+bool KeepFlags(int fd, int kept) {
+  int own = 0;
+  if (Retry([&] { return ioctl(fd, FS_IOC_GETFLAGS, &own); }) != 0) return kept == 0 && KeepsNoFlags(errno);
+  int wanted = (own & ~kKeptFlags) | kept;
+  if (wanted == own) return true;
+  if (Retry([&] { return ioctl(fd, FS_IOC_SETFLAGS, &wanted); }) != 0) return false;
+  int now = 0;
+  return Retry([&] { return ioctl(fd, FS_IOC_GETFLAGS, &now); }) == 0 && (now & kKeptFlags) == kept;
+}
+
 // The rename reaches the disk with its folder. The new table is in place
 // either way, so a failure here changes nothing the user can see.
 void SyncDirectory(const std::string& directory) noexcept {
@@ -561,11 +605,20 @@ void WriteTableFile(const std::string& file, std::string_view bytes) {
     return WriteInPlace(file, target, bytes);
   }
 
+  // The old file's flags, where they can be told; the new file takes them
+  // before its first byte, as compression and copy on write are settled
+  // for the bytes written after.
+  int flags = 0;
+  if (exists && !KeptFlagsOf(target, flags)) return WriteInPlace(file, target, bytes);
   Replacement replacement(dir.get(), prefix);
   if (!replacement.Create()) {
     // A folder that takes no new file may still let its table be written.
     if (exists) return WriteInPlace(file, target, bytes);
     CannotCreate(file, errno);
+  }
+  if (exists && !KeepFlags(replacement.fd(), flags)) {
+    replacement.Discard();
+    return WriteInPlace(file, target, bytes);
   }
   if (!WriteAll(replacement.fd(), bytes)) WriteFailed();
   if (exists && !KeepWhatTheFileIs(replacement.fd(), target, status)) {

@@ -20,6 +20,7 @@ const char* g_failName = nullptr;
 int g_failNameError = 0;
 const char* g_signalName = nullptr;
 int g_signal = 0;
+bool g_refuseFlagChanges = false;
 bool g_appendOnlyFolders = false, g_appendOnlyToldByStatx = false, g_filesAreMountPoints = false;
 
 // Counts one call of the function name; true when it is the one to fail,
@@ -83,6 +84,7 @@ void AppendOnlyFolders(bool on, bool toldByStatx) {
   g_appendOnlyToldByStatx = toldByStatx;
 }
 void FilesAreMountPoints(bool on) { g_filesAreMountPoints = on; }
+void RefuseFlagChanges(bool on) { g_refuseFlagChanges = on; }
 
 }  // namespace faults
 
@@ -188,7 +190,7 @@ extern "C" int __wrap_statx(int dir, const char* path, int flags, unsigned int m
 }
 
 // A folder's flags, append-only among them where the test makes it so, also
-// on a file system that keeps no flags.
+// on a file system that keeps no flags; flags refused where the test says.
 extern "C" int __real_fstat(int fd, struct stat* status);
 extern "C" int __real_ioctl(int fd, unsigned long request, ...);
 extern "C" int __wrap_ioctl(int fd, unsigned long request, ...) {
@@ -197,6 +199,10 @@ extern "C" int __wrap_ioctl(int fd, unsigned long request, ...) {
   void* const argument = va_arg(list, void*);
   va_end(list);
   if (Fails(true, "ioctl")) return -1;
+  if (g_refuseFlagChanges && request == FS_IOC_SETFLAGS) {
+    errno = EPERM;
+    return -1;
+  }
   struct stat status {};
   if (g_appendOnlyFolders && !g_appendOnlyToldByStatx && request == FS_IOC_GETFLAGS && __real_fstat(fd, &status) == 0 &&
       S_ISDIR(status.st_mode)) {

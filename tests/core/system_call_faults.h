@@ -38,4 +38,8 @@ void AppendOnlyFolders(bool on, bool toldByStatx);
 // EBUSY.
 void FilesAreMountPoints(bool on);
 
+// While on, FS_IOC_SETFLAGS refuses with EPERM, as for a flag this user may
+// not set.
+void RefuseFlagChanges(bool on);
+
 }  // namespace faults

@@ -55,6 +55,7 @@ class TableFileFaults : public InFreshDirectory {
   void TearDown() override {
     faults::Stop();
     faults::NoUnnamedFiles(false);
+    faults::RefuseFlagChanges(false);
     InFreshDirectory::TearDown();
   }
 
@@ -62,6 +63,9 @@ class TableFileFaults : public InFreshDirectory {
   // the file the table was in.
   static std::string SaveIn(const fs::path& folder, const TChart& chart, const std::string& table,
                             std::pair<dev_t, ino_t> before);
+  // What saves in folder make of the table's inode flags, in words (see
+  // FlagsThroughSavesIn below).
+  static std::string FlagsThroughSavesIn(const fs::path& folder, const TChart& chart, const std::string& table);
 
   std::string table_;
 };
@@ -396,6 +400,107 @@ std::string WithMountsOfItsOwn(const std::function<std::string()>& call) {
 #define SKIP_WHERE_REFUSED(outcome) \
   if (std::string_view(outcome).starts_with(kRefused)) GTEST_SKIP() << (outcome)
 
+// Mounts a fresh 16 MB ext4 image, made in the working directory, on the
+// folder at, in the mount namespace of the process. Returns after kRefused
+// why the machine would not, or nothing.
+std::string MountExt4Image(const fs::path& at) {
+  {
+    std::ofstream image("image", std::ios::binary);
+  }
+  if (truncate("image", 16 << 20) != 0) return std::string(kRefused) + "no room for an image";
+  if (std::system("PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.ext4 -q -F image >/dev/null 2>&1") != 0) {
+    return std::string(kRefused) + "mkfs.ext4 made no file system";
+  }
+  fs::create_directory(at);
+  if (std::system(("mount -o loop image " + at.string() + " >/dev/null 2>&1").c_str()) != 0) {
+    return std::string(kRefused) + "mount -o loop (no root, or no loop device)";
+  }
+  return {};
+}
+
+// The inode flags of the file or folder path (FS_IOC_GETFLAGS), and a
+// change of them; -1 and false with errno set where the system refuses.
+int FlagsOf(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  int flags = 0;
+  const bool read = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  const int error = errno;
+  if (fd >= 0) close(fd);
+  errno = error;
+  return read ? flags : -1;
+}
+bool ChangeFlags(const fs::path& path, int set, int clear) {
+  int flags = FlagsOf(path);
+  if (flags < 0) return false;
+  flags = (flags | set) & ~clear;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  const bool changed = fd >= 0 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  const int error = errno;
+  if (fd >= 0) close(fd);
+  errno = error;
+  return changed;
+}
+
+// What two saves into folder make of the table's inode flags, in words:
+// one over a z.txt with no-dump and no-access-time set (chattr +d +A),
+// which the table keeps; one where the folder gives its new files no-dump
+// (chattr +d on it) and z.txt has it cleared, which the table does not get.
+std::string TableFileFaults::FlagsThroughSavesIn(const fs::path& folder, const TChart& chart,
+                                                const std::string& table) {
+  constexpr int kUsers = FS_NODUMP_FL | FS_NOATIME_FL;
+  const fs::path file = folder / "z.txt";
+  Write(file, kOld);
+  if (!ChangeFlags(file, kUsers, 0)) return std::string(kRefused) + "chattr +d +A: " + std::strerror(errno);
+  std::string report = SaveIn(folder, chart, table, FileOf(file.c_str()));
+  report += (FlagsOf(file) & kUsers) == kUsers ? ", +d +A kept" : ", +d +A lost";
+  fs::remove(file);
+  if (!ChangeFlags(folder, FS_NODUMP_FL, 0)) return std::string(kRefused) + "chattr +d on a folder: " + std::strerror(errno);
+  Write(file, kOld);
+  const bool cleared = ChangeFlags(file, 0, FS_NODUMP_FL);
+  report += "; then " + SaveIn(folder, chart, table, FileOf(file.c_str()));
+  report += (FlagsOf(file) & FS_NODUMP_FL) == 0 && cleared ? ", no +d from the folder" : ", +d from the folder";
+  ChangeFlags(folder, 0, FS_NODUMP_FL);
+  return report;
+}
+
+// A save that replaces the table gives the new file the old one's flags;
+// where the system refuses them to it, the save writes in place, which
+// keeps them too.
+TEST_F(TableFileFaults, ASaveKeepsTheTablesInodeFlags) {
+  constexpr int kUsers = FS_NODUMP_FL | FS_NOATIME_FL;
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "flags refused to the new file" : "flags given");
+    Write("z.txt", kOld);
+    if (!ChangeFlags("z.txt", kUsers, 0)) GTEST_SKIP() << "chattr +d +A: " << std::strerror(errno);
+    faults::RefuseFlagChanges(refused);
+    const std::string outcome = SaveIn(".", curves_, table_, FileOf("z.txt"));
+    faults::RefuseFlagChanges(false);
+    EXPECT_EQ(outcome, Outcome("no error", "the new table", refused, 1));
+    EXPECT_EQ(FlagsOf("z.txt") & kUsers, kUsers);
+  }
+  const std::string outcome = FlagsThroughSavesIn(".", curves_, table_);
+  SKIP_WHERE_REFUSED(outcome);
+  const std::string replaced = Outcome("no error", "the new table", false, 1);
+  EXPECT_EQ(outcome, replaced + ", +d +A kept; then " + replaced + ", no +d from the folder");
+}
+
+TEST_F(TableFileFaults, OnExt4ASaveKeepsTheTablesInodeFlags) {
+  const std::string outcome = WithMountsOfItsOwn([&]() -> std::string {
+    if (const std::string refused = MountExt4Image("mounted"); !refused.empty()) return refused;
+    fs::remove_all("mounted/lost+found");
+    std::string report;
+    for (const bool unnamed : {true, false}) {
+      faults::NoUnnamedFiles(!unnamed);
+      report += FlagsThroughSavesIn("mounted", curves_, table_) + "\n";
+    }
+    return report;
+  });
+  SKIP_WHERE_REFUSED(outcome);
+  const std::string replaced = Outcome("no error", "the new table", false, 1);
+  const std::string saved = replaced + ", +d +A kept; then " + replaced + ", no +d from the folder\n";
+  EXPECT_EQ(outcome, saved + saved);
+}
+
 std::string TableFileFaults::SaveIn(const fs::path& folder, const TChart& chart, const std::string& table,
                                     std::pair<dev_t, ino_t> before) {
   const std::string file = (folder / "z.txt").string();
@@ -411,17 +516,7 @@ std::string TableFileFaults::SaveIn(const fs::path& folder, const TChart& chart,
 
 TEST_F(TableFileFaults, InAnAppendOnlyFolderOnExt4ASaveWritesInPlace) {
   const std::string outcome = WithMountsOfItsOwn([&]() -> std::string {
-    {
-      std::ofstream image("image", std::ios::binary);
-    }
-    if (truncate("image", 16 << 20) != 0) return std::string(kRefused) + "no room for an image";
-    if (std::system("PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.ext4 -q -F image >/dev/null 2>&1") != 0) {
-      return std::string(kRefused) + "mkfs.ext4 made no file system";
-    }
-    fs::create_directory("mounted");
-    if (std::system("mount -o loop image mounted >/dev/null 2>&1") != 0) {
-      return std::string(kRefused) + "mount -o loop (no root, or no loop device)";
-    }
+    if (const std::string refused = MountExt4Image("mounted"); !refused.empty()) return refused;
     std::string report;
     for (const bool unnamed : {true, false}) {
       faults::NoUnnamedFiles(!unnamed);
