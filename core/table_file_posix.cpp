@@ -33,6 +33,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -166,11 +167,9 @@ bool ReadAll(int fd, std::string& into) {
   return true;
 }
 
-// Makes bytes the content of the file target, whose old bytes come back if
+// Makes bytes the content of the open file fd, whose old bytes come back if
 // that fails: for a file that no new file could replace as it is.
-void WriteInPlace(const std::string& file, const std::string& target, std::string_view bytes) {
-  const Descriptor fd(Retry([&] { return open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666); }));
-  if (!fd) CannotCreate(file, errno);
+void Rewrite(const std::string& file, const Descriptor& fd, std::string_view bytes) {
   std::string old;
   if (!ReadAll(fd.get(), old)) CannotCreate(file, errno);
   const auto fill = [&fd](std::string_view with) {
@@ -180,6 +179,33 @@ void WriteInPlace(const std::string& file, const std::string& target, std::strin
   if (fill(bytes)) return;
   (void)fill(old);
   WriteFailed();
+}
+
+// Gives the open file fd the name name in the folder dir, which must not be
+// taken. Returns false with errno set.
+bool LinkOpenFile(int fd, int dir, const char* name) {
+  if (Retry([&] { return linkat(fd, "", dir, name, AT_EMPTY_PATH); }) == 0) return true;
+  if (errno != ENOENT && errno != EPERM) return false;
+  // Without the right to link a descriptor, its entry under /proc.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return Retry([&] { return linkat(AT_FDCWD, self.c_str(), dir, name, AT_SYMLINK_FOLLOW); }) == 0;
+}
+
+// Whether the file system of the folder dir tells that it has room for
+// size bytes, or tells nothing. The blocks it keeps for the superuser are
+// not counted, as it tells them together with blocks nobody may take.
+bool RoomFor(int dir, std::size_t size) noexcept {
+  struct statvfs room {};
+  if (fstatvfs(dir, &room) != 0 || room.f_frsize == 0) return true;
+  return (std::uint64_t{size} + room.f_frsize - 1) / room.f_frsize <= room.f_bavail;
+}
+
+// Reserves the room of size bytes for the empty file fd, so that the write
+// after cannot run out of it. False with errno set where the file system
+// has not the room; true also where it reserves nothing ahead.
+bool Reserve(int fd, std::size_t size) noexcept {
+  if (size == 0 || Retry([&] { return fallocate(fd, 0, 0, static_cast<off_t>(size)); }) == 0) return true;
+  return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL;
 }
 
 // Whether the process may make a file of size bytes: the file-size limit
@@ -374,13 +400,7 @@ class Replacement {
         return false;
       }
       std::string name = TemporaryName(prefix_);
-      int linked = Retry([&] { return linkat(fd_.get(), "", dir_, name.c_str(), AT_EMPTY_PATH); });
-      if (linked != 0 && (errno == ENOENT || errno == EPERM)) {
-        // Without the right to link a descriptor, its entry under /proc.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
-        linked = Retry([&] { return linkat(AT_FDCWD, self.c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW); });
-      }
-      if (linked == 0) {
+      if (LinkOpenFile(fd_.get(), dir_, name.c_str())) {
         name_ = std::move(name);
       } else if (errno != EEXIST) {
         return false;
@@ -404,6 +424,56 @@ class Replacement {
   Descriptor fd_;
   std::string name_;  // the temporary name it has, if any
 };
+
+// Makes the file name, where there was none, in the folder dir, with bytes
+// its whole content, so that a failure leaves no file where none was:
+// unnamed until whole where the file system allows it, and only then
+// linked under the name; else made under the name, its room reserved
+// before its first byte, and removed when the write fails. In a folder
+// that lets no name go a file so made could not be removed again, so there
+// the room is asked for first; a reservation the system still refuses
+// then leaves the file empty. False, with into open on the file, where
+// another made it meanwhile.
+bool WriteNewFile(const std::string& file, int dir, const std::string& name, std::string_view bytes,
+                  Descriptor& into) {
+  if (const Descriptor unnamed(Retry([&] { return openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); }));
+      unnamed) {
+    if (!WriteAll(unnamed.get(), bytes) || Retry([&] { return fsync(unnamed.get()); }) != 0) WriteFailed();
+    if (LinkOpenFile(unnamed.get(), dir, name.c_str())) return true;
+    // A name taken meanwhile, or a system that links no such file: as below.
+  }
+  const bool namesGo = LetsNamesGo(dir);
+  if (!namesGo && !RoomFor(dir, bytes.size())) WriteFailed();
+  const int flags = O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  into = Descriptor(Retry([&] { return openat(dir, name.c_str(), O_CREAT | O_EXCL | flags, 0666); }));
+  if (!into) {
+    if (errno != EEXIST) CannotCreate(file, errno);
+    into = Descriptor(Retry([&] { return openat(dir, name.c_str(), flags); }));
+    if (!into) CannotCreate(file, errno);
+    return false;
+  }
+  if (Reserve(into.get(), bytes.size()) && WriteAll(into.get(), bytes) && Retry([&] { return fsync(into.get()); }) == 0) {
+    return true;
+  }
+  // The file made goes, where the name still gives it and the folder lets
+  // it go; else it is left empty.
+  struct stat made {}, named {};
+  if (!(fstat(into.get(), &made) == 0 && fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(made, named) && Retry([&] { return unlinkat(dir, name.c_str(), 0); }) == 0)) {
+    (void)Retry([&] { return ftruncate(into.get(), 0); });
+  }
+  WriteFailed();
+}
+
+// Makes bytes the content of the file name in the folder dir, in place:
+// for a file that no new file could replace as it is, or where the folder
+// refuses a new file its name.
+void WriteInPlace(const std::string& file, int dir, const std::string& name, std::string_view bytes) {
+  Descriptor fd(Retry([&] { return openat(dir, name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY); }));
+  if (!fd && errno == ENOENT && WriteNewFile(file, dir, name, bytes, fd)) return;
+  if (!fd) CannotCreate(file, errno);
+  Rewrite(file, fd, bytes);
+}
 
 // The names of the extended attributes that list(buffer, size) gives.
 // Returns false with errno set.
@@ -602,35 +672,35 @@ void WriteTableFile(const std::string& file, std::string_view bytes) {
   // take its name at all; and in a folder that lets no name go, a temporary
   // could never be removed, so none is made.
   if ((exists && (status.st_nlink > 1 || IsMountPoint(dir.get(), name))) || !LetsNamesGo(dir.get())) {
-    return WriteInPlace(file, target, bytes);
+    return WriteInPlace(file, dir.get(), name, bytes);
   }
 
   // The old file's flags, where they can be told; the new file takes them
   // before its first byte, as compression and copy on write are settled
   // for the bytes written after.
   int flags = 0;
-  if (exists && !KeptFlagsOf(target, flags)) return WriteInPlace(file, target, bytes);
+  if (exists && !KeptFlagsOf(target, flags)) return WriteInPlace(file, dir.get(), name, bytes);
   Replacement replacement(dir.get(), prefix);
   if (!replacement.Create()) {
     // A folder that takes no new file may still let its table be written.
-    if (exists) return WriteInPlace(file, target, bytes);
+    if (exists) return WriteInPlace(file, dir.get(), name, bytes);
     CannotCreate(file, errno);
   }
   if (exists && !KeepFlags(replacement.fd(), flags)) {
     replacement.Discard();
-    return WriteInPlace(file, target, bytes);
+    return WriteInPlace(file, dir.get(), name, bytes);
   }
   if (!WriteAll(replacement.fd(), bytes)) WriteFailed();
   if (exists && !KeepWhatTheFileIs(replacement.fd(), target, status)) {
     replacement.Discard();
-    return WriteInPlace(file, target, bytes);
+    return WriteInPlace(file, dir.get(), name, bytes);
   }
   if (Retry([&] { return fsync(replacement.fd()); }) != 0) WriteFailed();
   if (!replacement.TakeName(name)) {
     const int refused = errno;
     if (!RefusedForGood(refused)) CannotCreate(file, refused);
     replacement.Discard();
-    return WriteInPlace(file, target, bytes);
+    return WriteInPlace(file, dir.get(), name, bytes);
   }
   SyncDirectory(directory);
 }

@@ -19,8 +19,13 @@ void NoUnnamedFiles(bool on);
 // How many times the process umask was set since the last call.
 int UmaskCalls();
 // The next call of the function named (such as "renameat" or "write") fails
-// with error, once, whatever FailNth picked; Stop takes it back.
+// with error, once, whatever FailNth picked; Stop takes it back. Up to four
+// functions at once.
 void FailNextCallOf(const char* name, int error);
+// The disk holds bytes more (-1: as it is): a write or a reservation
+// (fallocate) past them fails with ENOSPC, and fstatvfs tells them free.
+// Stop takes it back.
+void RoomOnDisk(long long bytes);
 // The next call of the function named raises signal first, once: SIGKILL
 // ends the process there, SIGSTOP holds it, and what it holds, until it is
 // continued. Stop takes it back.

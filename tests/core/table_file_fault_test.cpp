@@ -234,7 +234,9 @@ TEST_F(TableFileFaults, ARefusedRenameWritesInPlaceAndLeavesNoTemporary) {
       faults::FailNextCallOf("renameat", error);
       EXPECT_EQ(ErrorOf([&] { SaveTable(curves_); }), "no error");
       faults::Stop();
-      EXPECT_EQ(faults::TemporariesMade(), 1);
+      // And for a new table, its own file, made whole in place before it
+      // takes its name.
+      EXPECT_EQ(faults::TemporariesMade(), scene.exists ? 1 : 2);
       EXPECT_EQ(Read("z.txt"), table_);
       if (scene.exists) {
         EXPECT_EQ(FileOf("z.txt"), before);
@@ -271,7 +273,9 @@ TEST_F(TableFileFaults, WhereNoRenameCanSucceedNoTemporaryIsMade) {
       c.pretend(false);
       EXPECT_EQ(first, "no error");
       EXPECT_EQ(second, "no error");
-      EXPECT_EQ(faults::TemporariesMade(), 0);
+      // A new table's own file, made whole before it takes its name, is the
+      // one file made.
+      EXPECT_EQ(faults::TemporariesMade(), scene.exists ? 0 : 1);
       EXPECT_EQ(Read("z.txt"), table_);
       if (scene.exists) {
         EXPECT_EQ(FileOf("z.txt"), before);
@@ -377,6 +381,50 @@ TEST_F(TableFileFaults, ASaveRemovesOnlyItsOwnTemporariesThatNoSaveHolds) {
   SaveTable(curves_);
   EXPECT_EQ(OtherEntries(dir_, users), std::vector<std::string>()) << "the stopped save's, once it has ended";
   EXPECT_EQ(Entries(), users.size() + 2);
+}
+
+// A save that must make z.txt in place and cannot write it: the write
+// error, and no file where there was none, so that a load still finds
+// none; only where the folder lets no name go and the system refuses a
+// reservation it said it had the room for does an empty file stay.
+TEST_F(TableFileFaults, AFailedSaveOfANewTableInPlaceLeavesNoFile) {
+  const long long room = static_cast<long long>(table_.size());  // for the temporary of a replace alone
+  const struct {
+    const char* name;
+    bool unnamedFiles, appendOnly, toldByStatx;
+    long long room;                          // on the disk, -1 as it is
+    const char *refusedRename, *refusedReservation;  // the next call of each refused
+    const char* left;
+  } cases[] = {
+      {"unnamed, an append-only folder as statx tells, a full disk", true, true, true, 0, nullptr, nullptr, "no file"},
+      {"unnamed, an append-only folder as its flags tell, a full disk", true, true, false, 0, nullptr, nullptr, "no file"},
+      {"named, an append-only folder, a full disk", false, true, true, 0, nullptr, nullptr, "no file"},
+      {"unnamed, a rename refused, then a full disk", true, false, false, room, "renameat", nullptr, "no file"},
+      {"named, a rename refused, then a full disk", false, false, false, room, "renameat", nullptr, "no file"},
+      {"named, a rename refused, then a refused reservation", false, false, false, -1, "renameat", "fallocate",
+       "no file"},
+      {"named, an append-only folder, a refused reservation", false, true, true, -1, nullptr, "fallocate", ""},
+  };
+  const std::string missing = "Cannot open file \"" + (dir_ / "z.txt").string() + "\". No such file or directory";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+    faults::NoUnnamedFiles(!c.unnamedFiles);
+    faults::AppendOnlyFolders(c.appendOnly, c.toldByStatx);
+    faults::RoomOnDisk(c.room);
+    if (c.refusedRename != nullptr) faults::FailNextCallOf(c.refusedRename, EXDEV);
+    if (c.refusedReservation != nullptr) faults::FailNextCallOf(c.refusedReservation, EDQUOT);
+    const std::string error = ErrorOf([&] { SaveTable(curves_); });
+    faults::Stop();
+    faults::AppendOnlyFolders(false, false);
+    faults::NoUnnamedFiles(false);
+    EXPECT_EQ(error, "Stream write error");
+    EXPECT_EQ(fs::exists("z.txt") ? Read("z.txt") : "no file", c.left);
+    EXPECT_EQ(Entries(), fs::exists("z.txt") ? 1u : 0u);
+    TChart loaded;
+    const std::string load = ErrorOf([&] { LoadTable(loaded); });
+    EXPECT_EQ(load, fs::exists("z.txt") ? "List index out of bounds (0)" : missing);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -542,6 +590,41 @@ TEST_F(TableFileFaults, InAnAppendOnlyFolderOnExt4ASaveWritesInPlace) {
   const std::string saved = Outcome("no error", "the new table", true, 1);
   EXPECT_EQ(outcome, "unnamed-old: " + saved + ", then " + saved + "\nunnamed-new: " + saved + ", then " + saved +
                          "\nnamed-old: " + saved + ", then " + saved + "\nnamed-new: " + saved + ", then " + saved + "\n");
+}
+
+// A full ext4 disk and an append-only folder without z.txt: the save's
+// write error, and a load that finds no file, as before the save; with
+// unnamed files and without.
+TEST_F(TableFileFaults, OnAFullExt4DiskAFailedSaveInAnAppendOnlyFolderLeavesNoFile) {
+  const std::string outcome = WithMountsOfItsOwn([&]() -> std::string {
+    if (const std::string refused = MountExt4Image("mounted"); !refused.empty()) return refused;
+    const fs::path folder = "mounted/append-only";
+    fs::create_directory(folder);
+    if (!ChangeFlags(folder, FS_APPEND_FL, 0)) return std::string(kRefused) + "chattr +a: " + std::strerror(errno);
+    // Filled to the last block the superuser may take, in ever smaller writes.
+    const int filler = open("mounted/filler", O_WRONLY | O_CREAT, 0600);
+    const std::string block(1 << 20, 'f');
+    for (std::size_t size = block.size(); size > 0; size /= 2) {
+      while (write(filler, block.data(), size) == static_cast<ssize_t>(size)) {
+      }
+    }
+    fsync(filler);
+    close(filler);
+    std::string report;
+    for (const bool unnamed : {true, false}) {
+      faults::NoUnnamedFiles(!unnamed);
+      const std::string file = (folder / "z.txt").string();
+      report += ErrorOf([&] { SaveTable(curves_, file); });
+      TChart loaded;
+      report += "; " + ErrorOf([&] { LoadTable(loaded, file); }) + "; " +
+                std::to_string(std::distance(fs::directory_iterator(folder), {})) + " entries\n";
+    }
+    return report;
+  });
+  SKIP_WHERE_REFUSED(outcome);
+  const std::string failed = "Stream write error; Cannot open file \"" + (dir_ / "mounted/append-only/z.txt").string() +
+                             "\". No such file or directory; 0 entries\n";
+  EXPECT_EQ(outcome, failed + failed);
 }
 
 TEST_F(TableFileFaults, ATableBoundFromElsewhereIsWrittenInPlace) {
