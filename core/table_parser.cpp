@@ -115,17 +115,17 @@ void TableParser::Commit(TChart& chart) {
     outOfMemory = !HandOverColumns(ordering, x_, ys_, points_, rows_, *pool_, dense) || outOfMemory;
   }
   x_.Release();
-  for (std::size_t j = 0; j < sparse_.size(); ++j) {
-    SparseColumn& column = sparse_[j];
-    outOfMemory = outOfMemory || column.lost;
-    if (slot_[j] != kSparse || column.xs.empty()) continue;
+  for (SparseColumn& column : sparse_) {
+    if (column.xs.empty()) continue;
     try {
-      series[j]->AddXYs(std::move(column.xs), std::move(column.ys));
+      series[column.column]->AddXYs(std::move(column.xs), std::move(column.ys));
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
     }
     column = SparseColumn();
   }
+  sparse_.clear();
+  if (std::find(slot_.begin(), slot_.end(), kLost) != slot_.end()) outOfMemory = true;
   if (failure_) ThrowNoNumber(*failure_);
   if (outOfMemory) throw std::bad_alloc();
 }
@@ -162,7 +162,6 @@ bool TableParser::Start(std::string_view part) {
   ys_.resize(denseColumns_.size());
   points_.assign(denseColumns_.size(), 0);
   sparse_.clear();
-  sparse_.resize(columns);
   return true;
 }
 
@@ -316,8 +315,8 @@ void TableParser::TurnSparse(bool every) {
       continue;
     }
     slot_[j] = kSparse;
-    SparseColumn& column = sparse_[j];
     try {
+      SparseColumn& column = SparseListOf(j);
       column.xs.reserve(points_[slot]);
       column.ys.reserve(points_[slot]);
       for (std::size_t r = 0; r < rows_; ++r) {
@@ -327,8 +326,8 @@ void TableParser::TurnSparse(bool every) {
         }
       }
     } catch (const std::bad_alloc&) {
-      column = SparseColumn();
-      column.lost = true;
+      if (slot_[j] != kSparse) sparse_[slot_[j] - kSparse - 1] = SparseColumn();
+      slot_[j] = kLost;
       outOfMemory_ = stopped_ = true;
     }
     ys_[slot].Release();
@@ -337,6 +336,17 @@ void TableParser::TurnSparse(bool every) {
   denseColumns_.resize(kept);
   points_.resize(kept);
   if (ys_.empty()) x_.Release();
+}
+
+// The list of the sparse points of column, made when it gets its first
+// one. Or std::bad_alloc.
+SparseColumn& TableParser::SparseListOf(std::size_t column) {
+  std::uint32_t& slot = slot_[column];
+  if (slot == kSparse) {
+    sparse_.emplace_back().column = column;
+    slot = kSparse + static_cast<std::uint32_t>(sparse_.size());
+  }
+  return sparse_[slot - kSparse - 1];
 }
 
 // Adds the sparse points of piece to their columns, the room of each grown
@@ -349,8 +359,8 @@ bool TableParser::KeepSparse(const Piece& piece) {
   std::size_t added = 0;
   try {
     for (; added < piece.sparseColumns.size(); ++added) {
-      SparseColumn& column = sparse_[piece.sparseColumns[added]];
-      if (column.lost) continue;
+      if (slot_[piece.sparseColumns[added]] == kLost) continue;
+      SparseColumn& column = SparseListOf(piece.sparseColumns[added]);
       if (const std::size_t size = column.xs.size(); size == column.xs.capacity()) {
         const auto likely = static_cast<std::size_t>(static_cast<double>(size) * scale * 1.02);
         const std::size_t capacity = std::max(likely, size + size / 8 + 4);
@@ -363,8 +373,8 @@ bool TableParser::KeepSparse(const Piece& piece) {
     return true;
   } catch (const std::bad_alloc&) {
     while (added-- > 0) {
-      SparseColumn& column = sparse_[piece.sparseColumns[added]];
-      if (column.lost) continue;
+      if (slot_[piece.sparseColumns[added]] == kLost) continue;
+      SparseColumn& column = SparseListOf(piece.sparseColumns[added]);
       column.xs.pop_back();
       column.ys.pop_back();
     }
@@ -469,7 +479,7 @@ bool TableParser::ParseRow(std::string_view row, std::size_t r, Piece& piece) {
   for (std::size_t j = 0; j < slot_.size(); ++j) {
     const std::uint32_t slot = slot_[j];
     if (fields.AtHash()) {
-      if (slot != kSparse) {
+      if (slot < kSparse) {
         countBefore(slot);
         ys_[slot][r] = kNoPoint;
         nextSlot = slot + 1;
@@ -488,7 +498,7 @@ bool TableParser::ParseRow(std::string_view row, std::size_t r, Piece& piece) {
       piece.failure = FieldFailure{.row = r, .atX = false, .status = y.status, .text = std::string(yText)};
       return false;
     }
-    if (slot != kSparse) {
+    if (slot < kSparse) {
       ys_[slot][r] = y.value;
       if (!everyColumn) ++piece.points[slot];
       nextSlot = slot + 1;

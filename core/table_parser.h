@@ -53,8 +53,8 @@ struct alignas(64) Piece {
 // The points of a column read as a sparse one, in row order: what a row
 // without a point gives it costs nothing.
 struct SparseColumn {
+  std::size_t column = 0;
   std::vector<double> xs, ys;
-  bool lost = false;  // found no memory when it turned sparse: stays empty
 };
 
 // The table's rows parsed in pieces on every thread, then handed to the
@@ -110,13 +110,17 @@ class TableParser {
   WorkerPool* pool_;                  // the reading's own or one it was given
   std::optional<WorkerPool> ownPool_;
   bool started_ = false, anyRow_ = false, stopped_ = false, outOfMemory_ = false;
-  static constexpr std::uint32_t kSparse = UINT32_MAX;
-  std::vector<std::uint32_t> slot_;         // of each column: its dense list, or kSparse
+  // Of each column: its dense list, below kSparse; or kSparse and, above
+  // it, one more than the list of its sparse points, while it has some;
+  // kLost for one that found no memory for them when it turned sparse.
+  static constexpr std::uint32_t kSparse = 0x80000000, kLost = UINT32_MAX;
+  std::vector<std::uint32_t> slot_;
+  SparseColumn& SparseListOf(std::size_t column);
   std::vector<std::size_t> denseColumns_;   // the column of each dense list
   RowValues x_;                              // of every row, while a column is dense
   std::vector<RowValues> ys_;                // of each dense column
   std::vector<std::size_t> points_;          // of each dense column
-  std::vector<SparseColumn> sparse_;         // of each column, while sparse
+  std::vector<SparseColumn> sparse_;         // of the sparse columns with points
   std::size_t partFirstRow_ = 0;             // the first row of the current part
   std::size_t rows_ = 0;             // parsed and kept
   std::size_t grown_ = 0;            // rows there is room for in every list
