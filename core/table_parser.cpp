@@ -162,6 +162,7 @@ bool TableParser::Start(std::string_view part) {
   ys_.resize(denseColumns_.size());
   points_.assign(denseColumns_.size(), 0);
   sparse_.clear();
+  allDense_ = ys_.size() == columns;
   return true;
 }
 
@@ -265,15 +266,17 @@ std::size_t TableParser::PlacePieces(std::vector<Piece>& pieces) const {
 // those bytes tell, a little above, once they are a fair sample (a
 // megabyte, or the text); before, and where the text's size is not
 // known, half again the rows.
-// The rows of room made ahead are fewer where there are very many dense
-// columns, so that the room beside the rows stays within a megabyte.
+// The rows of room made ahead, and the margin above the likely rows, are
+// fewer where there are very many dense columns, so that the room beside
+// the rows stays within a megabyte.
 void TableParser::Grow(std::size_t rows, std::size_t bytes, bool ahead) {
   if (rows <= grown_) return;
   const std::size_t slack = std::clamp<std::size_t>((std::size_t{1} << 17) / std::max<std::size_t>(ys_.size(), 1), 1, 1024);
   std::size_t capacity = rows + rows / 2 + slack;
   if (textBytes_ != 0 && bytes != 0 && bytes >= std::min<std::size_t>(textBytes_, std::size_t{1} << 20)) {
     const double likely = static_cast<double>(rows) * (static_cast<double>(textBytes_) / static_cast<double>(bytes));
-    capacity = static_cast<std::size_t>(std::min(likely * 1.02 + 64, static_cast<double>(textBytes_) + 1));
+    const auto margin = static_cast<double>(std::min<std::size_t>(slack, 64));
+    capacity = static_cast<std::size_t>(std::min(likely * 1.02 + margin, static_cast<double>(textBytes_) + 1));
     capacity = std::max(capacity, rows);
   }
   const std::size_t room = ahead ? std::min(std::max(rows, grown_ + grown_ / 2 + slack), capacity) : rows;
@@ -335,6 +338,7 @@ void TableParser::TurnSparse(bool every) {
   ys_.resize(kept);
   denseColumns_.resize(kept);
   points_.resize(kept);
+  allDense_ = ys_.size() == slot_.size();
   if (ys_.empty()) x_.Release();
 }
 
@@ -426,7 +430,9 @@ void TableParser::ParsePiece(Piece& piece, bool grow) noexcept {
         }
         Grow(r + 1, before_ + inPart, true);
       }
-      if (!ParseRow(row, r, piece)) {
+      // A table without sparse columns has its own loop, as lean as if
+      // there were none.
+      if (!(allDense_ ? ParseRow<true>(row, r, piece) : ParseRow<false>(row, r, piece))) {
         ++r;
         break;
       }
@@ -443,6 +449,7 @@ void TableParser::ParsePiece(Piece& piece, bool grow) noexcept {
 // gets no point; a sparse column's point into the piece's own points.
 // Whole, past a screen: the loop every field of the table runs through,
 // kept in one piece for the compiler to keep its cursors in registers.
+template <bool kAllDense>
 bool TableParser::ParseRow(std::string_view row, std::size_t r, Piece& piece) {
   FieldCursor fields(row);
   const std::string_view xText = fields.Take();
@@ -453,7 +460,7 @@ bool TableParser::ParseRow(std::string_view row, std::size_t r, Piece& piece) {
   }
   if (slot_.empty()) return true;  // the x is read for its errors alone
   const std::size_t denseCount = ys_.size();
-  if (denseCount != 0) x_[r] = x.value;
+  if (kAllDense || denseCount != 0) x_[r] = x.value;
   if (r == piece.firstRow) {
     piece.firstX = x.value;
   } else {
@@ -477,9 +484,9 @@ bool TableParser::ParseRow(std::string_view row, std::size_t r, Piece& piece) {
   };
   std::size_t nextSlot = 0;  // the dense columns before it are done
   for (std::size_t j = 0; j < slot_.size(); ++j) {
-    const std::uint32_t slot = slot_[j];
+    const std::uint32_t slot = kAllDense ? static_cast<std::uint32_t>(j) : slot_[j];
     if (fields.AtHash()) {
-      if (slot < kSparse) {
+      if (kAllDense || slot < kSparse) {
         countBefore(slot);
         ys_[slot][r] = kNoPoint;
         nextSlot = slot + 1;
@@ -498,7 +505,7 @@ bool TableParser::ParseRow(std::string_view row, std::size_t r, Piece& piece) {
       piece.failure = FieldFailure{.row = r, .atX = false, .status = y.status, .text = std::string(yText)};
       return false;
     }
-    if (slot < kSparse) {
+    if (kAllDense || slot < kSparse) {
       ys_[slot][r] = y.value;
       if (!everyColumn) ++piece.points[slot];
       nextSlot = slot + 1;

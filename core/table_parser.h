@@ -103,6 +103,7 @@ class TableParser {
   bool Keep(const Piece& piece);
   bool KeepSparse(const Piece& piece);
   void ParsePiece(Piece& piece, bool grow) noexcept;
+  template <bool kAllDense>
   bool ParseRow(std::string_view row, std::size_t r, Piece& piece);
 
   char separator_;
@@ -115,6 +116,7 @@ class TableParser {
   // kLost for one that found no memory for them when it turned sparse.
   static constexpr std::uint32_t kSparse = 0x80000000, kLost = UINT32_MAX;
   std::vector<std::uint32_t> slot_;
+  bool allDense_ = true;
   SparseColumn& SparseListOf(std::size_t column);
   std::vector<std::size_t> denseColumns_;   // the column of each dense list
   RowValues x_;                              // of every row, while a column is dense
