@@ -378,6 +378,13 @@ TEST_F(TableFile, WideSparseTablesLoadWithinAnAddressSpaceOf1_5GB) {
 #if defined(TWINPLOT_EMULATED)
   GTEST_SKIP() << "under an emulator, whose own mappings count against the limit";
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under the address sanitizer, whose shadow memory takes terabytes of address space";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "under the address sanitizer, whose shadow memory takes terabytes of address space";
+#endif
+#endif
   const struct {
     std::size_t columns, rows;
     bool everyColumnInRowZero;
