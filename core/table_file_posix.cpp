@@ -330,7 +330,8 @@ void RemoveAbandonedTemporaries(int dir, const std::string& prefix) noexcept {
   for (const std::string& name : names) {
     struct stat named {}, opened {};
     // A save's temporary is a regular file with this one name.
-    if (fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) || named.st_nlink != 1) {
+    if (fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_nlink != 1) {
       continue;
     }
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -452,7 +453,8 @@ bool WriteNewFile(const std::string& file, int dir, const std::string& name, std
     if (!into) CannotCreate(file, errno);
     return false;
   }
-  if (Reserve(into.get(), bytes.size()) && WriteAll(into.get(), bytes) && Retry([&] { return fsync(into.get()); }) == 0) {
+  if (Reserve(into.get(), bytes.size()) && WriteAll(into.get(), bytes) &&
+      Retry([&] { return fsync(into.get()); }) == 0) {
     return true;
   }
   // The file made goes, where the name still gives it and the folder lets

@@ -271,7 +271,8 @@ std::size_t TableParser::PlacePieces(std::vector<Piece>& pieces) const {
 // the rows stays within a megabyte.
 void TableParser::Grow(std::size_t rows, std::size_t bytes, bool ahead) {
   if (rows <= grown_) return;
-  const std::size_t slack = std::clamp<std::size_t>((std::size_t{1} << 17) / std::max<std::size_t>(ys_.size(), 1), 1, 1024);
+  const std::size_t slack =
+      std::clamp<std::size_t>((std::size_t{1} << 17) / std::max<std::size_t>(ys_.size(), 1), 1, 1024);
   std::size_t capacity = rows + rows / 2 + slack;
   if (textBytes_ != 0 && bytes != 0 && bytes >= std::min<std::size_t>(textBytes_, std::size_t{1} << 20)) {
     const double likely = static_cast<double>(rows) * (static_cast<double>(textBytes_) / static_cast<double>(bytes));
@@ -359,7 +360,8 @@ SparseColumn& TableParser::SparseListOf(std::size_t column) {
 bool TableParser::KeepSparse(const Piece& piece) {
   const std::size_t through = before_ + static_cast<std::size_t>(piece.text.data() + piece.text.size() - part_);
   const bool fair = textBytes_ != 0 && through >= std::min<std::size_t>(textBytes_, std::size_t{1} << 20);
-  const double scale = fair ? static_cast<double>(textBytes_) / static_cast<double>(std::max<std::size_t>(through, 1)) : 1.5;
+  const double scale =
+      fair ? static_cast<double>(textBytes_) / static_cast<double>(std::max<std::size_t>(through, 1)) : 1.5;
   std::size_t added = 0;
   try {
     for (; added < piece.sparseColumns.size(); ++added) {

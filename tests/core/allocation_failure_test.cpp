@@ -278,7 +278,11 @@ WideTable MakeWideTable() {
     wide.columns[column].rows.push_back(wide.rowCount++);
   };
   add(0, kColumns - 1, 1);
-  const struct { double x; std::size_t column; double y; } rows[] = {{3, 0, 2}, {1, 5, 3}, {4, 0, 4}, {1, 150, 5}, {5, kColumns - 1, 6}, {-9, 7, 7}};
+  const struct {
+    double x;
+    std::size_t column;
+    double y;
+  } rows[] = {{3, 0, 2}, {1, 5, 3}, {4, 0, 4}, {1, 150, 5}, {5, kColumns - 1, 6}, {-9, 7, 7}};
   for (const auto& r : rows) add(r.x, r.column, r.y);
   wide.table += "2 #\r\n";
   ++wide.rowCount;

@@ -312,7 +312,8 @@ TEST_F(TableFileFaults, AWriteRefusedAsTooLargeFailsAndKeepsTheOldTable) {
 // save stopped on its way still holds.
 const char* const kUsersFiles[] = {
     ".z.txt~backup", ".z.txt~old123", ".z.txt~Left01", "z.txt~", ".z.txt~twinplot-save-",
-    ".z.txt~twinplot-save-0123456789abcdef", ".z.txt~twinplot-save-0123456789ABCDEF", ".z.txt~twinplot-save-00000000000000000",
+    ".z.txt~twinplot-save-0123456789abcdef", ".z.txt~twinplot-save-0123456789ABCDEF",
+    ".z.txt~twinplot-save-00000000000000000",
 };
 
 // Starts a save of chart through a named temporary in a child process that
@@ -397,7 +398,8 @@ TEST_F(TableFileFaults, AFailedSaveOfANewTableInPlaceLeavesNoFile) {
     const char* left;
   } cases[] = {
       {"unnamed, an append-only folder as statx tells, a full disk", true, true, true, 0, nullptr, nullptr, "no file"},
-      {"unnamed, an append-only folder as its flags tell, a full disk", true, true, false, 0, nullptr, nullptr, "no file"},
+      {"unnamed, an append-only folder as its flags tell, a full disk", true, true, false, 0, nullptr, nullptr,
+       "no file"},
       {"named, an append-only folder, a full disk", false, true, true, 0, nullptr, nullptr, "no file"},
       {"unnamed, a rename refused, then a full disk", true, false, false, room, "renameat", nullptr, "no file"},
       {"named, a rename refused, then a full disk", false, false, false, room, "renameat", nullptr, "no file"},
@@ -502,7 +504,9 @@ std::string TableFileFaults::FlagsThroughSavesIn(const fs::path& folder, const T
   std::string report = SaveIn(folder, chart, table, FileOf(file.c_str()));
   report += (FlagsOf(file) & kUsers) == kUsers ? ", +d +A kept" : ", +d +A lost";
   fs::remove(file);
-  if (!ChangeFlags(folder, FS_NODUMP_FL, 0)) return std::string(kRefused) + "chattr +d on a folder: " + std::strerror(errno);
+  if (!ChangeFlags(folder, FS_NODUMP_FL, 0)) {
+    return std::string(kRefused) + "chattr +d on a folder: " + std::strerror(errno);
+  }
   Write(file, kOld);
   const bool cleared = ChangeFlags(file, 0, FS_NODUMP_FL);
   report += "; then " + SaveIn(folder, chart, table, FileOf(file.c_str()));
