@@ -61,10 +61,11 @@ std::unique_ptr<TableFileReader> OpenTableFile(const std::string& file);
 
 // Makes bytes the whole content of file, followed through symbolic links.
 // Where the file can be replaced keeping all it is (owner, permissions,
-// extended attributes, its only name), a new file takes its name once whole
-// and on disk, so a failure leaves the old table; otherwise (also where the
-// folder or the file's mount refuses the new file its name) the file is
-// written in place and its old bytes are put back when that fails. Throws
+// extended attributes, inode flags, its only name), a new file takes its
+// name once whole and on disk, so a failure leaves the old table; otherwise
+// (also where the folder or the file's mount refuses the new file its name)
+// the file is written in place and its old bytes are put back when that
+// fails. Throws
 // EFCreateError (cannot be created or written at all) or EWriteError, also
 // for bytes longer than the process may write to a file, refused before the
 // file is touched.

@@ -2,16 +2,18 @@
 //
 // "save" replaces the file as a whole where it can: the text goes to a new
 // file in the same folder, made without a name (O_TMPFILE) where the file
-// system allows it, is given the owner, extended attributes and mode of the
-// old file, reaches the disk, and only then takes a short temporary name and
-// at once the table's. A reader sees the old table or the new one, never a
-// mix, and a failure leaves the old table as it was.
+// system allows it, is given the owner, extended attributes, mode and inode
+// flags (chattr's) of the old file, reaches the disk, and only then takes a
+// short temporary name and at once the table's. A reader sees the old table
+// or the new one, never a mix, and a failure leaves the old table as it was.
 //
 // A save killed at any moment leaves either nothing or one temporary file
 // beside the table (one made under a name, or caught between its two
 // renames). Every save holds a lock on its temporary for as long as it
 // lives, and removes those of its table that nobody holds: what killed saves
 // leave is gone with the next save, while a save still running keeps its own.
+// A temporary is told by the whole of its name (see TemporaryPrefix), so no
+// file the user named goes.
 //
 // Where a new file could not be what the old one is (another user's file, a
 // file with further names, a folder that takes no new files), or could not
@@ -31,6 +33,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -38,6 +41,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -163,11 +167,9 @@ bool ReadAll(int fd, std::string& into) {
   return true;
 }
 
-// Makes bytes the content of the file target, whose old bytes come back if
+// Makes bytes the content of the open file fd, whose old bytes come back if
 // that fails: for a file that no new file could replace as it is.
-void WriteInPlace(const std::string& file, const std::string& target, std::string_view bytes) {
-  const Descriptor fd(Retry([&] { return open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666); }));
-  if (!fd) CannotCreate(file, errno);
+void Rewrite(const std::string& file, const Descriptor& fd, std::string_view bytes) {
   std::string old;
   if (!ReadAll(fd.get(), old)) CannotCreate(file, errno);
   const auto fill = [&fd](std::string_view with) {
@@ -177,6 +179,33 @@ void WriteInPlace(const std::string& file, const std::string& target, std::strin
   if (fill(bytes)) return;
   (void)fill(old);
   WriteFailed();
+}
+
+// Gives the open file fd the name name in the folder dir, which must not be
+// taken. Returns false with errno set.
+bool LinkOpenFile(int fd, int dir, const char* name) {
+  if (Retry([&] { return linkat(fd, "", dir, name, AT_EMPTY_PATH); }) == 0) return true;
+  if (errno != ENOENT && errno != EPERM) return false;
+  // Without the right to link a descriptor, its entry under /proc.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return Retry([&] { return linkat(AT_FDCWD, self.c_str(), dir, name, AT_SYMLINK_FOLLOW); }) == 0;
+}
+
+// Whether the file system of the folder dir tells that it has room for
+// size bytes, or tells nothing. The blocks it keeps for the superuser are
+// not counted, as it tells them together with blocks nobody may take.
+bool RoomFor(int dir, std::size_t size) noexcept {
+  struct statvfs room {};
+  if (fstatvfs(dir, &room) != 0 || room.f_frsize == 0) return true;
+  return (std::uint64_t{size} + room.f_frsize - 1) / room.f_frsize <= room.f_bavail;
+}
+
+// Reserves the room of size bytes for the empty file fd, so that the write
+// after cannot run out of it. False with errno set where the file system
+// has not the room; true also where it reserves nothing ahead.
+bool Reserve(int fd, std::size_t size) noexcept {
+  if (size == 0 || Retry([&] { return fallocate(fd, 0, 0, static_cast<off_t>(size)); }) == 0) return true;
+  return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL;
 }
 
 // Whether the process may make a file of size bytes: the file-size limit
@@ -221,24 +250,43 @@ bool RefusedForGood(int errorCode) noexcept {
   return errorCode == EPERM || errorCode == EBUSY || errorCode == EXDEV || errorCode == EACCES;
 }
 
-// Temporary names: a dot, up to eight bytes of the table's name and a tilde,
-// then six letters or digits. At most sixteen bytes, so they fit beside a
-// name of any length the system allows.
-constexpr std::size_t kNameBytes = 8, kRandomBytes = 6;
+// Temporary names: a dot, up to eight bytes of the table's name, then
+// "~twinplot-save-" and sixteen hexadecimal digits, twelve drawn at random
+// and four that check them against the name before. No name a user or an
+// editor gives a copy (".z.txt~backup", "z.txt~") has that shape, and one
+// typed by hand in it fails the check but once in 65,536 times; so a file
+// is taken for a save's own only by the whole of its name. At most 40
+// bytes, so they fit beside a name of any length the system allows.
+constexpr std::size_t kNameBytes = 8, kTagDigits = 12, kCheckDigits = 4;
 
 std::string TemporaryPrefix(std::string_view name) {
   std::string prefix(1, '.');
   prefix.append(name.substr(0, kNameBytes));
-  prefix += '~';
+  prefix += "~twinplot-save-";
   return prefix;
 }
 
-bool IsTemporaryName(std::string_view name, std::string_view prefix) noexcept {
-  if (name.size() != prefix.size() + kRandomBytes || !name.starts_with(prefix)) return false;
-  for (const char c : name.substr(prefix.size())) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+// The four check digits of the tag digits behind prefix: a hash of both
+// (FNV-1a), folded to 16 bits.
+std::uint32_t TemporaryCheck(std::string_view prefix, std::string_view tag) noexcept {
+  std::uint64_t hash = 0xcbf29ce484222325;
+  for (const std::string_view part : {prefix, tag}) {
+    for (const char c : part) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
   }
-  return true;
+  return static_cast<std::uint32_t>((hash ^ (hash >> 16) ^ (hash >> 32) ^ (hash >> 48)) & 0xFFFF);
+}
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+bool IsTemporaryName(std::string_view name, std::string_view prefix) noexcept {
+  if (name.size() != prefix.size() + kTagDigits + kCheckDigits || !name.starts_with(prefix)) return false;
+  std::uint32_t check = 0;
+  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+    const char* const digit = std::strchr(kHexDigits, name[i]);
+    if (name[i] == '\0' || digit == nullptr) return false;
+    if (i >= prefix.size() + kTagDigits) check = check * 16 + static_cast<std::uint32_t>(digit - kHexDigits);
+  }
+  return check == TemporaryCheck(prefix, name.substr(prefix.size(), kTagDigits));
 }
 
 std::string TemporaryName(const std::string& prefix) {
@@ -251,9 +299,11 @@ std::string TemporaryName(const std::string& prefix) {
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
   z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
   z ^= z >> 31;
-  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::string name = prefix;
-  for (std::size_t i = 0; i < kRandomBytes; ++i, z /= 62) name += kDigits[z % 62];
+  std::string tag;
+  for (std::size_t i = 0; i < kTagDigits; ++i, z >>= 4) tag += kHexDigits[z & 15];
+  std::string name = prefix + tag;
+  const std::uint32_t check = TemporaryCheck(prefix, tag);
+  for (int shift = 12; shift >= 0; shift -= 4) name += kHexDigits[(check >> shift) & 15];
   return name;
 }
 
@@ -279,7 +329,11 @@ void RemoveAbandonedTemporaries(int dir, const std::string& prefix) noexcept {
 
   for (const std::string& name : names) {
     struct stat named {}, opened {};
-    if (fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
+    // A save's temporary is a regular file with this one name.
+    if (fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_nlink != 1) {
+      continue;
+    }
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     Descriptor fd(Retry([&] { return openat(dir, name.c_str(), O_RDONLY | flags); }));
     if (!fd) fd = Descriptor(Retry([&] { return openat(dir, name.c_str(), O_WRONLY | flags); }));
@@ -347,13 +401,7 @@ class Replacement {
         return false;
       }
       std::string name = TemporaryName(prefix_);
-      int linked = Retry([&] { return linkat(fd_.get(), "", dir_, name.c_str(), AT_EMPTY_PATH); });
-      if (linked != 0 && (errno == ENOENT || errno == EPERM)) {
-        // Without the right to link a descriptor, its entry under /proc.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
-        linked = Retry([&] { return linkat(AT_FDCWD, self.c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW); });
-      }
-      if (linked == 0) {
+      if (LinkOpenFile(fd_.get(), dir_, name.c_str())) {
         name_ = std::move(name);
       } else if (errno != EEXIST) {
         return false;
@@ -377,6 +425,57 @@ class Replacement {
   Descriptor fd_;
   std::string name_;  // the temporary name it has, if any
 };
+
+// Makes the file name, where there was none, in the folder dir, with bytes
+// its whole content, so that a failure leaves no file where none was:
+// unnamed until whole where the file system allows it, and only then
+// linked under the name; else made under the name, its room reserved
+// before its first byte, and removed when the write fails. In a folder
+// that lets no name go a file so made could not be removed again, so there
+// the room is asked for first; a reservation the system still refuses
+// then leaves the file empty. False, with into open on the file, where
+// another made it meanwhile.
+bool WriteNewFile(const std::string& file, int dir, const std::string& name, std::string_view bytes,
+                  Descriptor& into) {
+  if (const Descriptor unnamed(Retry([&] { return openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); }));
+      unnamed) {
+    if (!WriteAll(unnamed.get(), bytes) || Retry([&] { return fsync(unnamed.get()); }) != 0) WriteFailed();
+    if (LinkOpenFile(unnamed.get(), dir, name.c_str())) return true;
+    // A name taken meanwhile, or a system that links no such file: as below.
+  }
+  const bool namesGo = LetsNamesGo(dir);
+  if (!namesGo && !RoomFor(dir, bytes.size())) WriteFailed();
+  const int flags = O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  into = Descriptor(Retry([&] { return openat(dir, name.c_str(), O_CREAT | O_EXCL | flags, 0666); }));
+  if (!into) {
+    if (errno != EEXIST) CannotCreate(file, errno);
+    into = Descriptor(Retry([&] { return openat(dir, name.c_str(), flags); }));
+    if (!into) CannotCreate(file, errno);
+    return false;
+  }
+  if (Reserve(into.get(), bytes.size()) && WriteAll(into.get(), bytes) &&
+      Retry([&] { return fsync(into.get()); }) == 0) {
+    return true;
+  }
+  // The file made goes, where the name still gives it and the folder lets
+  // it go; else it is left empty.
+  struct stat made {}, named {};
+  if (!(fstat(into.get(), &made) == 0 && fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(made, named) && Retry([&] { return unlinkat(dir, name.c_str(), 0); }) == 0)) {
+    (void)Retry([&] { return ftruncate(into.get(), 0); });
+  }
+  WriteFailed();
+}
+
+// Makes bytes the content of the file name in the folder dir, in place:
+// for a file that no new file could replace as it is, or where the folder
+// refuses a new file its name.
+void WriteInPlace(const std::string& file, int dir, const std::string& name, std::string_view bytes) {
+  Descriptor fd(Retry([&] { return openat(dir, name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY); }));
+  if (!fd && errno == ENOENT && WriteNewFile(file, dir, name, bytes, fd)) return;
+  if (!fd) CannotCreate(file, errno);
+  Rewrite(file, fd, bytes);
+}
 
 // The names of the extended attributes that list(buffer, size) gives.
 // Returns false with errno set.
@@ -449,6 +548,50 @@ bool KeepWhatTheFileIs(int fd, const std::string& old, const struct stat& status
   // The system may drop a bit it would not let this user set.
   return fstat(fd, &now) == 0 && (now.st_mode & 07777) == (status.st_mode & 07777) && now.st_uid == status.st_uid &&
          now.st_gid == status.st_gid;
+}
+
+// The inode flags a user may set on a file (chattr) that a new file keeps:
+// secure deletion, undeletion, compression and none, synchronous writes, no
+// dump, no access times, no tail merging, no copy on write, direct access,
+// data journalling. Not immutable or append-only: a file with either lets
+// no rename take its name, and is written in place.
+constexpr int kKeptFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_NOCOMP_FL | FS_SYNC_FL | FS_NODUMP_FL |
+                           FS_NOATIME_FL | FS_NOTAIL_FL | FS_NOCOW_FL | FS_DAX_FL | FS_JOURNAL_DATA_FL;
+
+// Whether an error of FS_IOC_GETFLAGS says that the file system keeps no
+// flags at all.
+bool KeepsNoFlags(int errorCode) noexcept {
+  return errorCode == ENOTTY || errorCode == ENOTSUP || errorCode == EOPNOTSUPP || errorCode == EINVAL ||
+         errorCode == ENOSYS;
+}
+
+// The flags of kKeptFlags that the file path has, into kept: none where its
+// file system keeps none. False where they cannot be read. The file is
+// opened for reading, or for writing where it may only be written, which
+// changes nothing of it.
+bool KeptFlagsOf(const std::string& path, int& kept) {
+  kept = 0;
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  Descriptor fd(Retry([&] { return open(path.c_str(), O_RDONLY | flags); }));
+  if (!fd && errno == EACCES) fd = Descriptor(Retry([&] { return open(path.c_str(), O_WRONLY | flags); }));
+  if (!fd) return false;
+  int all = 0;
+  if (Retry([&] { return ioctl(fd.get(), FS_IOC_GETFLAGS, &all); }) != 0) return KeepsNoFlags(errno);
+  kept = all & kKeptFlags;
+  return true;
+}
+
+// Gives the new file fd the kept flags, and none of kKeptFlags beside them
+// (it may have some from its folder); its other flags stay. False where it
+// cannot have them, as a file system that leaves one out shows.
+bool KeepFlags(int fd, int kept) {
+  int own = 0;
+  if (Retry([&] { return ioctl(fd, FS_IOC_GETFLAGS, &own); }) != 0) return kept == 0 && KeepsNoFlags(errno);
+  int wanted = (own & ~kKeptFlags) | kept;
+  if (wanted == own) return true;
+  if (Retry([&] { return ioctl(fd, FS_IOC_SETFLAGS, &wanted); }) != 0) return false;
+  int now = 0;
+  return Retry([&] { return ioctl(fd, FS_IOC_GETFLAGS, &now); }) == 0 && (now & kKeptFlags) == kept;
 }
 
 // The rename reaches the disk with its folder. The new table is in place
@@ -531,26 +674,35 @@ void WriteTableFile(const std::string& file, std::string_view bytes) {
   // take its name at all; and in a folder that lets no name go, a temporary
   // could never be removed, so none is made.
   if ((exists && (status.st_nlink > 1 || IsMountPoint(dir.get(), name))) || !LetsNamesGo(dir.get())) {
-    return WriteInPlace(file, target, bytes);
+    return WriteInPlace(file, dir.get(), name, bytes);
   }
 
+  // The old file's flags, where they can be told; the new file takes them
+  // before its first byte, as compression and copy on write are settled
+  // for the bytes written after.
+  int flags = 0;
+  if (exists && !KeptFlagsOf(target, flags)) return WriteInPlace(file, dir.get(), name, bytes);
   Replacement replacement(dir.get(), prefix);
   if (!replacement.Create()) {
     // A folder that takes no new file may still let its table be written.
-    if (exists) return WriteInPlace(file, target, bytes);
+    if (exists) return WriteInPlace(file, dir.get(), name, bytes);
     CannotCreate(file, errno);
+  }
+  if (exists && !KeepFlags(replacement.fd(), flags)) {
+    replacement.Discard();
+    return WriteInPlace(file, dir.get(), name, bytes);
   }
   if (!WriteAll(replacement.fd(), bytes)) WriteFailed();
   if (exists && !KeepWhatTheFileIs(replacement.fd(), target, status)) {
     replacement.Discard();
-    return WriteInPlace(file, target, bytes);
+    return WriteInPlace(file, dir.get(), name, bytes);
   }
   if (Retry([&] { return fsync(replacement.fd()); }) != 0) WriteFailed();
   if (!replacement.TakeName(name)) {
     const int refused = errno;
     if (!RefusedForGood(refused)) CannotCreate(file, refused);
     replacement.Discard();
-    return WriteInPlace(file, target, bytes);
+    return WriteInPlace(file, dir.get(), name, bytes);
   }
   SyncDirectory(directory);
 }

@@ -1,6 +1,7 @@
 #include "core/table_parser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -74,18 +75,29 @@ bool TableParser::Parse(std::string_view part, bool last, const std::function<vo
   before_ = seen_;
   part_ = part.data();
   seen_ += part.size();
+  partFirstRow_ = rows_;
   std::vector<Piece> pieces = CutIntoPieces(part);
   if (pool_ == nullptr) {
     pool_ = &ownPool_.emplace(static_cast<unsigned>(std::min<std::size_t>(threads_, pieces.size())));
   }
-  return pool_->Threads() == 1 ? ParseInTurn(pieces, alongside) : ParseAtOnce(pieces, last, alongside);
+  const bool goesOn = pool_->Threads() == 1 ? ParseInTurn(pieces, alongside) : ParseAtOnce(pieces, last, alongside);
+  // The dense columns that a row of the part gave no point turn sparse.
+  for (const std::size_t points : points_) {
+    if (points != rows_) {
+      TurnSparse(false);
+      break;
+    }
+  }
+  return goesOn && !stopped_;
 }
 
+// The dense columns through the rows' order, every one of them with a point
+// in every row by now; each sparse column's points sorted by its series.
 void TableParser::Commit(TChart& chart) {
   if (!anyRow_) throw EStringListError(ListIndexMessage(0));
   std::vector<TLineSeries*> series;
-  series.reserve(ys_.size());
-  for (std::size_t j = 0; j < ys_.size(); ++j) {
+  series.reserve(slot_.size());
+  for (std::size_t j = 0; j < slot_.size(); ++j) {
     TLineSeries& made = chart.AddSeries(std::make_unique<TLineSeries>());
     made.Clear();
     series.push_back(&made);
@@ -98,9 +110,22 @@ void TableParser::Commit(TChart& chart) {
     } catch (const std::bad_alloc&) {
       ordering = RowOrdering{.kind = RowOrdering::kArrival, .rows = {}};  // the series sort them, in less room
     }
-    outOfMemory = !HandOverColumns(ordering, x_, ys_, points_, rows_, *pool_, series) || outOfMemory;
+    std::vector<TLineSeries*> dense(ys_.size());
+    for (std::size_t slot = 0; slot < ys_.size(); ++slot) dense[slot] = series[denseColumns_[slot]];
+    outOfMemory = !HandOverColumns(ordering, x_, ys_, points_, rows_, *pool_, dense) || outOfMemory;
   }
   x_.Release();
+  for (SparseColumn& column : sparse_) {
+    if (column.xs.empty()) continue;
+    try {
+      series[column.column]->AddXYs(std::move(column.xs), std::move(column.ys));
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+    column = SparseColumn();
+  }
+  sparse_.clear();
+  if (std::find(slot_.begin(), slot_.end(), kLost) != slot_.end()) outOfMemory = true;
   if (failure_) ThrowNoNumber(*failure_);
   if (outOfMemory) throw std::bad_alloc();
 }
@@ -119,10 +144,25 @@ bool TableParser::Start(std::string_view part) {
   const std::string_view behindX = space == std::string_view::npos ? std::string_view() : first.substr(space + 1);
   const auto columns = static_cast<std::size_t>(std::count(behindX.begin(), behindX.end(), ' '));
   if (columns > kMaxColumns) throw EOutOfMemory("Out of memory");
+  // A column starts dense where row 0 gives it a point (or fails there).
+  slot_.assign(columns, kSparse);
+  denseColumns_.clear();
+  FieldCursor fields(first);
+  fields.Take();
+  for (std::size_t j = 0; j < columns; ++j) {
+    if (fields.AtHash() && fields.Stuck()) break;
+    if (!fields.AtHash()) {
+      slot_[j] = static_cast<std::uint32_t>(denseColumns_.size());
+      denseColumns_.push_back(j);
+    }
+    fields.Take();
+  }
   x_ = RowValues();
   ys_.clear();
-  ys_.resize(columns);
-  points_.assign(columns, 0);
+  ys_.resize(denseColumns_.size());
+  points_.assign(denseColumns_.size(), 0);
+  sparse_.clear();
+  allDense_ = ys_.size() == columns;
   return true;
 }
 
@@ -140,13 +180,28 @@ std::vector<Piece> TableParser::CutIntoPieces(std::string_view part) const {
 }
 
 // One after the other, the rows' room grown as they come: no piece needs
-// its rows counted first.
+// its rows counted first. A piece that stops so that its dense columns turn
+// sparse goes on from there as a piece of its own.
 bool TableParser::ParseInTurn(std::vector<Piece>& pieces, const std::function<void()>& alongside) {
-  for (Piece& piece : pieces) {
+  for (std::size_t i = 0; i < pieces.size() && !stopped_; ++i) {
+    Piece piece = std::move(pieces[i]);
     EndAtNul(piece);
-    piece.firstRow = rows_;
-    ParsePiece(piece, true);
-    if (!Keep(piece)) break;
+    for (bool more = true; more;) {
+      piece.firstRow = rows_;
+      ParsePiece(piece, true);
+      const std::string_view rest = piece.rest;
+      const bool endsText = piece.endsText;
+      if (!rest.empty()) piece.endsText = false;
+      if (!Keep(piece)) break;
+      more = !rest.empty();
+      if (more) {
+        TurnSparse(true);
+        if (stopped_) break;
+        piece = Piece();
+        piece.text = rest;
+        piece.endsText = endsText;
+      }
+    }
   }
   if (!stopped_ && alongside) alongside();
   return !stopped_;
@@ -158,6 +213,12 @@ bool TableParser::ParseInTurn(std::vector<Piece>& pieces, const std::function<vo
 // parsed; then the pieces, all at once; then joined in file order.
 bool TableParser::ParseAtOnce(std::vector<Piece>& pieces, bool last, const std::function<void()>& alongside) {
   const std::size_t rows = PlacePieces(pieces);
+  std::size_t bytes = 0;
+  for (const Piece& piece : pieces) bytes += piece.text.size();
+  if (!DenseRoomFits(rows, bytes)) {
+    TurnSparse(true);
+    if (stopped_) return false;
+  }
   try {
     Grow(rows, seen_, false);
   } catch (const std::bad_alloc&) {
@@ -199,21 +260,27 @@ std::size_t TableParser::PlacePieces(std::vector<Piece>& pieces) const {
   return rows;
 }
 
-// Room for rows rows in every column, which the text's first bytes
+// Room for rows rows in every dense column, which the text's first bytes
 // hold; ahead, somewhat more. When a list must grow, its capacity goes to
 // the rows the whole text is likely to hold, as those rows spread over
 // those bytes tell, a little above, once they are a fair sample (a
 // megabyte, or the text); before, and where the text's size is not
 // known, half again the rows.
+// The rows of room made ahead, and the margin above the likely rows, are
+// fewer where there are very many dense columns, so that the room beside
+// the rows stays within a megabyte.
 void TableParser::Grow(std::size_t rows, std::size_t bytes, bool ahead) {
   if (rows <= grown_) return;
-  std::size_t capacity = rows + rows / 2 + 1024;
+  const std::size_t slack =
+      std::clamp<std::size_t>((std::size_t{1} << 17) / std::max<std::size_t>(ys_.size(), 1), 1, 1024);
+  std::size_t capacity = rows + rows / 2 + slack;
   if (textBytes_ != 0 && bytes != 0 && bytes >= std::min<std::size_t>(textBytes_, std::size_t{1} << 20)) {
     const double likely = static_cast<double>(rows) * (static_cast<double>(textBytes_) / static_cast<double>(bytes));
-    capacity = static_cast<std::size_t>(std::min(likely * 1.02 + 64, static_cast<double>(textBytes_) + 1));
+    const auto margin = static_cast<double>(std::min<std::size_t>(slack, 64));
+    capacity = static_cast<std::size_t>(std::min(likely * 1.02 + margin, static_cast<double>(textBytes_) + 1));
     capacity = std::max(capacity, rows);
   }
-  const std::size_t room = ahead ? std::min(std::max(rows, grown_ + grown_ / 2 + 1024), capacity) : rows;
+  const std::size_t room = ahead ? std::min(std::max(rows, grown_ + grown_ / 2 + slack), capacity) : rows;
   if (ys_.empty()) {
     grown_ = room;
     return;
@@ -226,9 +293,104 @@ void TableParser::Grow(std::size_t rows, std::size_t bytes, bool ahead) {
   }
 }
 
+// Whether the rows of the current part up to rows, over its first bytes
+// bytes, could give every dense column its point: each point takes two
+// bytes at least. Where they could not, lists of every row for them would
+// hold more than four times those bytes, in rows without their points.
+bool TableParser::DenseRoomFits(std::size_t rows, std::size_t bytes) const noexcept {
+  return ys_.empty() || (rows - partFirstRow_) <= bytes / 2 / ys_.size();
+}
+
+// Turns the dense columns without a point in every row kept, or every one,
+// sparse: their points in row order into lists of their own. The others
+// keep their lists, numbered anew in column order. A column that finds no
+// memory for its points stays empty, and the reading stops.
+void TableParser::TurnSparse(bool every) {
+  std::size_t kept = 0;
+  for (std::size_t slot = 0; slot < ys_.size(); ++slot) {
+    const std::size_t j = denseColumns_[slot];
+    if (!every && points_[slot] == rows_) {
+      if (kept != slot) {
+        ys_[kept] = std::move(ys_[slot]);
+        denseColumns_[kept] = j;
+        points_[kept] = points_[slot];
+      }
+      slot_[j] = static_cast<std::uint32_t>(kept++);
+      continue;
+    }
+    slot_[j] = kSparse;
+    try {
+      SparseColumn& column = SparseListOf(j);
+      column.xs.reserve(points_[slot]);
+      column.ys.reserve(points_[slot]);
+      for (std::size_t r = 0; r < rows_; ++r) {
+        if (const double y = ys_[slot][r]; !std::isnan(y)) {
+          column.xs.push_back(x_[r]);
+          column.ys.push_back(y);
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      if (slot_[j] != kSparse) sparse_[slot_[j] - kSparse - 1] = SparseColumn();
+      slot_[j] = kLost;
+      outOfMemory_ = stopped_ = true;
+    }
+    ys_[slot].Release();
+  }
+  ys_.resize(kept);
+  denseColumns_.resize(kept);
+  points_.resize(kept);
+  allDense_ = ys_.size() == slot_.size();
+  if (ys_.empty()) x_.Release();
+}
+
+// The list of the sparse points of column, made when it gets its first
+// one. Or std::bad_alloc.
+SparseColumn& TableParser::SparseListOf(std::size_t column) {
+  std::uint32_t& slot = slot_[column];
+  if (slot == kSparse) {
+    sparse_.emplace_back().column = column;
+    slot = kSparse + static_cast<std::uint32_t>(sparse_.size());
+  }
+  return sparse_[slot - kSparse - 1];
+}
+
+// Adds the sparse points of piece to their columns, the room of each grown
+// to what the whole text is likely to give it, as for the dense lists; all
+// or none of them: false when memory runs out.
+bool TableParser::KeepSparse(const Piece& piece) {
+  const std::size_t through = before_ + static_cast<std::size_t>(piece.text.data() + piece.text.size() - part_);
+  const bool fair = textBytes_ != 0 && through >= std::min<std::size_t>(textBytes_, std::size_t{1} << 20);
+  const double scale =
+      fair ? static_cast<double>(textBytes_) / static_cast<double>(std::max<std::size_t>(through, 1)) : 1.5;
+  std::size_t added = 0;
+  try {
+    for (; added < piece.sparseColumns.size(); ++added) {
+      if (slot_[piece.sparseColumns[added]] == kLost) continue;
+      SparseColumn& column = SparseListOf(piece.sparseColumns[added]);
+      if (const std::size_t size = column.xs.size(); size == column.xs.capacity()) {
+        const auto likely = static_cast<std::size_t>(static_cast<double>(size) * scale * 1.02);
+        const std::size_t capacity = std::max(likely, size + size / 8 + 4);
+        column.xs.reserve(capacity);
+        column.ys.reserve(capacity);
+      }
+      column.xs.push_back(piece.sparseXs[added]);
+      column.ys.push_back(piece.sparseYs[added]);
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    while (added-- > 0) {
+      if (slot_[piece.sparseColumns[added]] == kLost) continue;
+      SparseColumn& column = SparseListOf(piece.sparseColumns[added]);
+      column.xs.pop_back();
+      column.ys.pop_back();
+    }
+    return false;
+  }
+}
+
 // Adds what piece read to what is kept; false when the reading stops there.
 bool TableParser::Keep(const Piece& piece) {
-  if (piece.outOfMemory) {
+  if (piece.outOfMemory || !KeepSparse(piece)) {
     rows_ = piece.firstRow;
     outOfMemory_ = stopped_ = true;
     return false;
@@ -262,8 +424,17 @@ void TableParser::ParsePiece(Piece& piece, bool grow) noexcept {
     std::string_view row;
     std::size_t r = piece.firstRow;
     for (; rows.Next(row); ++r) {
-      if (grow && r >= grown_) Grow(r + 1, before_ + static_cast<std::size_t>(row.data() + row.size() - part_), true);
-      if (!ParseRow(row, r, piece)) {
+      if (grow && r >= grown_) {
+        const auto inPart = static_cast<std::size_t>(row.data() + row.size() - part_);
+        if (!DenseRoomFits(r + 1, inPart)) {
+          piece.rest = piece.text.substr(static_cast<std::size_t>(row.data() - piece.text.data()));
+          break;
+        }
+        Grow(r + 1, before_ + inPart, true);
+      }
+      // A table without sparse columns has its own loop, as lean as if
+      // there were none.
+      if (!(allDense_ ? ParseRow<true>(row, r, piece) : ParseRow<false>(row, r, piece))) {
         ++r;
         break;
       }
@@ -275,9 +446,12 @@ void TableParser::ParsePiece(Piece& piece, bool grow) noexcept {
 }
 
 // The fields of row r: an x, then for each column a number or a "#". A
-// failing field ends the piece; the columns from it on get no point.
+// failing field ends the piece; the columns from it on get no point. A
+// dense column's value goes into its list in the row's place, NaN where it
+// gets no point; a sparse column's point into the piece's own points.
 // Whole, past a screen: the loop every field of the table runs through,
 // kept in one piece for the compiler to keep its cursors in registers.
+template <bool kAllDense>
 bool TableParser::ParseRow(std::string_view row, std::size_t r, Piece& piece) {
   FieldCursor fields(row);
   const std::string_view xText = fields.Take();
@@ -286,8 +460,9 @@ bool TableParser::ParseRow(std::string_view row, std::size_t r, Piece& piece) {
     piece.failure = FieldFailure{.row = r, .atX = true, .status = x.status, .text = std::string(xText)};
     return false;
   }
-  if (ys_.empty()) return true;  // the x is read for its errors alone
-  x_[r] = x.value;
+  if (slot_.empty()) return true;  // the x is read for its errors alone
+  const std::size_t denseCount = ys_.size();
+  if (kAllDense || denseCount != 0) x_[r] = x.value;
   if (r == piece.firstRow) {
     piece.firstX = x.value;
   } else {
@@ -295,20 +470,31 @@ bool TableParser::ParseRow(std::string_view row, std::size_t r, Piece& piece) {
     piece.falling = piece.falling && piece.lastX > x.value;
   }
   piece.lastX = x.value;
-  // A row that gives every column its point is counted once, as such;
-  // from its first column without one on, its points column by column.
+  // A row that gives every dense column its point is counted once, as
+  // such; from its first dense column without one on, their points column
+  // by column.
   bool everyColumn = true;
-  const auto countBefore = [&](std::size_t j) {
+  const auto countBefore = [&](std::size_t slot) {
     if (!std::exchange(everyColumn, false)) return;
-    if (piece.points.empty()) piece.points.assign(ys_.size(), 0);
-    for (std::size_t k = 0; k < j; ++k) ++piece.points[k];
+    if (piece.points.empty()) piece.points.assign(denseCount, 0);
+    for (std::size_t k = 0; k < slot; ++k) ++piece.points[k];
   };
-  for (std::size_t j = 0; j < ys_.size(); ++j) {
+  // The dense columns from slot on get no point from this row.
+  const auto noPointsFrom = [&](std::size_t slot) {
+    countBefore(slot);
+    for (; slot < denseCount; ++slot) ys_[slot][r] = kNoPoint;
+  };
+  std::size_t nextSlot = 0;  // the dense columns before it are done
+  for (std::size_t j = 0; j < slot_.size(); ++j) {
+    const std::uint32_t slot = kAllDense ? static_cast<std::uint32_t>(j) : slot_[j];
     if (fields.AtHash()) {
-      countBefore(j);
-      ys_[j][r] = kNoPoint;
+      if (kAllDense || slot < kSparse) {
+        countBefore(slot);
+        ys_[slot][r] = kNoPoint;
+        nextSlot = slot + 1;
+      }
       if (fields.Stuck()) {
-        for (++j; j < ys_.size(); ++j) ys_[j][r] = kNoPoint;
+        noPointsFrom(nextSlot);
         break;
       }
       fields.Take();
@@ -317,13 +503,19 @@ bool TableParser::ParseRow(std::string_view row, std::size_t r, Piece& piece) {
     const std::string_view yText = fields.Take();
     const ReadResult y = ReadNumber(yText, separator_);
     if (y.status != ReadStatus::ok) {
-      countBefore(j);
-      for (std::size_t k = j; k < ys_.size(); ++k) ys_[k][r] = kNoPoint;
+      noPointsFrom(nextSlot);
       piece.failure = FieldFailure{.row = r, .atX = false, .status = y.status, .text = std::string(yText)};
       return false;
     }
-    ys_[j][r] = y.value;
-    if (!everyColumn) ++piece.points[j];
+    if (kAllDense || slot < kSparse) {
+      ys_[slot][r] = y.value;
+      if (!everyColumn) ++piece.points[slot];
+      nextSlot = slot + 1;
+    } else {
+      piece.sparseColumns.push_back(static_cast<std::uint32_t>(j));
+      piece.sparseXs.push_back(x.value);
+      piece.sparseYs.push_back(y.value);
+    }
   }
   if (everyColumn) ++piece.wholeRows;
   return true;

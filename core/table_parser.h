@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -37,16 +38,34 @@ struct alignas(64) Piece {
   bool ascending = true, falling = true;
   double firstX = 0, lastX = 0;
   std::optional<FieldFailure> failure;
-  // Of each column, from rows without a point for every column; empty while
-  // there is none.
+  // Of each dense column, from rows without a point for every dense column;
+  // empty while there is none.
   std::vector<std::size_t> points;
-  std::size_t wholeRows = 0;        // rows with a point for every column
+  std::size_t wholeRows = 0;        // rows with a point for every dense column
+  // The points of the sparse columns, in row order: column, x and y.
+  std::vector<std::uint32_t> sparseColumns;
+  std::vector<double> sparseXs, sparseYs;
+  // Where a piece parsed alone stopped so that its dense columns could turn
+  // sparse: the rows from there on; empty where it did not.
+  std::string_view rest;
 };
 
-// The table's rows parsed in pieces on every thread into the x of each row
-// and each column's value in it, then handed to the series in one piece per
-// column. The rows come in parts, each a run of whole rows following the
-// last; the text ends at its first NUL.
+// The points of a column read as a sparse one, in row order: what a row
+// without a point gives it costs nothing.
+struct SparseColumn {
+  std::size_t column = 0;
+  std::vector<double> xs, ys;
+};
+
+// The table's rows parsed in pieces on every thread, then handed to the
+// series in one piece per column. The rows come in parts, each a run of
+// whole rows following the last; the text ends at its first NUL. A column
+// with a point in every row so far is dense: the x of each row and its
+// value there, in lists the pieces fill at once in their rows' places. The
+// others are sparse: each piece keeps their points, joined in file order,
+// so that a row without a point costs such a column nothing. A dense
+// column turns sparse once a row gives it no point, and all of them where
+// the rows of a part could not give every dense column its point.
 class TableParser {
  public:
   // Numbers read with separator, the work shared as reading says.
@@ -79,8 +98,12 @@ class TableParser {
   bool ParseAtOnce(std::vector<Piece>& pieces, bool last, const std::function<void()>& alongside);
   std::size_t PlacePieces(std::vector<Piece>& pieces) const;
   void Grow(std::size_t rows, std::size_t bytes, bool ahead);
+  bool DenseRoomFits(std::size_t rows, std::size_t bytes) const noexcept;
+  void TurnSparse(bool every);
   bool Keep(const Piece& piece);
+  bool KeepSparse(const Piece& piece);
   void ParsePiece(Piece& piece, bool grow) noexcept;
+  template <bool kAllDense>
   bool ParseRow(std::string_view row, std::size_t r, Piece& piece);
 
   char separator_;
@@ -88,9 +111,19 @@ class TableParser {
   WorkerPool* pool_;                  // the reading's own or one it was given
   std::optional<WorkerPool> ownPool_;
   bool started_ = false, anyRow_ = false, stopped_ = false, outOfMemory_ = false;
-  RowValues x_;
-  std::vector<RowValues> ys_;
-  std::vector<std::size_t> points_;  // of each column
+  // Of each column: its dense list, below kSparse; or kSparse and, above
+  // it, one more than the list of its sparse points, while it has some;
+  // kLost for one that found no memory for them when it turned sparse.
+  static constexpr std::uint32_t kSparse = 0x80000000, kLost = UINT32_MAX;
+  std::vector<std::uint32_t> slot_;
+  bool allDense_ = true;
+  SparseColumn& SparseListOf(std::size_t column);
+  std::vector<std::size_t> denseColumns_;   // the column of each dense list
+  RowValues x_;                              // of every row, while a column is dense
+  std::vector<RowValues> ys_;                // of each dense column
+  std::vector<std::size_t> points_;          // of each dense column
+  std::vector<SparseColumn> sparse_;         // of the sparse columns with points
+  std::size_t partFirstRow_ = 0;             // the first row of the current part
   std::size_t rows_ = 0;             // parsed and kept
   std::size_t grown_ = 0;            // rows there is room for in every list
   std::size_t textBytes_;            // the whole text's, 0 when not known

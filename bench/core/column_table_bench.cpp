@@ -5,7 +5,8 @@
 // million rows of an x and three columns, ascending, descending and in
 // random order, on one thread and on every processor, beside a bare
 // single-thread parse of the same file: read whole, split at spaces and row
-// ends, each field through std::from_chars.
+// ends, each field through std::from_chars. And tables of 100,000 and
+// 1,000,000 columns with few points, beside the making of their series.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -202,6 +203,9 @@ void Load(benchmark::State& state, const std::string& file, unsigned threads = 0
       static_cast<double>(peak) / (static_cast<double>(fileSize) + 2 * pointBytes);
   state.counters["peak_per_chart_budget"] =
       static_cast<double>(peak) / (static_cast<double>(fileSize) + 2 * static_cast<double>(kept));
+  // The goal: a quarter above what the chart keeps, and twice the file.
+  state.counters["peak_per_goal"] =
+      static_cast<double>(peak) / (1.25 * static_cast<double>(kept) + 2 * static_cast<double>(fileSize));
 }
 
 void BM_LoadTable_Ascending(benchmark::State& state) { Load(state, AscendingFile()); }
@@ -250,6 +254,39 @@ std::string LargeTable() {  // about 200 MB of valid rows
 
 void BM_LoadTable_Wide(benchmark::State& state) { Load(state, MadeFile("wide", WideTable)); }
 BENCHMARK(BM_LoadTable_Wide)->Unit(benchmark::kMillisecond);
+
+// Row 0 with a point in its last column only, then rows of an x and a "#"
+// that give no column a point: 10,000 of them beside 100,000 columns, 1,000
+// beside 1,000,000. Items are columns, so a load in time in proportion to
+// them shows the same rate for both.
+template <std::size_t kWideColumns>
+std::string WideSparseTable() {
+  std::string table = "0 ";
+  for (std::size_t j = 0; j + 1 < kWideColumns; ++j) table += "# ";
+  table += "1 \r\n";
+  for (std::size_t k = 1; k <= 1'000'000'000 / kWideColumns / 1000; ++k) table += std::to_string(k) + " #\r\n";
+  return table;
+}
+
+void BM_LoadTable_WideSparse(benchmark::State& state) {
+  const auto columns = static_cast<std::size_t>(state.range(0));
+  Load(state, columns == 100'000 ? MadeFile("wide-sparse-100000", WideSparseTable<100'000>)
+                                 : MadeFile("wide-sparse-1000000", WideSparseTable<1'000'000>));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LoadTable_WideSparse)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a load does for every column: a series made and attached, its
+// automatic colour sought among those the chart's series have taken.
+void BM_AttachSeries(benchmark::State& state) {
+  for (auto _ : state) {
+    TChart chart;
+    for (std::int64_t j = 0; j < state.range(0); ++j) chart.AddSeries(std::make_unique<TLineSeries>()).Clear();
+    benchmark::DoNotOptimize(chart.SeriesCount());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AttachSeries)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 void BM_LoadTable_MostlyHash(benchmark::State& state) { Load(state, MadeFile("hash", MostlyHashTable)); }
 BENCHMARK(BM_LoadTable_MostlyHash)->Unit(benchmark::kMillisecond);

@@ -256,13 +256,47 @@ SeriesState FromRows(const ColumnPoints& column, int rows, TColor color) {
   return state;
 }
 
+// A table of many columns, most rows giving most of them no point: row 0 a
+// point in its last column only, then rows each with a point in one column
+// (written as "#" up to it and one "#" for the rest), and a row with none.
+struct WideTable {
+  std::string table;
+  int rowCount = 0;
+  std::vector<ColumnPoints> columns;
+};
+
+WideTable MakeWideTable() {
+  constexpr std::size_t kColumns = 200;
+  WideTable wide;
+  wide.columns.resize(kColumns);
+  const auto add = [&](double x, std::size_t column, double y) {
+    std::string row = std::to_string(static_cast<int>(x)) + " ";
+    for (std::size_t j = 0; j < column; ++j) row += "# ";
+    row += std::to_string(static_cast<int>(y)) + (column + 1 == kColumns ? " \r\n" : " #\r\n");
+    wide.table += row;
+    wide.columns[column].points.emplace_back(x, y);
+    wide.columns[column].rows.push_back(wide.rowCount++);
+  };
+  add(0, kColumns - 1, 1);
+  const struct {
+    double x;
+    std::size_t column;
+    double y;
+  } rows[] = {{3, 0, 2}, {1, 5, 3}, {4, 0, 4}, {1, 150, 5}, {5, kColumns - 1, 6}, {-9, 7, 7}};
+  for (const auto& r : rows) add(r.x, r.column, r.y);
+  wide.table += "2 #\r\n";
+  ++wide.rowCount;
+  return wide;
+}
+
 // A whole "load" of a small table, failing at every allocation in turn, read
 // serially and shared among threads in pieces of a few rows: the series made
 // before the failure stay, each holding the points of the rows
 // read before it (with the failing row's point where it had been taken),
 // or none when its own hand-over found no memory; never a torn series. The
-// tables: columns with holes in no order, and columns with a point in every
-// row, ascending, falling and in no order (which the series take whole).
+// tables: columns with holes in no order, columns with a point in every
+// row, ascending, falling and in no order (which the series take whole),
+// and many columns with a point in few rows.
 TEST(AllocationFailure, ALoadKeepsWhatItReadAndEverySeriesWhole) {
   struct Case {
     std::string table;
@@ -278,6 +312,7 @@ TEST(AllocationFailure, ALoadKeepsWhatItReadAndEverySeriesWhole) {
       {"1 1 2 \r\n2 3 4 \r\n0 5 6 \r\n1 7 8 \r\n",
        4,
        {{{{1, 1}, {2, 3}, {0, 5}, {1, 7}}, {0, 1, 2, 3}}, {{{1, 2}, {2, 4}, {0, 6}, {1, 8}}, {0, 1, 2, 3}}}},
+      {MakeWideTable().table, MakeWideTable().rowCount, MakeWideTable().columns},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
@@ -296,7 +331,7 @@ TEST(AllocationFailure, ALoadKeepsWhatItReadAndEverySeriesWhole) {
     const std::string path = file.string();
     TChart full;
     LoadTable(full, path);
-    ASSERT_EQ(full.SeriesCount(), 2);
+    ASSERT_EQ(full.SeriesCount(), static_cast<int>(columns.size()));
     const ChartState whole = StateOf(full);
     for (std::size_t j = 0; j < columns.size(); ++j) ASSERT_TRUE(FromRows(columns[j], rowCount, whole[j].color) == whole[j]);
 

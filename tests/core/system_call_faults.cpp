@@ -4,9 +4,11 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstring>
 
@@ -15,17 +17,31 @@ namespace {
 int g_failAt = 0, g_counted = 0, g_error = 0;
 bool g_interruptibleOnly = false, g_noUnnamedFiles = false;
 int g_umaskCalls = 0, g_temporariesMade = 0;
-const char* g_failName = nullptr;
-int g_failNameError = 0;
+// The calls picked by name, each to fail once.
+struct NamedFault {
+  const char* name;
+  int error;
+};
+NamedFault g_namedFaults[4] = {};
+long long g_roomOnDisk = -1;
+const char* g_signalName = nullptr;
+int g_signal = 0;
+bool g_refuseFlagChanges = false;
 bool g_appendOnlyFolders = false, g_appendOnlyToldByStatx = false, g_filesAreMountPoints = false;
 
 // Counts one call of the function name; true when it is the one to fail,
 // with errno set.
 bool Fails(bool interruptible, const char* name) noexcept {
-  if (g_failName != nullptr && std::strcmp(name, g_failName) == 0) {
-    g_failName = nullptr;
-    errno = g_failNameError;
-    return true;
+  if (g_signalName != nullptr && std::strcmp(name, g_signalName) == 0) {
+    g_signalName = nullptr;
+    std::raise(g_signal);
+  }
+  for (NamedFault& fault : g_namedFaults) {
+    if (fault.name != nullptr && std::strcmp(name, fault.name) == 0) {
+      fault.name = nullptr;
+      errno = fault.error;
+      return true;
+    }
   }
   if (g_interruptibleOnly && !interruptible) return false;
   ++g_counted;
@@ -47,7 +63,9 @@ void FailNth(int nth, int error, bool interruptibleOnly) {
 int Counted() { return g_counted; }
 void Stop() {
   g_failAt = 0;
-  g_failName = nullptr;
+  for (NamedFault& fault : g_namedFaults) fault.name = nullptr;
+  g_roomOnDisk = -1;
+  g_signalName = nullptr;
   g_interruptibleOnly = false;
   g_counted = 0;
 }
@@ -58,8 +76,17 @@ int UmaskCalls() {
   return calls;
 }
 void FailNextCallOf(const char* name, int error) {
-  g_failName = name;
-  g_failNameError = error;
+  for (NamedFault& fault : g_namedFaults) {
+    if (fault.name == nullptr) {
+      fault = NamedFault{name, error};
+      return;
+    }
+  }
+}
+void RoomOnDisk(long long bytes) { g_roomOnDisk = bytes; }
+void SignalAtNextCallOf(const char* name, int signal) {
+  g_signalName = name;
+  g_signal = signal;
 }
 int TemporariesMade() {
   const int made = g_temporariesMade;
@@ -71,6 +98,7 @@ void AppendOnlyFolders(bool on, bool toldByStatx) {
   g_appendOnlyToldByStatx = toldByStatx;
 }
 void FilesAreMountPoints(bool on) { g_filesAreMountPoints = on; }
+void RefuseFlagChanges(bool on) { g_refuseFlagChanges = on; }
 
 }  // namespace faults
 
@@ -176,7 +204,7 @@ extern "C" int __wrap_statx(int dir, const char* path, int flags, unsigned int m
 }
 
 // A folder's flags, append-only among them where the test makes it so, also
-// on a file system that keeps no flags.
+// on a file system that keeps no flags; flags refused where the test says.
 extern "C" int __real_fstat(int fd, struct stat* status);
 extern "C" int __real_ioctl(int fd, unsigned long request, ...);
 extern "C" int __wrap_ioctl(int fd, unsigned long request, ...) {
@@ -185,6 +213,10 @@ extern "C" int __wrap_ioctl(int fd, unsigned long request, ...) {
   void* const argument = va_arg(list, void*);
   va_end(list);
   if (Fails(true, "ioctl")) return -1;
+  if (g_refuseFlagChanges && request == FS_IOC_SETFLAGS) {
+    errno = EPERM;
+    return -1;
+  }
   struct stat status {};
   if (g_appendOnlyFolders && !g_appendOnlyToldByStatx && request == FS_IOC_GETFLAGS && __real_fstat(fd, &status) == 0 &&
       S_ISDIR(status.st_mode)) {
@@ -203,8 +235,48 @@ extern "C" mode_t __wrap_umask(mode_t mask) {
 }
 
 WRAP(true, ssize_t, pread, (int fd, void* into, size_t size, off_t at), (fd, into, size, at))
-WRAP(true, ssize_t, write, (int fd, const void* from, size_t size), (fd, from, size))
-WRAP(true, ssize_t, pwrite, (int fd, const void* from, size_t size, off_t at), (fd, from, size, at))
+// The room a write, or a reservation, takes on a disk the test fills; false
+// with ENOSPC where it is not there.
+namespace {
+bool TakeRoom(std::size_t size) {
+  if (g_roomOnDisk < 0) return true;
+  if (static_cast<long long>(size) > g_roomOnDisk) {
+    errno = ENOSPC;
+    return false;
+  }
+  g_roomOnDisk -= static_cast<long long>(size);
+  return true;
+}
+}  // namespace
+
+extern "C" ssize_t __real_write(int fd, const void* from, size_t size);
+extern "C" ssize_t __wrap_write(int fd, const void* from, size_t size) {
+  if (Fails(true, "write") || !TakeRoom(size)) return -1;
+  return __real_write(fd, from, size);
+}
+
+extern "C" ssize_t __real_pwrite(int fd, const void* from, size_t size, off_t at);
+extern "C" ssize_t __wrap_pwrite(int fd, const void* from, size_t size, off_t at) {
+  if (Fails(true, "pwrite") || !TakeRoom(size)) return -1;
+  return __real_pwrite(fd, from, size, at);
+}
+
+extern "C" int __real_fallocate(int fd, int mode, off_t at, off_t size);
+extern "C" int __wrap_fallocate(int fd, int mode, off_t at, off_t size) {
+  if (Fails(true, "fallocate") || !TakeRoom(static_cast<std::size_t>(size))) return -1;
+  return __real_fallocate(fd, mode, at, size);
+}
+
+// The free room as the test says it is, where it fills the disk.
+extern "C" int __real_fstatvfs(int fd, struct statvfs* into);
+extern "C" int __wrap_fstatvfs(int fd, struct statvfs* into) {
+  if (Fails(false, "fstatvfs")) return -1;
+  const int result = __real_fstatvfs(fd, into);
+  if (result == 0 && g_roomOnDisk >= 0 && into->f_frsize != 0) {
+    into->f_bavail = static_cast<fsblkcnt_t>(static_cast<unsigned long long>(g_roomOnDisk) / into->f_frsize);
+  }
+  return result;
+}
 WRAP(true, int, fsync, (int fd), (fd))
 WRAP(true, int, ftruncate, (int fd, off_t size), (fd, size))
 WRAP(true, int, rename, (const char* from, const char* to), (from, to))

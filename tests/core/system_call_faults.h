@@ -19,8 +19,17 @@ void NoUnnamedFiles(bool on);
 // How many times the process umask was set since the last call.
 int UmaskCalls();
 // The next call of the function named (such as "renameat" or "write") fails
-// with error, once, whatever FailNth picked; Stop takes it back.
+// with error, once, whatever FailNth picked; Stop takes it back. Up to four
+// functions at once.
 void FailNextCallOf(const char* name, int error);
+// The disk holds bytes more (-1: as it is): a write or a reservation
+// (fallocate) past them fails with ENOSPC, and fstatvfs tells them free.
+// Stop takes it back.
+void RoomOnDisk(long long bytes);
+// The next call of the function named raises signal first, once: SIGKILL
+// ends the process there, SIGSTOP holds it, and what it holds, until it is
+// continued. Stop takes it back.
+void SignalAtNextCallOf(const char* name, int signal);
 // How many temporary files (unnamed, or made under a new name with O_EXCL)
 // were made since the last call.
 int TemporariesMade();
@@ -33,5 +42,9 @@ void AppendOnlyFolders(bool on, bool toldByStatx);
 // of its own, as a file bound from elsewhere is, and renameat refuses with
 // EBUSY.
 void FilesAreMountPoints(bool on);
+
+// While on, FS_IOC_SETFLAGS refuses with EPERM, as for a flag this user may
+// not set.
+void RefuseFlagChanges(bool on);
 
 }  // namespace faults

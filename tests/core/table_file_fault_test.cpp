@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -30,6 +31,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/column_table.h"
 #include "core/table_file.h"
@@ -53,6 +55,7 @@ class TableFileFaults : public InFreshDirectory {
   void TearDown() override {
     faults::Stop();
     faults::NoUnnamedFiles(false);
+    faults::RefuseFlagChanges(false);
     InFreshDirectory::TearDown();
   }
 
@@ -60,6 +63,9 @@ class TableFileFaults : public InFreshDirectory {
   // the file the table was in.
   static std::string SaveIn(const fs::path& folder, const TChart& chart, const std::string& table,
                             std::pair<dev_t, ino_t> before);
+  // What saves in folder make of the table's inode flags, in words (see
+  // FlagsThroughSavesIn below).
+  static std::string FlagsThroughSavesIn(const fs::path& folder, const TChart& chart, const std::string& table);
 
   std::string table_;
 };
@@ -228,7 +234,9 @@ TEST_F(TableFileFaults, ARefusedRenameWritesInPlaceAndLeavesNoTemporary) {
       faults::FailNextCallOf("renameat", error);
       EXPECT_EQ(ErrorOf([&] { SaveTable(curves_); }), "no error");
       faults::Stop();
-      EXPECT_EQ(faults::TemporariesMade(), 1);
+      // And for a new table, its own file, made whole in place before it
+      // takes its name.
+      EXPECT_EQ(faults::TemporariesMade(), scene.exists ? 1 : 2);
       EXPECT_EQ(Read("z.txt"), table_);
       if (scene.exists) {
         EXPECT_EQ(FileOf("z.txt"), before);
@@ -265,7 +273,9 @@ TEST_F(TableFileFaults, WhereNoRenameCanSucceedNoTemporaryIsMade) {
       c.pretend(false);
       EXPECT_EQ(first, "no error");
       EXPECT_EQ(second, "no error");
-      EXPECT_EQ(faults::TemporariesMade(), 0);
+      // A new table's own file, made whole before it takes its name, is the
+      // one file made.
+      EXPECT_EQ(faults::TemporariesMade(), scene.exists ? 0 : 1);
       EXPECT_EQ(Read("z.txt"), table_);
       if (scene.exists) {
         EXPECT_EQ(FileOf("z.txt"), before);
@@ -297,6 +307,128 @@ TEST_F(TableFileFaults, AWriteRefusedAsTooLargeFailsAndKeepsTheOldTable) {
   }
 }
 
+// Files of the user's named like a save's temporaries, and the temporaries
+// of saves for real: one a save killed before it was done left, and one a
+// save stopped on its way still holds.
+const char* const kUsersFiles[] = {
+    ".z.txt~backup", ".z.txt~old123", ".z.txt~Left01", "z.txt~", ".z.txt~twinplot-save-",
+    ".z.txt~twinplot-save-0123456789abcdef", ".z.txt~twinplot-save-0123456789ABCDEF",
+    ".z.txt~twinplot-save-00000000000000000",
+};
+
+// Starts a save of chart through a named temporary in a child process that
+// gets signal when it has written its table, before the table takes its
+// name; returns the child once that happened (reaped if it ended).
+pid_t SaveCaughtOnItsWay(const TChart& chart, int signal) {
+  const pid_t saver = fork();
+  if (saver == 0) {
+    faults::NoUnnamedFiles(true);
+    faults::SignalAtNextCallOf("fsync", signal);
+    SaveTable(chart);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(saver, &status, WUNTRACED);
+  return saver;
+}
+
+// The entries of dir that are neither the table nor one of except.
+std::vector<std::string> OtherEntries(const fs::path& dir, const std::vector<std::string>& except) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "z.txt" && name != "other.txt" && std::find(except.begin(), except.end(), name) == except.end()) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+TEST_F(TableFileFaults, ASaveRemovesOnlyItsOwnTemporariesThatNoSaveHolds) {
+  for (const char* name : kUsersFiles) Write(name, std::string("the user's ") + name);
+  const std::vector<std::string> users(std::begin(kUsersFiles), std::end(kUsersFiles));
+  Write("z.txt", kOld);
+  // The stopped save first, as a save removes what the killed one left.
+  struct Stopped {
+    pid_t saver;
+    void End() {
+      if (saver > 0) ::kill(saver, SIGKILL), waitpid(saver, nullptr, 0);
+      saver = 0;
+    }
+    ~Stopped() { End(); }
+  } stopped{SaveCaughtOnItsWay(curves_, SIGSTOP)};
+  const std::vector<std::string> held = OtherEntries(dir_, users);
+  ASSERT_EQ(held.size(), 1u) << "the stopped save's temporary";
+  SaveCaughtOnItsWay(curves_, SIGKILL);
+  std::vector<std::string> others = users;
+  others.push_back(held[0]);
+  ASSERT_EQ(OtherEntries(dir_, others).size(), 1u) << "the killed save's temporary";
+  for (const Scene& scene : kScenes) {
+    SCOPED_TRACE(scene.name);
+    fs::remove("z.txt");
+    fs::remove("other.txt");
+    if (scene.exists) Write("z.txt", kOld);
+    if (scene.secondName) fs::create_hard_link("z.txt", "other.txt");
+    faults::NoUnnamedFiles(!scene.unnamedFiles);
+    EXPECT_EQ(ErrorOf([&] { SaveTable(curves_); }), "no error");
+    faults::NoUnnamedFiles(false);
+    EXPECT_EQ(Read("z.txt"), table_);
+    for (const char* name : kUsersFiles) {
+      EXPECT_EQ(fs::exists(name) ? Read(name) : "gone", std::string("the user's ") + name);
+    }
+    EXPECT_EQ(OtherEntries(dir_, users), held) << "the killed save's temporary goes, the held one stays";
+  }
+  stopped.End();
+  SaveTable(curves_);
+  EXPECT_EQ(OtherEntries(dir_, users), std::vector<std::string>()) << "the stopped save's, once it has ended";
+  EXPECT_EQ(Entries(), users.size() + 2);
+}
+
+// A save that must make z.txt in place and cannot write it: the write
+// error, and no file where there was none, so that a load still finds
+// none; only where the folder lets no name go and the system refuses a
+// reservation it said it had the room for does an empty file stay.
+TEST_F(TableFileFaults, AFailedSaveOfANewTableInPlaceLeavesNoFile) {
+  const long long room = static_cast<long long>(table_.size());  // for the temporary of a replace alone
+  const struct {
+    const char* name;
+    bool unnamedFiles, appendOnly, toldByStatx;
+    long long room;                          // on the disk, -1 as it is
+    const char *refusedRename, *refusedReservation;  // the next call of each refused
+    const char* left;
+  } cases[] = {
+      {"unnamed, an append-only folder as statx tells, a full disk", true, true, true, 0, nullptr, nullptr, "no file"},
+      {"unnamed, an append-only folder as its flags tell, a full disk", true, true, false, 0, nullptr, nullptr,
+       "no file"},
+      {"named, an append-only folder, a full disk", false, true, true, 0, nullptr, nullptr, "no file"},
+      {"unnamed, a rename refused, then a full disk", true, false, false, room, "renameat", nullptr, "no file"},
+      {"named, a rename refused, then a full disk", false, false, false, room, "renameat", nullptr, "no file"},
+      {"named, a rename refused, then a refused reservation", false, false, false, -1, "renameat", "fallocate",
+       "no file"},
+      {"named, an append-only folder, a refused reservation", false, true, true, -1, nullptr, "fallocate", ""},
+  };
+  const std::string missing = "Cannot open file \"" + (dir_ / "z.txt").string() + "\". No such file or directory";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+    faults::NoUnnamedFiles(!c.unnamedFiles);
+    faults::AppendOnlyFolders(c.appendOnly, c.toldByStatx);
+    faults::RoomOnDisk(c.room);
+    if (c.refusedRename != nullptr) faults::FailNextCallOf(c.refusedRename, EXDEV);
+    if (c.refusedReservation != nullptr) faults::FailNextCallOf(c.refusedReservation, EDQUOT);
+    const std::string error = ErrorOf([&] { SaveTable(curves_); });
+    faults::Stop();
+    faults::AppendOnlyFolders(false, false);
+    faults::NoUnnamedFiles(false);
+    EXPECT_EQ(error, "Stream write error");
+    EXPECT_EQ(fs::exists("z.txt") ? Read("z.txt") : "no file", c.left);
+    EXPECT_EQ(Entries(), fs::exists("z.txt") ? 1u : 0u);
+    TChart loaded;
+    const std::string load = ErrorOf([&] { LoadTable(loaded); });
+    EXPECT_EQ(load, fs::exists("z.txt") ? "List index out of bounds (0)" : missing);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The same, for real, where the machine lets the test do it
 
@@ -318,6 +450,109 @@ std::string WithMountsOfItsOwn(const std::function<std::string()>& call) {
 #define SKIP_WHERE_REFUSED(outcome) \
   if (std::string_view(outcome).starts_with(kRefused)) GTEST_SKIP() << (outcome)
 
+// Mounts a fresh 16 MB ext4 image, made in the working directory, on the
+// folder at, in the mount namespace of the process. Returns after kRefused
+// why the machine would not, or nothing.
+std::string MountExt4Image(const fs::path& at) {
+  {
+    std::ofstream image("image", std::ios::binary);
+  }
+  if (truncate("image", 16 << 20) != 0) return std::string(kRefused) + "no room for an image";
+  if (std::system("PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.ext4 -q -F image >/dev/null 2>&1") != 0) {
+    return std::string(kRefused) + "mkfs.ext4 made no file system";
+  }
+  fs::create_directory(at);
+  if (std::system(("mount -o loop image " + at.string() + " >/dev/null 2>&1").c_str()) != 0) {
+    return std::string(kRefused) + "mount -o loop (no root, or no loop device)";
+  }
+  return {};
+}
+
+// The inode flags of the file or folder path (FS_IOC_GETFLAGS), and a
+// change of them; -1 and false with errno set where the system refuses.
+int FlagsOf(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  int flags = 0;
+  const bool read = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  const int error = errno;
+  if (fd >= 0) close(fd);
+  errno = error;
+  return read ? flags : -1;
+}
+bool ChangeFlags(const fs::path& path, int set, int clear) {
+  int flags = FlagsOf(path);
+  if (flags < 0) return false;
+  flags = (flags | set) & ~clear;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  const bool changed = fd >= 0 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  const int error = errno;
+  if (fd >= 0) close(fd);
+  errno = error;
+  return changed;
+}
+
+// What two saves into folder make of the table's inode flags, in words:
+// one over a z.txt with no-dump and no-access-time set (chattr +d +A),
+// which the table keeps; one where the folder gives its new files no-dump
+// (chattr +d on it) and z.txt has it cleared, which the table does not get.
+std::string TableFileFaults::FlagsThroughSavesIn(const fs::path& folder, const TChart& chart,
+                                                const std::string& table) {
+  constexpr int kUsers = FS_NODUMP_FL | FS_NOATIME_FL;
+  const fs::path file = folder / "z.txt";
+  Write(file, kOld);
+  if (!ChangeFlags(file, kUsers, 0)) return std::string(kRefused) + "chattr +d +A: " + std::strerror(errno);
+  std::string report = SaveIn(folder, chart, table, FileOf(file.c_str()));
+  report += (FlagsOf(file) & kUsers) == kUsers ? ", +d +A kept" : ", +d +A lost";
+  fs::remove(file);
+  if (!ChangeFlags(folder, FS_NODUMP_FL, 0)) {
+    return std::string(kRefused) + "chattr +d on a folder: " + std::strerror(errno);
+  }
+  Write(file, kOld);
+  const bool cleared = ChangeFlags(file, 0, FS_NODUMP_FL);
+  report += "; then " + SaveIn(folder, chart, table, FileOf(file.c_str()));
+  report += (FlagsOf(file) & FS_NODUMP_FL) == 0 && cleared ? ", no +d from the folder" : ", +d from the folder";
+  ChangeFlags(folder, 0, FS_NODUMP_FL);
+  return report;
+}
+
+// A save that replaces the table gives the new file the old one's flags;
+// where the system refuses them to it, the save writes in place, which
+// keeps them too.
+TEST_F(TableFileFaults, ASaveKeepsTheTablesInodeFlags) {
+  constexpr int kUsers = FS_NODUMP_FL | FS_NOATIME_FL;
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "flags refused to the new file" : "flags given");
+    Write("z.txt", kOld);
+    if (!ChangeFlags("z.txt", kUsers, 0)) GTEST_SKIP() << "chattr +d +A: " << std::strerror(errno);
+    faults::RefuseFlagChanges(refused);
+    const std::string outcome = SaveIn(".", curves_, table_, FileOf("z.txt"));
+    faults::RefuseFlagChanges(false);
+    EXPECT_EQ(outcome, Outcome("no error", "the new table", refused, 1));
+    EXPECT_EQ(FlagsOf("z.txt") & kUsers, kUsers);
+  }
+  const std::string outcome = FlagsThroughSavesIn(".", curves_, table_);
+  SKIP_WHERE_REFUSED(outcome);
+  const std::string replaced = Outcome("no error", "the new table", false, 1);
+  EXPECT_EQ(outcome, replaced + ", +d +A kept; then " + replaced + ", no +d from the folder");
+}
+
+TEST_F(TableFileFaults, OnExt4ASaveKeepsTheTablesInodeFlags) {
+  const std::string outcome = WithMountsOfItsOwn([&]() -> std::string {
+    if (const std::string refused = MountExt4Image("mounted"); !refused.empty()) return refused;
+    fs::remove_all("mounted/lost+found");
+    std::string report;
+    for (const bool unnamed : {true, false}) {
+      faults::NoUnnamedFiles(!unnamed);
+      report += FlagsThroughSavesIn("mounted", curves_, table_) + "\n";
+    }
+    return report;
+  });
+  SKIP_WHERE_REFUSED(outcome);
+  const std::string replaced = Outcome("no error", "the new table", false, 1);
+  const std::string saved = replaced + ", +d +A kept; then " + replaced + ", no +d from the folder\n";
+  EXPECT_EQ(outcome, saved + saved);
+}
+
 std::string TableFileFaults::SaveIn(const fs::path& folder, const TChart& chart, const std::string& table,
                                     std::pair<dev_t, ino_t> before) {
   const std::string file = (folder / "z.txt").string();
@@ -333,17 +568,7 @@ std::string TableFileFaults::SaveIn(const fs::path& folder, const TChart& chart,
 
 TEST_F(TableFileFaults, InAnAppendOnlyFolderOnExt4ASaveWritesInPlace) {
   const std::string outcome = WithMountsOfItsOwn([&]() -> std::string {
-    {
-      std::ofstream image("image", std::ios::binary);
-    }
-    if (truncate("image", 16 << 20) != 0) return std::string(kRefused) + "no room for an image";
-    if (std::system("PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.ext4 -q -F image >/dev/null 2>&1") != 0) {
-      return std::string(kRefused) + "mkfs.ext4 made no file system";
-    }
-    fs::create_directory("mounted");
-    if (std::system("mount -o loop image mounted >/dev/null 2>&1") != 0) {
-      return std::string(kRefused) + "mount -o loop (no root, or no loop device)";
-    }
+    if (const std::string refused = MountExt4Image("mounted"); !refused.empty()) return refused;
     std::string report;
     for (const bool unnamed : {true, false}) {
       faults::NoUnnamedFiles(!unnamed);
@@ -369,6 +594,41 @@ TEST_F(TableFileFaults, InAnAppendOnlyFolderOnExt4ASaveWritesInPlace) {
   const std::string saved = Outcome("no error", "the new table", true, 1);
   EXPECT_EQ(outcome, "unnamed-old: " + saved + ", then " + saved + "\nunnamed-new: " + saved + ", then " + saved +
                          "\nnamed-old: " + saved + ", then " + saved + "\nnamed-new: " + saved + ", then " + saved + "\n");
+}
+
+// A full ext4 disk and an append-only folder without z.txt: the save's
+// write error, and a load that finds no file, as before the save; with
+// unnamed files and without.
+TEST_F(TableFileFaults, OnAFullExt4DiskAFailedSaveInAnAppendOnlyFolderLeavesNoFile) {
+  const std::string outcome = WithMountsOfItsOwn([&]() -> std::string {
+    if (const std::string refused = MountExt4Image("mounted"); !refused.empty()) return refused;
+    const fs::path folder = "mounted/append-only";
+    fs::create_directory(folder);
+    if (!ChangeFlags(folder, FS_APPEND_FL, 0)) return std::string(kRefused) + "chattr +a: " + std::strerror(errno);
+    // Filled to the last block the superuser may take, in ever smaller writes.
+    const int filler = open("mounted/filler", O_WRONLY | O_CREAT, 0600);
+    const std::string block(1 << 20, 'f');
+    for (std::size_t size = block.size(); size > 0; size /= 2) {
+      while (write(filler, block.data(), size) == static_cast<ssize_t>(size)) {
+      }
+    }
+    fsync(filler);
+    close(filler);
+    std::string report;
+    for (const bool unnamed : {true, false}) {
+      faults::NoUnnamedFiles(!unnamed);
+      const std::string file = (folder / "z.txt").string();
+      report += ErrorOf([&] { SaveTable(curves_, file); });
+      TChart loaded;
+      report += "; " + ErrorOf([&] { LoadTable(loaded, file); }) + "; " +
+                std::to_string(std::distance(fs::directory_iterator(folder), {})) + " entries\n";
+    }
+    return report;
+  });
+  SKIP_WHERE_REFUSED(outcome);
+  const std::string failed = "Stream write error; Cannot open file \"" + (dir_ / "mounted/append-only/z.txt").string() +
+                             "\". No such file or directory; 0 entries\n";
+  EXPECT_EQ(outcome, failed + failed);
 }
 
 TEST_F(TableFileFaults, ATableBoundFromElsewhereIsWrittenInPlace) {

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,64 @@ TEST_F(TableFile, WhereAReplaceCannotKeepTheFileItIsWrittenInPlace) {
   fs::permissions(dir_, fs::perms(0700));
 }
 
+// Tables of very many columns where most rows give most columns no point:
+// row 0 with a point in its last column only (or in every column), then
+// rows of an x and a "#" that gives no column a point, every other one with
+// a point for column 0 before it. Each loads whole within an address space
+// of 1.5 GB, less than its columns times its rows in doubles, in a child
+// process of its own.
+TEST_F(TableFile, WideSparseTablesLoadWithinAnAddressSpaceOf1_5GB) {
+#if defined(TWINPLOT_EMULATED)
+  GTEST_SKIP() << "under an emulator, whose own mappings count against the limit";
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under the address sanitizer, whose shadow memory takes terabytes of address space";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "under the address sanitizer, whose shadow memory takes terabytes of address space";
+#endif
+#endif
+  const struct {
+    std::size_t columns, rows;
+    bool everyColumnInRowZero;
+  } cases[] = {{100'000, 10'000, false}, {1'000'000, 1'000, false}, {100'000, 10'000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " columns, " + std::to_string(c.rows) + " rows" +
+                 (c.everyColumnInRowZero ? ", row 0 full" : ""));
+    std::string table = "0 ";
+    for (std::size_t j = 0; j + 1 < c.columns; ++j) table += c.everyColumnInRowZero ? "1 " : "# ";
+    table += "1 \r\n";
+    for (std::size_t k = 1; k <= c.rows; ++k) table += std::to_string(k) + (k % 2 == 1 ? " 2.5 #\r\n" : " #\r\n");
+    Write("z.txt", table);
+    const std::string outcome = InChild([&] {
+      const rlimit limit{.rlim_cur = 1'500'000'000, .rlim_max = 1'500'000'000};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) return std::string("no limit set");
+      TChart chart;
+      std::string error = "no error";
+      try {
+        LoadTable(chart);
+      } catch (const std::exception& e) {
+        error = e.what();  // std::bad_alloc too
+      }
+      std::size_t points = 0;
+      for (int j = 0; j < chart.SeriesCount(); ++j) points += static_cast<std::size_t>(chart.Series(j).Count());
+      // The x of column 0's first and last points, whole numbers all.
+      const auto xs = chart.SeriesCount() > 0 ? chart.Series(0).XValues.Values() : std::span<const double>();
+      const auto x = [&](bool last) {
+        return xs.empty() ? std::string("-") : std::to_string(static_cast<long long>(last ? xs.back() : xs.front()));
+      };
+      return error + "; " + std::to_string(chart.SeriesCount()) + " series; " + std::to_string(points) +
+             " points; column 0 from x " + x(false) + " to x " + x(true);
+    });
+    const std::size_t firstColumn = (c.rows + 1) / 2 + (c.everyColumnInRowZero ? 1 : 0);
+    const std::size_t points = firstColumn + (c.everyColumnInRowZero ? c.columns - 1 : 1);
+    const std::size_t lastOdd = c.rows % 2 == 1 ? c.rows : c.rows - 1;
+    EXPECT_EQ(outcome, "no error; " + std::to_string(c.columns) + " series; " + std::to_string(points) +
+                           " points; column 0 from x " + (c.everyColumnInRowZero ? "0" : "1") + " to x " +
+                           std::to_string(lastOdd));
+  }
+}
+
 TEST_F(TableFile, ALinkToALongNameSaves) {
   fs::create_directory("data");
   for (const std::size_t length : {248, 254, 255}) {
@@ -380,22 +439,23 @@ TEST_F(TableFile, ALinkToALongNameSaves) {
   EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator("data"), {})), 3u);
 }
 
-TEST_F(TableFile, ASaveRemovesTheTemporariesThatNoSaveHolds) {
-  Write(".z.txt~Left01", "left by a killed save");
-  Write(".z.txt~Held01", "in use by another save");
+// Names of the shape a save once gave its temporaries are the user's: a
+// save removes only its own (see the fault tests, which make them for real).
+TEST_F(TableFile, ASaveLeavesTheFilesOfTheUserThatLookLikeTemporaries) {
+  Write(".z.txt~Left01", "a user's copy");
+  Write(".z.txt~Held01", "in use by a program of the user's");
   Write("z.txt~", "an editor's backup");
   Write(".z.txt~notours", "a name of another shape");
   const int held = open(".z.txt~Held01", O_RDONLY);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
   SaveTable(curves_);
-  EXPECT_FALSE(fs::exists(".z.txt~Left01"));
-  EXPECT_TRUE(fs::exists(".z.txt~Held01"));
-  EXPECT_TRUE(fs::exists("z.txt~"));
-  EXPECT_TRUE(fs::exists(".z.txt~notours"));
   close(held);
   SaveTable(curves_);
-  EXPECT_FALSE(fs::exists(".z.txt~Held01"));
-  EXPECT_EQ(Entries(), 3u);
+  EXPECT_EQ(Read(".z.txt~Left01"), "a user's copy");
+  EXPECT_EQ(Read(".z.txt~Held01"), "in use by a program of the user's");
+  EXPECT_EQ(Read("z.txt~"), "an editor's backup");
+  EXPECT_EQ(Read(".z.txt~notours"), "a name of another shape");
+  EXPECT_EQ(Entries(), 5u);
 }
 
 // ---------------------------------------------------------------------------
