@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QClipboard>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -86,6 +88,16 @@ void EndAtOnce(int code) {
   std::_Exit(code);
 }
 
+// The icon resource "MAINICON", read as the PNG it is. Left to guess, the
+// image reader would load every image-format plugin (the SVG one with the
+// SVG module) to ask each whether it reads the file, all before the window
+// is shown.
+QIcon MainIcon() {
+  QImageReader reader(QStringLiteral(":/MAINICON"), "png");
+  reader.setAutoDetectImageFormat(false);
+  return QIcon(QPixmap::fromImage(reader.read()));
+}
+
 }  // namespace
 
 int RunProgram(const char* programPath, const std::function<void(TForm1&)>& shown) {
@@ -106,7 +118,7 @@ int RunProgram(const char* programPath, const std::function<void(TForm1&)>& show
   // window's caption.
   application.setApplicationName(ApplicationTitle());
   application.setDesktopFileName(QStringLiteral("twinplot"));
-  application.setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+  application.setWindowIcon(MainIcon());
 
   ReadDecimalSeparator();
   TForm1 Form1;
