@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever is missing of one set:
 #   install-deps.sh program   what building and running the program needs
-#   install-deps.sh           that and every tool of the test command
+#   install-deps.sh package   that and what building its Debian package needs
+#   install-deps.sh           all that and every tool of the test command
 set -euo pipefail
 
 # Building the program and opening its window, on X11 or Wayland.
@@ -28,14 +29,18 @@ tests=(
   g++-s390x-linux-gnu                         # the core on big-endian 64-bit IBM Z Linux, emulated
   g++-mingw-w64-x86-64-posix wine wine64      # the core on 64-bit Windows, under wine
   locales                                     # locale sources, for a test locale with a comma
-  dpkg-dev file                               # the Debian package: its dependencies found by dpkg-shlibdeps
   lintian appstream                           # the package's and its metadata's checks
+)
+# Building the Debian package, on top of the program's.
+package=(
+  dpkg-dev file                               # dpkg-buildflags, and dpkg-shlibdeps for its dependencies
 )
 
 case "${1:-all}" in
   program) packages=("${program[@]}") ;;
-  all) packages=("${program[@]}" "${tests[@]}") ;;
-  *) echo "usage: install-deps.sh [program]" >&2; exit 2 ;;
+  package) packages=("${program[@]}" "${package[@]}") ;;
+  all) packages=("${program[@]}" "${package[@]}" "${tests[@]}") ;;
+  *) echo "usage: install-deps.sh [program|package]" >&2; exit 2 ;;
 esac
 
 missing=()
