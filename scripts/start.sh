@@ -7,5 +7,5 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 
 bash "$here/scripts/install-deps.sh" program
 cmake -S "$here" --preset program >/dev/null
-cmake --build "$here/build/program" --target twinplot -j "$(nproc)"
+cmake --build "$here/build/program" --target twinplot -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 exec "$here/build/program/app/twinplot"
