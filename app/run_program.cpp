@@ -4,6 +4,9 @@
 #include <QByteArray>
 #include <QClipboard>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -86,6 +89,15 @@ void EndAtOnce(int code) {
   std::_Exit(code);
 }
 
+// The icon resource "MAINICON", read as the PNG it is. Left to guess, the
+// image reader would load every image-format plugin (the SVG one with the
+// SVG module) to ask each whether it reads the file.
+QIcon MainIcon() {
+  QImageReader reader(QStringLiteral(":/MAINICON"), "png");
+  reader.setAutoDetectImageFormat(false);
+  return QIcon(QPixmap::fromImage(reader.read()));
+}
+
 }  // namespace
 
 int RunProgram(const char* programPath, const std::function<void(TForm1&)>& shown) {
@@ -106,7 +118,6 @@ int RunProgram(const char* programPath, const std::function<void(TForm1&)>& show
   // window's caption.
   application.setApplicationName(ApplicationTitle());
   application.setDesktopFileName(QStringLiteral("twinplot"));
-  application.setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
 
   ReadDecimalSeparator();
   TForm1 Form1;
@@ -114,6 +125,11 @@ int RunProgram(const char* programPath, const std::function<void(TForm1&)>& show
   if (request == StartupShow::minimizedNoActivate) Form1.setAttribute(Qt::WA_ShowWithoutActivating);
   Form1.setWindowState(StartupWindowState(request));
   Form1.show();
+  // The icon waits for the loop's first turn, once the window's map has gone
+  // out: decoding its 256 x 256 pixels and handing them to the window system
+  // before that would hold the window back by a fifth of the time a bare
+  // window of the toolkit takes to appear.
+  QTimer::singleShot(0, &application, [] { QApplication::setWindowIcon(MainIcon()); });
   if (shown) shown(Form1);
   const int code = application.exec();
   EndAtOnce(code);

@@ -3,7 +3,8 @@
 # (benchmarks compiled, warnings as errors), the program built without X11,
 # the core with its tests and fuzz corpora cross-built for 64-bit ARM Linux
 # and for big-endian 64-bit IBM Z Linux (both run under qemu) and for 64-bit
-# Windows (run under wine), every fuzz target under the sanitizers for a
+# Windows (run under wine), the Debian package (built, checked, installed,
+# started and purged), every fuzz target under the sanitizers for a
 # bounded time (FUZZ_SECONDS, 60 by default), then the sanitizer build of
 # every test. Each leg's wall time is printed at its end and all of them
 # again at the close. CMAKE_BUILD_PARALLEL_LEVEL caps the parallel jobs of
@@ -75,8 +76,16 @@ fuzz() {
   bash scripts/fuzz.sh
 }
 
+# The Debian package: built, checked by lintian and appstreamcli, its files
+# looked over, installed, started under Xvfb and purged again.
+check_package() {
+  echo "== package"
+  bash scripts/package-check.sh
+}
+
 leg ci run_tests ci
 leg no-x11 build_without_x11
+leg package check_package
 leg arm64 run_tests arm64
 leg s390x run_tests s390x
 leg windows run_windows_tests
