@@ -261,3 +261,80 @@ void ClipToView(std::span<const double> xs, std::span<const double> ys, const Se
   CutAtY(line, view.y, my, points, breaks);
   PadOnePixelPieces(points, breaks);
 }
+
+std::vector<std::size_t> ColumnPoints(std::span<const double> xs, std::span<const double> ys, std::size_t begin,
+                                      std::size_t end, const AxisMapping& mx) {
+  std::vector<std::size_t> kept;
+  for (std::size_t i = begin; i < end;) {
+    const double column = std::floor(mx(xs[i]) * 8);
+    std::size_t low = i, high = i, j = i + 1;
+    for (; j < end && std::floor(mx(xs[j]) * 8) == column; ++j) {
+      if (ys[j] < ys[low]) low = j;
+      if (ys[j] > ys[high]) high = j;
+    }
+    const std::size_t picks[] = {i, std::min(low, high), std::max(low, high), j - 1};
+    for (const std::size_t k : picks) {
+      if (kept.empty() || kept.back() != k) kept.push_back(k);
+    }
+    i = j;
+  }
+  return kept;
+}
+
+bool ClipSegment(double ax, double ay, double bx, double by, const ChartView& range, double& t0, double& t1) {
+  // In halves, so that no difference leaves the doubles.
+  t0 = 0, t1 = 1;
+  const double dx = bx / 2 - ax / 2, dy = by / 2 - ay / 2;
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {ax / 2 - range.x.min / 2, range.x.max / 2 - ax / 2, ay / 2 - range.y.min / 2,
+                      range.y.max / 2 - ay / 2};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return false;
+      continue;
+    }
+    const double r = q[k] / p[k];
+    if (p[k] < 0) {
+      t0 = std::max(t0, r);
+    } else {
+      t1 = std::min(t1, r);
+    }
+  }
+  return t0 <= t1;
+}
+
+std::vector<std::vector<PanelPoint>> ExactRuns(std::span<const double> xs, std::span<const double> ys,
+                                               const ChartView& shown, const PixelRect& plot) {
+  std::vector<std::vector<PanelPoint>> runs;
+  const std::size_t n = std::min(xs.size(), ys.size());
+  if (n < 2 || plot.right <= plot.left || plot.bottom <= plot.top) return runs;
+  const AxisMapping mx(shown.x, plot.left, plot.right), my(shown.y, plot.bottom, plot.top);
+  // The points of the shown x range and one on either side, whose segments
+  // cross its edges.
+  auto [begin, end] = PointsInXRange(xs.first(n), nullptr, shown.x.min, shown.x.max);
+  if (begin > 0) --begin;
+  if (end < n) ++end;
+  const std::vector<std::size_t> points = ColumnPoints(xs, ys, begin, end, mx);
+  const auto place = [&](double x, double y) { return PanelPoint(mx(x) + 0.5, my(y) + 0.5); };
+  std::vector<PanelPoint> run;
+  const auto close = [&] {
+    if (run.size() >= 2) runs.push_back(std::move(run));
+    run.clear();
+  };
+  for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+    const std::size_t a = points[k], b = points[k + 1];
+    double t0 = 0, t1 = 1;
+    if (!ClipSegment(xs[a], ys[a], xs[b], ys[b], shown, t0, t1)) {
+      close();
+      continue;
+    }
+    if (t0 > 0) close();
+    if (run.empty()) {
+      run.push_back(t0 > 0 ? place(Lerp(xs[a], xs[b], t0), Lerp(ys[a], ys[b], t0)) : place(xs[a], ys[a]));
+    }
+    run.push_back(t1 < 1 ? place(Lerp(xs[a], xs[b], t1), Lerp(ys[a], ys[b], t1)) : place(xs[b], ys[b]));
+    if (t1 < 1) close();
+  }
+  close();
+  return runs;
+}
