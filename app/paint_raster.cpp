@@ -213,7 +213,8 @@ namespace {
 class RasterItems {
  public:
   RasterItems(QPainter& painter, const ChartColours& colours, qreal lineWidth)
-      : painter_(painter), colours_(colours), lineWidth_(lineWidth) {}
+      : painter_(painter), colours_(colours), lineWidth_(lineWidth),
+        finer_(painter.device() != nullptr && painter.device()->devicePixelRatioF() > 1) {}
 
   void Draw(const DrawItem& item) {
     colour_ = colours_(item.colour);
@@ -221,12 +222,39 @@ class RasterItems {
   }
   void operator()(const FilledBox& s) { painter_.fillRect(ToQRect(s.box), colour_); }
   void operator()(const FramedBox& s) {
+    if (finer_) {
+      const PixelRect& r = s.box;
+      for (const PixelLine& edge : {PixelLine{{r.left, r.top}, {r.right, r.top}}, PixelLine{{r.left, r.bottom}, {r.right, r.bottom}},
+                                    PixelLine{{r.left, r.top}, {r.left, r.bottom}}, PixelLine{{r.right, r.top}, {r.right, r.bottom}}}) {
+        (*this)(edge);
+      }
+      return;
+    }
     painter_.setPen(Pen(colour_, lineWidth_));
     painter_.drawRect(ToQRect(s.box).adjusted(0, 0, -1, -1));
   }
   void operator()(const PixelLine& s) {
-    painter_.setPen(Pen(colour_, lineWidth_, s.dotted ? Qt::DotLine : Qt::SolidLine));
-    painter_.drawLine(s.from.x, s.from.y, s.to.x, s.to.y);
+    QPen pen = Pen(colour_, lineWidth_, s.dotted ? Qt::DotLine : Qt::SolidLine);
+    if (!finer_) {
+      painter_.setPen(pen);
+      painter_.drawLine(s.from.x, s.from.y, s.to.x, s.to.y);
+      return;
+    }
+    // Finer than the layout's pixels, a line runs along the middle of its
+    // pixels out to their far edges, with flat ends, so that it covers just
+    // the pixels it covers on the screen and its dots begin where theirs do.
+    pen.setCapStyle(Qt::FlatCap);
+    painter_.setPen(pen);
+    const PixelPoint a = s.from, b = s.to;
+    if (a.y == b.y) {
+      painter_.drawLine(QPointF(std::min(a.x, b.x), a.y + 0.5), QPointF(std::max(a.x, b.x) + 1, a.y + 0.5));
+    } else if (a.x == b.x) {
+      painter_.drawLine(QPointF(a.x + 0.5, std::min(a.y, b.y)), QPointF(a.x + 0.5, std::max(a.y, b.y) + 1));
+    } else {
+      pen.setCapStyle(Qt::SquareCap);
+      painter_.setPen(pen);
+      painter_.drawLine(QPointF(a.x + 0.5, a.y + 0.5), QPointF(b.x + 0.5, b.y + 0.5));
+    }
   }
   void operator()(const PixelPolylines& s) {
     painter_.setPen(Pen(colour_, lineWidth_));
@@ -256,6 +284,7 @@ class RasterItems {
   QPainter& painter_;
   const ChartColours& colours_;
   const qreal lineWidth_;
+  const bool finer_;  // the device has more pixels than the layout
   QColor colour_;
 };
 
