@@ -173,4 +173,55 @@ TEST(ExactRuns, ValuesOverAllTheDoublesStayInsideThePlot) {
   }
 }
 
+// Views narrower than the doubles part finely, down to one value or a span
+// of one subnormal: where a segment leaves the view it is cut at the view's
+// own pixel (halfway for one value), at a y that is a number, so that every
+// pixel lies inside the plot.
+TEST(ClipToView, ViewsNarrowerThanTheDoublesPartCutInsideThePlot) {
+  struct Case {
+    const char* name;
+    std::vector<double> xs, ys;
+    ChartView view;
+  };
+  const double tiny = 4.94065645841247e-324;
+  const Case cases[] = {
+      {"one x value inside the line", {0, 2}, {0, 2}, {{1, 1}, {0, 2}}},
+      {"one x value at the line's start", {0, 2}, {0, 2}, {{0, 0}, {-1, 1}}},
+      {"a span of one subnormal, one value of it shown", {0, tiny}, {1, 2}, {{0, 0}, {0.5, 2.5}}},
+      {"a span of one subnormal, shown whole", {0, tiny}, {1, 2}, {{0, tiny}, {1.25, 1.75}}},
+  };
+  const PixelRect plot{10, 20, 110, 120};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PixelPoint> points;
+    std::vector<std::size_t> breaks;
+    ClipToView(c.xs, c.ys, nullptr, c.view, plot, points, breaks);
+    ASSERT_FALSE(points.empty());
+    for (const PixelPoint& p : points) {
+      EXPECT_TRUE(p.x >= plot.left && p.x <= plot.right && p.y >= plot.top && p.y <= plot.bottom) << p.x << "," << p.y;
+      if (c.view.x.min == c.view.x.max) {
+        EXPECT_EQ(p.x, 60);
+      }
+    }
+  }
+}
+
+// A segment across a span of one subnormal, the least the doubles part, is
+// cut where it leaves the view at the place its points' pixels give, not at
+// the nearest double's; left outside the view, it has no run.
+TEST(ExactRuns, ASpanOfOneSubnormalIsCutBetweenItsPointsPixels) {
+  const double tiny = 4.94065645841247e-324;
+  const std::vector<double> xs{0, tiny}, ys{1, 2};
+  const PixelRect plot{0, 0, 100, 100};
+  const auto runs = ExactRuns(xs, ys, {{0, tiny}, {1.3, 1.8}}, plot);
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs[0].size(), 2u);
+  EXPECT_NEAR(runs[0][0].x(), 30.5, 1e-9);
+  EXPECT_NEAR(runs[0][0].y(), 100.5, 1e-9);
+  EXPECT_NEAR(runs[0][1].x(), 80.5, 1e-9);
+  EXPECT_NEAR(runs[0][1].y(), 0.5, 1e-9);
+  // At x = 0 the segment is at y = 1, below a view from 1.1 up.
+  EXPECT_TRUE(ExactRuns(xs, ys, {{0, 0}, {1.1, 1.9}}, plot).empty());
+}
+
 }  // namespace
