@@ -39,6 +39,13 @@ QColor Halfway(const QColor& a, const QColor& b) {
 
 const QColor kWhite(255, 255, 255), kBlack(0, 0, 0);
 
+// The edges of a raised bevel on face: the light one halfway to white, so
+// that white stays the legend's alone.
+QColor Light(const QColor& face) {
+  return QColor((face.red() + 255) / 2, (face.green() + 255) / 2, (face.blue() + 255) / 2);
+}
+QColor Dark(const QColor& face) { return face.darker(160); }
+
 }  // namespace
 
 double ContrastRatio(const QColor& a, const QColor& b) {
@@ -58,8 +65,10 @@ QColor Readable(const QColor& wanted, const QColor& behind) {
   return end;
 }
 
-ChartColours::ChartColours(const QPalette& palette, TColor panel) : palette_(palette) {
+ChartColours::ChartColours(const QPalette& palette, TColor panel) : palette_(palette), panel_(panel) {
   const QColor face = ToQColor(panel, palette);
+  light_ = Light(face);
+  dark_ = Dark(face);
   text_ = Readable(palette.color(QPalette::WindowText), face);
   // A grey halfway from the text to the panel's end of the scale: 128 for
   // black text on a light panel, and as far from light text on a dark one.
@@ -73,12 +82,8 @@ QColor ChartColours::operator()(const ItemColour& colour) const {
     case ColourRole::panel:
     case ColourRole::backWall:
     case ColourRole::series: return ToQColor(colour.color, palette_);
-    case ColourRole::bevelLight: {
-      // Halfway to white, so that white stays the legend's alone.
-      const QColor c = ToQColor(colour.color, palette_);
-      return QColor((c.red() + 255) / 2, (c.green() + 255) / 2, (c.blue() + 255) / 2);
-    }
-    case ColourRole::bevelDark: return ToQColor(colour.color, palette_).darker(160);
+    case ColourRole::bevelLight: return colour.color == panel_ ? light_ : Light(ToQColor(colour.color, palette_));
+    case ColourRole::bevelDark: return colour.color == panel_ ? dark_ : Dark(ToQColor(colour.color, palette_));
     case ColourRole::axis:
     case ColourRole::axisText: return text_;
     case ColourRole::grid: return grid_;

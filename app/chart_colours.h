@@ -35,7 +35,9 @@ class ChartColours {
 
  private:
   QPalette palette_;
-  QColor text_;   // the axes, their ticks and labels
+  TColor panel_;
+  QColor light_, dark_;  // the panel's bevel
+  QColor text_;          // the axes, their ticks and labels
   QColor grid_;
   QColor title_;
 };

@@ -4,30 +4,20 @@
 #pragma once
 
 #include <QByteArray>
-#include <QRect>
-#include <QString>
 #include <QtGlobal>
-#include <string>
 
 #include "app/chart_colours.h"
 #include "app/paint_raster.h"
 #include "app/paint_svg.h"
+#include "app/qt_conversions.h"
 #include "chart/drawing.h"
 #include "chart/layout.h"
 #include "core/series.h"
 
 class QFont;
-class QFontMetrics;
 class QImage;
 class QPainter;
 class QPalette;
-
-// Measures texts in the painter's font.
-TextMetrics MetricsOf(const QFontMetrics& metrics);
-// A UTF-8 text as the toolkit's.
-QString ToQString(const std::string& text);
-// The pixels of r, its right and bottom ones included, as the toolkit's.
-QRect ToQRect(const PixelRect& r);
 
 // Paints chart as layout places it over a panel of the chart's size, in the
 // colours of palette; the painter's font must be the one the layout was
@@ -38,6 +28,6 @@ void PaintChart(QPainter& painter, const TChart& chart, const ChartLayout& layou
                 qreal lineWidth = 0, QImage* scratch = nullptr, LineDetail detail = LineDetail::pixels);
 
 // chart as layout places it, as an SVG image (SvgOfDrawing) of the curves in
-// exact detail, titled with the chart's title.
+// exact detail, titled with the title the layout places.
 QByteArray ChartSvg(const TChart& chart, const ChartLayout& layout, const QPalette& palette, const QFont& font,
                     int scale);

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/chart_painter.h"
+#include "app/qt_conversions.h"
 
 namespace {
 
@@ -230,13 +230,13 @@ class RasterItems {
       }
       return;
     }
-    painter_.setPen(Pen(colour_, lineWidth_));
+    SetPen(Pen(colour_, lineWidth_));
     painter_.drawRect(ToQRect(s.box).adjusted(0, 0, -1, -1));
   }
   void operator()(const PixelLine& s) {
     QPen pen = Pen(colour_, lineWidth_, s.dotted ? Qt::DotLine : Qt::SolidLine);
     if (!finer_) {
-      painter_.setPen(pen);
+      SetPen(pen);
       painter_.drawLine(s.from.x, s.from.y, s.to.x, s.to.y);
       return;
     }
@@ -244,7 +244,7 @@ class RasterItems {
     // pixels out to their far edges, with flat ends, so that it covers just
     // the pixels it covers on the screen and its dots begin where theirs do.
     pen.setCapStyle(Qt::FlatCap);
-    painter_.setPen(pen);
+    SetPen(pen);
     const PixelPoint a = s.from, b = s.to;
     if (a.y == b.y) {
       painter_.drawLine(QPointF(std::min(a.x, b.x), a.y + 0.5), QPointF(std::max(a.x, b.x) + 1, a.y + 0.5));
@@ -252,16 +252,16 @@ class RasterItems {
       painter_.drawLine(QPointF(a.x + 0.5, std::min(a.y, b.y)), QPointF(a.x + 0.5, std::max(a.y, b.y) + 1));
     } else {
       pen.setCapStyle(Qt::SquareCap);
-      painter_.setPen(pen);
+      SetPen(pen);
       painter_.drawLine(QPointF(a.x + 0.5, a.y + 0.5), QPointF(b.x + 0.5, b.y + 0.5));
     }
   }
   void operator()(const PixelPolylines& s) {
-    painter_.setPen(Pen(colour_, lineWidth_));
+    SetPen(Pen(colour_, lineWidth_));
     ForEachPiece(s, [&](std::span<const PixelPoint> piece) { DrawSegments(painter_, piece); });
   }
   void operator()(const ExactPolylines& s) {
-    painter_.setPen(Pen(colour_, lineWidth_));
+    SetPen(Pen(colour_, lineWidth_));
     std::vector<QPointF> places;
     for (const std::vector<PanelPoint>& run : s.runs) {
       places.clear();
@@ -271,21 +271,39 @@ class RasterItems {
   }
   void operator()(const TextItem& s) {
     const int flags = s.alignment == TextAlignment::centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
-    if (s.clip) {
-      painter_.save();
-      painter_.setClipRect(ToQRect(*s.clip));
-    }
-    painter_.setPen(colour_);
+    // A painter that clips nothing yet clips the text alone and then
+    // nothing again, which costs less than keeping its state.
+    const bool keep = s.clip && painter_.hasClipping();
+    if (keep) painter_.save();
+    if (s.clip) painter_.setClipRect(ToQRect(*s.clip));
+    // A text is drawn in its pen's colour alone, whatever its width.
+    if (painter_.pen().color() != colour_) SetPen(QPen(colour_));
     painter_.drawText(ToQRect(s.box), flags, ToQString(s.text));
-    if (s.clip) painter_.restore();
+    if (keep) {
+      painter_.restore();
+      penKnown_ = false;
+    } else if (s.clip) {
+      painter_.setClipping(false);
+    }
   }
 
  private:
   QPainter& painter_;
   const ChartColours& colours_;
+  // Sets pen unless the painter has it already: changing it costs the
+  // painter some work even when nothing changes.
+  void SetPen(const QPen& pen) {
+    if (penKnown_ && pen == pen_) return;
+    painter_.setPen(pen);
+    pen_ = pen;
+    penKnown_ = true;
+  }
+
   const qreal lineWidth_;
   const bool finer_;  // the device has more pixels than the layout
   QColor colour_;
+  QPen pen_;  // the painter's pen, where penKnown_
+  bool penKnown_ = false;
 };
 
 bool IsPixelCurve(const DrawItem& item) { return std::holds_alternative<PixelPolylines>(item.shape); }

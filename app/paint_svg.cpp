@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/chart_painter.h"
+#include "app/qt_conversions.h"
 
 namespace {
 
@@ -139,7 +139,6 @@ class SvgItems {
 };
 
 }  // namespace
-
 
 QByteArray SvgOfDrawing(const Drawing& drawing, const ChartColours& colours, const QFont& font, int scale,
                         const std::string& title) {

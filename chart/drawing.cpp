@@ -119,6 +119,11 @@ Drawing DrawingOf(const TChart& chart, const ChartLayout& layout, LineDetail det
   drawing.width = layout.width;
   drawing.height = layout.height;
   drawing.panel = chart.Color;
+  // Room for every item at once: the panel, bevel, wall, axes, legend box
+  // and title, three for each label (grid, tick, text), two for each legend
+  // row, one for each line.
+  drawing.items.reserve(16 + 3 * (layout.x.labels.size() + layout.y.labels.size()) + 2 * layout.legendRows.size() +
+                        layout.lines.size());
   DrawingBuilder out(drawing);
   AddPanel(out, chart, layout);
   AddAxes(out, layout);
