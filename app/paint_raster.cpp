@@ -214,7 +214,7 @@ class RasterItems {
  public:
   RasterItems(QPainter& painter, const ChartColours& colours, qreal lineWidth)
       : painter_(painter), colours_(colours), lineWidth_(lineWidth),
-        finer_(painter.device() != nullptr && painter.device()->devicePixelRatioF() > 1) {}
+        finer_(lineWidth > 1 && painter.device() != nullptr && painter.device()->devicePixelRatioF() > 1) {}
 
   void Draw(const DrawItem& item) {
     colour_ = colours_(item.colour);
@@ -300,7 +300,10 @@ class RasterItems {
   }
 
   const qreal lineWidth_;
-  const bool finer_;  // the device has more pixels than the layout
+  // The device has more pixels than the layout and the lines are as wide as
+  // one of the layout's: a picture drawn larger. (A screen of more pixels
+  // draws its lines one device pixel wide, as it always has.)
+  const bool finer_;
   QColor colour_;
   QPen pen_;  // the painter's pen, where penKnown_
   bool penKnown_ = false;
