@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -47,22 +48,33 @@ int ChannelDifference(QRgb a, QRgb b) {
 }
 
 // Each pixel the mean of the pixels around it, itself included, within the
-// image.
+// image: the sums of three along each row, then of three of those down.
 QImage Blurred(const QImage& image) {
   const QImage in = image.convertToFormat(QImage::Format_RGB32);
-  QImage out(in.size(), QImage::Format_RGB32);
   const int w = in.width(), h = in.height();
+  struct Sum {
+    int r = 0, g = 0, b = 0, n = 0;
+  };
+  std::vector<Sum> rows(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    const auto* source = reinterpret_cast<const QRgb*>(in.constScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      Sum& sum = rows[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+      for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) {
+        sum.r += qRed(source[xx]), sum.g += qGreen(source[xx]), sum.b += qBlue(source[xx]), ++sum.n;
+      }
+    }
+  }
+  QImage out(in.size(), QImage::Format_RGB32);
   for (int y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < w; ++x) {
-      int r = 0, g = 0, b = 0, n = 0;
+      Sum all;
       for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy) {
-        const auto* source = reinterpret_cast<const QRgb*>(in.constScanLine(yy));
-        for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) {
-          r += qRed(source[xx]), g += qGreen(source[xx]), b += qBlue(source[xx]), ++n;
-        }
+        const Sum& sum = rows[static_cast<std::size_t>(yy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+        all.r += sum.r, all.g += sum.g, all.b += sum.b, all.n += sum.n;
       }
-      row[x] = qRgb(r / n, g / n, b / n);
+      row[x] = qRgb(all.r / all.n, all.g / all.n, all.b / all.n);
     }
   }
   return out;
@@ -121,8 +133,9 @@ double ShareWithoutMatch(const QImage& a, const QImage& b) {
   long long unmatched = 0;
   for (int y = 0; y < a.height(); ++y) {
     const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* same = reinterpret_cast<const QRgb*>(b.constScanLine(y));
     for (int x = 0; x < a.width(); ++x) {
-      bool matched = false;
+      bool matched = ChannelDifference(ra[x], same[x]) <= kChannelTolerance;  // mostly
       for (int yy = std::max(0, y - 1); yy <= std::min(a.height() - 1, y + 1) && !matched; ++yy) {
         const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(yy));
         for (int xx = std::max(0, x - 1); xx <= std::min(a.width() - 1, x + 1) && !matched; ++xx) {
@@ -233,7 +246,10 @@ std::vector<PictureCase> MadeCases() {
   };
   for (const HardTable& table : HardTables()) {
     if (table.separator != '.') continue;  // the tables are read with the point
-    cases.push_back({table.name, TableOf(table.text), usual, {}, {1}});
+    // Whole, a million points zigzagging over all of y in every column make
+    // a path the SVG renderer takes seconds to stroke; the dense curves
+    // above stand for it, and it is drawn zoomed.
+    if (std::string_view(table.name) != "a million points") cases.push_back({table.name, TableOf(table.text), usual, {}, {1}});
     cases.push_back({std::string(table.name) + ", zoomed", TableOf(table.text), usual, Part(0.25, 0.5, 0.1, 0.9), {}});
   }
   return cases;
