@@ -28,7 +28,9 @@ double Luminance(const QColor& c) {
 
 // The colour a share of step / 255 of the way from a to b, rounded.
 QColor Mixed(const QColor& a, const QColor& b, int step) {
-  const auto channel = [step](int from, int to) { return from + ((to - from) * step + (to > from ? 127 : -127)) / 255; };
+  const auto channel = [step](int from, int to) {
+    return from + ((to - from) * step + (to > from ? 127 : -127)) / 255;
+  };
   return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()));
 }
 

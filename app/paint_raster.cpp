@@ -224,10 +224,11 @@ class RasterItems {
   void operator()(const FramedBox& s) {
     if (finer_) {
       const PixelRect& r = s.box;
-      for (const PixelLine& edge : {PixelLine{{r.left, r.top}, {r.right, r.top}}, PixelLine{{r.left, r.bottom}, {r.right, r.bottom}},
-                                    PixelLine{{r.left, r.top}, {r.left, r.bottom}}, PixelLine{{r.right, r.top}, {r.right, r.bottom}}}) {
-        (*this)(edge);
-      }
+      const PixelLine edges[] = {{{r.left, r.top}, {r.right, r.top}},
+                                 {{r.left, r.bottom}, {r.right, r.bottom}},
+                                 {{r.left, r.top}, {r.left, r.bottom}},
+                                 {{r.right, r.top}, {r.right, r.bottom}}};
+      for (const PixelLine& edge : edges) (*this)(edge);
       return;
     }
     SetPen(Pen(colour_, lineWidth_));

@@ -249,7 +249,9 @@ std::vector<PictureCase> MadeCases() {
     // Whole, a million points zigzagging over all of y in every column make
     // a path the SVG renderer takes seconds to stroke; the dense curves
     // above stand for it, and it is drawn zoomed.
-    if (std::string_view(table.name) != "a million points") cases.push_back({table.name, TableOf(table.text), usual, {}, {1}});
+    if (std::string_view(table.name) != "a million points") {
+      cases.push_back({table.name, TableOf(table.text), usual, {}, {1}});
+    }
     cases.push_back({std::string(table.name) + ", zoomed", TableOf(table.text), usual, Part(0.25, 0.5, 0.1, 0.9), {}});
   }
   return cases;
@@ -262,7 +264,8 @@ std::vector<PictureCase> FuzzCases() {
   std::vector<PictureCase> cases;
   for (const char* folder : {"corpus", "regressions"}) {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(fs::path(TWINPLOT_SOURCE_DIR) / "fuzz" / folder / "chart_layout_fuzz")) {
+    const fs::path dir = fs::path(TWINPLOT_SOURCE_DIR) / "fuzz" / folder / "chart_layout_fuzz";
+    for (const auto& entry : fs::directory_iterator(dir)) {
       if (entry.is_regular_file() && entry.path().filename().string().front() != '.') files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());

@@ -98,7 +98,9 @@ TEST_F(DrawingTest, EveryTextOfTheLayoutOnceInItsBox) {
   };
   std::vector<Text> expected;
   for (const AxisLayout* axis : {&layout.y, &layout.x}) {
-    for (const AxisLabel& label : axis->labels) expected.push_back({label.box, label.text, ColourRole::axisText, TextAlignment::centred});
+    for (const AxisLabel& label : axis->labels) {
+      expected.push_back({label.box, label.text, ColourRole::axisText, TextAlignment::centred});
+    }
   }
   for (const LegendRow& row : layout.legendRows) {
     expected.push_back({row.textBox, row.text, ColourRole::legendText, TextAlignment::leftMiddle});
@@ -165,7 +167,8 @@ TEST_F(DrawingTest, AHiddenCurveHasNoItemInEitherDetailAndItsRowIsGreyed) {
 // runs through its series' points. A line of no series of the chart is
 // drawn through its pixels in either detail.
 TEST_F(DrawingTest, CurvesRunThroughTheLayoutsPixelsOrThroughThePointsOwnPlaces) {
-  for (const std::optional<ChartView>& view : {std::optional<ChartView>(), std::optional<ChartView>(ChartView{{5, 60}, {1, 300}})}) {
+  const std::optional<ChartView> views[] = {std::nullopt, ChartView{{5, 60}, {1, 300}}};
+  for (const std::optional<ChartView>& view : views) {
     SCOPED_TRACE(view.has_value());
     ChartLayout layout = Layout(view);
     ASSERT_EQ(layout.lines.size(), 3u);
