@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -209,6 +210,8 @@ bool DrawLinesAsImage(QPainter& painter, std::span<const DrawItem> curves, const
 
 namespace {
 
+bool Inside(const DrawItem& item, const QRect& r);
+
 // How each item looks in pixels, in the colours of its roles.
 class RasterItems {
  public:
@@ -216,9 +219,25 @@ class RasterItems {
       : painter_(painter), colours_(colours), lineWidth_(lineWidth),
         finer_(lineWidth > 1 && painter.device() != nullptr && painter.device()->devicePixelRatioF() > 1) {}
 
+  // A text's clip stays on for the items after it that lie inside it, as
+  // the rows of a legend do: setting and lifting a clip costs the painter
+  // more than such an item.
   void Draw(const DrawItem& item) {
+    if (clip_ && !Inside(item, *clip_)) Unclip();
     colour_ = colours_(item.colour);
     std::visit([this](const auto& shape) { (*this)(shape); }, item.shape);
+  }
+  // Lifts the clip of the last text drawn, if one is on.
+  void Unclip() {
+    if (!clip_) return;
+    if (saved_) {
+      painter_.restore();
+      penKnown_ = false;
+      saved_ = false;
+    } else {
+      painter_.setClipping(false);
+    }
+    clip_.reset();
   }
   void operator()(const FilledBox& s) { painter_.fillRect(ToQRect(s.box), colour_); }
   void operator()(const FramedBox& s) {
@@ -272,20 +291,18 @@ class RasterItems {
   }
   void operator()(const TextItem& s) {
     const int flags = s.alignment == TextAlignment::centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
-    // A painter that clips nothing yet clips the text alone and then
-    // nothing again, which costs less than keeping its state.
-    const bool keep = s.clip && painter_.hasClipping();
-    if (keep) painter_.save();
-    if (s.clip) painter_.setClipRect(ToQRect(*s.clip));
+    if (s.clip && clip_ != ToQRect(*s.clip)) {
+      Unclip();
+      // A painter that clips nothing yet clips the text and then nothing
+      // again, which costs less than keeping its state.
+      saved_ = painter_.hasClipping();
+      if (saved_) painter_.save();
+      clip_ = ToQRect(*s.clip);
+      painter_.setClipRect(*clip_);
+    }
     // A text is drawn in its pen's colour alone, whatever its width.
     if (painter_.pen().color() != colour_) SetPen(QPen(colour_));
     painter_.drawText(ToQRect(s.box), flags, ToQString(s.text));
-    if (keep) {
-      painter_.restore();
-      penKnown_ = false;
-    } else if (s.clip) {
-      painter_.setClipping(false);
-    }
   }
 
  private:
@@ -308,7 +325,20 @@ class RasterItems {
   QColor colour_;
   QPen pen_;  // the painter's pen, where penKnown_
   bool penKnown_ = false;
+  std::optional<QRect> clip_;  // the clip on, a text's
+  bool saved_ = false;         // the painter's state saved before it
 };
+
+// Whether item draws inside r and nothing else: a box or a line, whose
+// pixels are its own. A text may stand out of its box.
+bool Inside(const DrawItem& item, const QRect& r) {
+  if (const auto* fill = std::get_if<FilledBox>(&item.shape)) return r.contains(ToQRect(fill->box));
+  if (const auto* frame = std::get_if<FramedBox>(&item.shape)) return r.contains(ToQRect(frame->box));
+  if (const auto* line = std::get_if<PixelLine>(&item.shape)) {
+    return r.contains(line->from.x, line->from.y) && r.contains(line->to.x, line->to.y);
+  }
+  return false;
+}
 
 bool IsPixelCurve(const DrawItem& item) { return std::holds_alternative<PixelPolylines>(item.shape); }
 
@@ -326,6 +356,7 @@ void PaintDrawing(QPainter& painter, const Drawing& drawing, const ChartColours&
     }
     // Curves in a row through their pixels go into one image where they are
     // dense and a pixel is as wide as a line.
+    raster.Unclip();
     std::size_t end = i + 1;
     while (end < items.size() && IsPixelCurve(items[end])) ++end;
     const std::span<const DrawItem> curves = items.subspan(i, end - i);
@@ -334,4 +365,5 @@ void PaintDrawing(QPainter& painter, const Drawing& drawing, const ChartColours&
     }
     i = end;
   }
+  raster.Unclip();
 }
