@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -57,10 +58,11 @@ struct PixelLine {
   bool dotted = false;
 };
 // Polylines through pixels, each segment drawn with both its end pixels; the
-// pieces begin at 0 and at each index in breaks.
+// pieces begin at 0 and at each index in breaks. The layout's own line,
+// which a screen paints anew at every repaint: not copied.
 struct PixelPolylines {
-  std::vector<PixelPoint> points;
-  std::vector<std::size_t> breaks;
+  std::span<const PixelPoint> points;
+  std::span<const std::size_t> breaks;
 };
 // Polylines through places at full precision, one per run.
 struct ExactPolylines {
@@ -100,7 +102,8 @@ enum class LineDetail { pixels, exact };
 // frame of a chart without series), each of the layout's lines (so no hidden
 // curve), the legend and the title. With exact detail each line is drawn
 // through its series' points (ExactRuns); a line of no series of chart
-// through its pixels all the same.
+// through its pixels all the same. The drawing refers to the layout's lines,
+// so it lives no longer than the layout, unchanged.
 Drawing DrawingOf(const TChart& chart, const ChartLayout& layout, LineDetail detail = LineDetail::pixels);
 
 // The line of series as layout shows it, through its points' own places on

@@ -179,8 +179,8 @@ TEST_F(DrawingTest, CurvesRunThroughTheLayoutsPixelsOrThroughThePointsOwnPlaces)
     ASSERT_EQ(atExact.size(), 3u);
     for (std::size_t s = 0; s < 3; ++s) {
       const auto& through = std::get<PixelPolylines>(pixels.items[atPixels[s]].shape);
-      EXPECT_EQ(through.points, layout.lines[s].points);
-      EXPECT_EQ(through.breaks, layout.lines[s].breaks);
+      EXPECT_TRUE(std::ranges::equal(through.points, layout.lines[s].points));
+      EXPECT_TRUE(std::ranges::equal(through.breaks, layout.lines[s].breaks));
       const auto& runs = std::get<ExactPolylines>(exact.items[atExact[s]].shape).runs;
       const auto expected = ExactRuns(chart_.Series(static_cast<int>(s)), layout);
       ASSERT_EQ(runs.size(), expected.size());
@@ -196,7 +196,7 @@ TEST_F(DrawingTest, CurvesRunThroughTheLayoutsPixelsOrThroughThePointsOwnPlaces)
     const Drawing more = DrawingOf(chart_, layout, LineDetail::exact);
     const auto& added = more.items[Where(more, IsCurve).back()];
     ASSERT_TRUE(std::holds_alternative<PixelPolylines>(added.shape));
-    EXPECT_EQ(std::get<PixelPolylines>(added.shape).points, (std::vector<PixelPoint>{{50, 50}, {60, 70}}));
+    EXPECT_TRUE(std::ranges::equal(std::get<PixelPolylines>(added.shape).points, layout.lines.back().points));
     EXPECT_EQ(added.series, -1);
   }
 }
