@@ -1,5 +1,6 @@
 #include "chart/drawing.h"
 
+#include <type_traits>
 #include <utility>
 
 // The list runs in the order a chart is painted, each part over the ones
@@ -28,7 +29,11 @@ class DrawingBuilder {
   }
   template <class Shape>
   void Add(ItemColour colour, Shape&& shape, int series = -1) {
-    drawing_.items.push_back(DrawItem{colour, std::forward<Shape>(shape), series});
+    // Made in its place, not moved in from a temporary.
+    DrawItem& item = drawing_.items.emplace_back();
+    item.colour = colour;
+    item.shape.template emplace<std::decay_t<Shape>>(std::forward<Shape>(shape));
+    item.series = series;
   }
 
  private:
