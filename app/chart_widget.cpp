@@ -3,10 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFile>
-#include <QFileDialog>
 #include <QHelpEvent>
-#include <QImageWriter>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -14,13 +11,12 @@
 #include <QPainter>
 #include <QToolTip>
 #include <QWheelEvent>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 #include "app/chart_painter.h"
+#include "app/chart_pictures.h"
 #include "app/run_command.h"
-#include "core/errors.h"
 #include "core/number_text.h"
 
 namespace {
@@ -384,47 +380,15 @@ void TChartWidget::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
 }
 
-QImage TChartWidget::Picture(int scale) {
-  const ChartLayout& layout = Layout();
-  QImage image(size() * scale, QImage::Format_RGB32);
-  image.setDevicePixelRatio(scale);
-  QPainter painter(&image);
-  painter.setFont(font());
-  // Larger, the lines run through the points' own places, at the image's
-  // resolution; at the size shown, the picture is the screen's.
-  PaintChart(painter, chart_, layout, palette(), scale > 1 ? scale : 0, &scratch_,
-             scale > 1 ? LineDetail::exact : LineDetail::pixels);
-  return image;
-}
+QImage TChartWidget::Picture(int scale) { return ChartPicture(chart_, Layout(), palette(), font(), scale, &scratch_); }
 
 void TChartWidget::CopyPicture(int scale) { QGuiApplication::clipboard()->setImage(Picture(scale)); }
 
 void TChartWidget::SavePicture(const QString& path, int scale) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    throw EFCreateError(CannotCreateFileMessage(path.toStdString(), errno));
-  }
-  bool written = false;
-  if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
-    // Drawn in the pixels shown, declared at scale times that size.
-    const QByteArray svg = ChartSvg(chart_, Layout(), palette(), font(), scale);
-    written = file.write(svg) == svg.size();
-  } else {
-    QImageWriter writer(&file, "png");
-    written = writer.write(Picture(scale));
-  }
-  if (!written || !file.flush() || file.error() != QFileDevice::NoError) throw EWriteError("Stream write error");
+  SaveChartPicture(path, chart_, Layout(), palette(), font(), scale);
 }
 
 void TChartWidget::AskAndSave(int scale) {
-  QString filter;
-  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save image as"), QStringLiteral("chart.png"),
-                                              QStringLiteral("PNG image (*.png);;SVG image (*.svg)"), &filter,
-                                              QFileDialog::DontUseNativeDialog);
-  if (path.isEmpty()) return;
-  if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) &&
-      !path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
-    path += filter.contains(QStringLiteral("svg")) ? QStringLiteral(".svg") : QStringLiteral(".png");
-  }
-  RunCommand(window(), [&] { SavePicture(path, scale); });
+  const QString path = AskPictureFile(this);
+  if (!path.isEmpty()) RunCommand(window(), [&] { SavePicture(path, scale); });
 }

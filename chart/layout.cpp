@@ -391,7 +391,7 @@ struct Stages {
       const TLineSeries& series = chart.Series(s);
       if (series.Count() < 2) continue;  // one point or none draws nothing
       if (IsHidden(hidden, s)) continue;
-      SeriesLine line{series.SeriesColor, {}, {}};
+      SeriesLine line{series.SeriesColor, {}, {}, s};
       if (view) {
         ClipToView(series.XValues.Values(), series.YValues.Values(), SummaryOf(s), *view, layout.plot, line.points,
                    line.breaks);

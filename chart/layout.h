@@ -37,6 +37,7 @@ struct SeriesLine {
   TColor color = clBlack;
   std::vector<PixelPoint> points;
   std::vector<std::size_t> breaks;  // where a line cut by a view begins anew
+  int series = -1;                  // the series it draws; -1 for a line of no series
 };
 
 struct ChartLayout {

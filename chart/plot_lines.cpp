@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "chart/series_summary.h"
@@ -151,9 +152,11 @@ double Lerp(double a, double b, double t) noexcept {
 namespace {
 
 // Where the line from (ax, ay) to (bx, by) reaches x = at, ax < at <= bx or
-// ax <= at < bx: its y there.
+// ax <= at < bx: its y there. In halves only where the span leaves the
+// doubles, since halving loses the last bit of a span of subnormal ones.
 double YAt(double ax, double ay, double bx, double by, double at) noexcept {
-  return Lerp(ay, by, (at / 2 - ax / 2) / (bx / 2 - ax / 2));
+  const double span = bx - ax;
+  return Lerp(ay, by, std::isfinite(span) ? (at - ax) / span : (at / 2 - ax / 2) / (bx / 2 - ax / 2));
 }
 
 // The line in pixels across and values up, the points inside the view's x
@@ -171,9 +174,13 @@ std::vector<Vertex> CutAcrossX(std::span<const double> xs, std::span<const doubl
   const std::size_t n = xs.size();
   const auto [i0, i1] = PointsInXRange(xs, summary, view.x.min, view.x.max);
   std::vector<Vertex> line;
+  // The x range's ends lie at the plot's edges, or both halfway for a range
+  // of one value.
+  const bool oneValue = !(view.x.min < view.x.max);
+  const double leftEnd = oneValue ? mx(view.x.min) : plot.left, rightEnd = oneValue ? mx(view.x.max) : plot.right;
   const auto cutAcross = [&](std::size_t a, std::size_t b) {  // a outside or b outside the x range
-    if (xs[a] < view.x.min) line.push_back({double(plot.left), YAt(xs[a], ys[a], xs[b], ys[b], view.x.min)});
-    if (xs[b] > view.x.max) line.push_back({double(plot.right), YAt(xs[a], ys[a], xs[b], ys[b], view.x.max)});
+    if (xs[a] < view.x.min) line.push_back({leftEnd, YAt(xs[a], ys[a], xs[b], ys[b], view.x.min)});
+    if (xs[b] > view.x.max) line.push_back({rightEnd, YAt(xs[a], ys[a], xs[b], ys[b], view.x.max)});
   };
   if (i0 > 0 && i0 < n) cutAcross(i0 - 1, i1 > i0 ? i0 : i1);
   if (i1 > i0) {
@@ -260,4 +267,93 @@ void ClipToView(std::span<const double> xs, std::span<const double> ys, const Se
   const std::vector<Vertex> line = CutAcrossX(xs.first(n), ys.first(n), summary, view, plot, mx);
   CutAtY(line, view.y, my, points, breaks);
   PadOnePixelPieces(points, breaks);
+}
+
+std::vector<std::size_t> ColumnPoints(std::span<const double> xs, std::span<const double> ys, std::size_t begin,
+                                      std::size_t end, const AxisMapping& mx) {
+  std::vector<std::size_t> kept;
+  for (std::size_t i = begin; i < end;) {
+    const double column = std::floor(mx(xs[i]) * 8);
+    std::size_t low = i, high = i, j = i + 1;
+    for (; j < end && std::floor(mx(xs[j]) * 8) == column; ++j) {
+      if (ys[j] < ys[low]) low = j;
+      if (ys[j] > ys[high]) high = j;
+    }
+    const std::size_t picks[] = {i, std::min(low, high), std::max(low, high), j - 1};
+    for (const std::size_t k : picks) {
+      if (kept.empty() || kept.back() != k) kept.push_back(k);
+    }
+    i = j;
+  }
+  return kept;
+}
+
+bool ClipSegment(double ax, double ay, double bx, double by, const ChartView& range, double& t0, double& t1) {
+  // In halves where a difference would leave the doubles; else whole, since
+  // halving loses the last bit of a difference of subnormal ones.
+  t0 = 0, t1 = 1;
+  const double whole[] = {bx - ax, by - ay, ax - range.x.min, range.x.max - ax, ay - range.y.min, range.y.max - ay};
+  const bool halve = !std::all_of(std::begin(whole), std::end(whole), [](double d) { return std::isfinite(d); });
+  const double h = halve ? 0.5 : 1;
+  const double dx = bx * h - ax * h, dy = by * h - ay * h;
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {ax * h - range.x.min * h, range.x.max * h - ax * h, ay * h - range.y.min * h,
+                      range.y.max * h - ay * h};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return false;
+      continue;
+    }
+    const double r = q[k] / p[k];
+    if (p[k] < 0) {
+      t0 = std::max(t0, r);
+    } else {
+      t1 = std::min(t1, r);
+    }
+  }
+  return t0 <= t1;
+}
+
+std::vector<std::vector<PanelPoint>> ExactRuns(std::span<const double> xs, std::span<const double> ys,
+                                               const ChartView& shown, const PixelRect& plot) {
+  std::vector<std::vector<PanelPoint>> runs;
+  const std::size_t n = std::min(xs.size(), ys.size());
+  if (n < 2 || plot.right <= plot.left || plot.bottom <= plot.top) return runs;
+  const AxisMapping mx(shown.x, plot.left, plot.right), my(shown.y, plot.bottom, plot.top);
+  // The points of the shown x range and one on either side, whose segments
+  // cross its edges.
+  auto [begin, end] = PointsInXRange(xs.first(n), nullptr, shown.x.min, shown.x.max);
+  if (begin > 0) --begin;
+  if (end < n) ++end;
+  const std::vector<std::size_t> points = ColumnPoints(xs, ys, begin, end, mx);
+  // A fraction t along a segment, taken between its ends' pixels where they
+  // are finite: between values the doubles may hold no place near it, as in
+  // a range of a few subnormal ones.
+  const auto along = [](const AxisMapping& m, double a, double b, double t) {
+    const double pa = m(a), pb = m(b);
+    return std::isfinite(pa) && std::isfinite(pb) ? Lerp(pa, pb, t) : m(Lerp(a, b, t));
+  };
+  const auto at = [&](std::size_t a, std::size_t b, double t) {
+    return PanelPoint(along(mx, xs[a], xs[b], t) + 0.5, along(my, ys[a], ys[b], t) + 0.5);
+  };
+  const auto place = [&](double x, double y) { return PanelPoint(mx(x) + 0.5, my(y) + 0.5); };
+  std::vector<PanelPoint> run;
+  const auto close = [&] {
+    if (run.size() >= 2) runs.push_back(std::move(run));
+    run.clear();
+  };
+  for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+    const std::size_t a = points[k], b = points[k + 1];
+    double t0 = 0, t1 = 1;
+    if (!ClipSegment(xs[a], ys[a], xs[b], ys[b], shown, t0, t1)) {
+      close();
+      continue;
+    }
+    if (t0 > 0) close();
+    if (run.empty()) run.push_back(t0 > 0 ? at(a, b, t0) : place(xs[a], ys[a]));
+    run.push_back(t1 < 1 ? at(a, b, t1) : place(xs[b], ys[b]));
+    if (t1 < 1) close();
+  }
+  close();
+  return runs;
 }

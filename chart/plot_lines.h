@@ -76,3 +76,38 @@ void ReduceToColumns(std::span<const double> xs, std::span<const double> ys, con
 void ClipToView(std::span<const double> xs, std::span<const double> ys, const SeriesSummary* summary,
                 const ChartView& view, const PixelRect& plot, std::vector<PixelPoint>& points,
                 std::vector<std::size_t>& breaks);
+
+// A place on the panel at full precision, in pixels from its top left
+// corner: a pixel's centre lies half a pixel right of and below the corner
+// that names it.
+class PanelPoint {
+ public:
+  constexpr PanelPoint() noexcept = default;
+  constexpr PanelPoint(double x, double y) noexcept : x_(x), y_(y) {}
+  constexpr double x() const noexcept { return x_; }
+  constexpr double y() const noexcept { return y_; }
+
+ private:
+  double x_ = 0, y_ = 0;
+};
+
+// The indices of the points of xs/ys (xs ascending) from begin to end that
+// a line through them at eight columns to the pixel of mx needs: in each
+// eighth of a column the first, lowest, highest and last, in their order.
+std::vector<std::size_t> ColumnPoints(std::span<const double> xs, std::span<const double> ys, std::size_t begin,
+                                      std::size_t end, const AxisMapping& mx);
+
+// The part of the segment from (ax, ay) to (bx, by) inside range (x and y),
+// as the fractions t0 <= t1 of the way along it; false, when it lies
+// outside. Exact in the doubles also for ends far apart beyond them.
+bool ClipSegment(double ax, double ay, double bx, double by, const ChartView& range, double& t0, double& t1);
+
+// The polyline through xs/ys (xs ascending) where it crosses shown, through
+// the points' own places on plot, where shown's ranges span from the left to
+// the right and from the bottom to the top edge's pixel centres, at full
+// precision: cut where it leaves the view, one run per unbroken piece, each
+// at least two places; of the points in one eighth of a pixel column only the
+// first, lowest, highest and last. None for fewer than two points or a plot
+// of one pixel's width or height.
+std::vector<std::vector<PanelPoint>> ExactRuns(std::span<const double> xs, std::span<const double> ys,
+                                               const ChartView& shown, const PixelRect& plot);

@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "chart/drawing.h"
+#include "chart/layout.h"
 #include "chart/series_summary.h"
+#include "core/series.h"
 
 namespace {
 
@@ -100,6 +107,121 @@ TEST(AxisMapping, EndsLandOnTheGivenPixelsAndOneValueHalfway) {
   const AxisMapping minusTiny({-1e-320, 1e-320}, 100, 0);
   EXPECT_EQ(minusTiny(0), 50);
   EXPECT_EQ(minusTiny(1e-320), 0);
+}
+
+// A zigzag seen through a view that cuts it at its left and right edges and
+// at its top: the runs follow the points' places exactly, half a pixel in
+// from a pixel's corner, and break where the line leaves the view.
+TEST(ExactRuns, ThroughThePointsOwnPlacesCutWhereTheyLeaveTheView) {
+  TChart chart;
+  TLineSeries& series = chart.AddSeries(std::make_unique<TLineSeries>());
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {1, 10}, {2, 0}, {3, 10}}) series.AddXY(x, y);
+  const TextMetrics metrics{[](std::string_view text) { return static_cast<int>(text.size()) * 6; }, 12};
+  const ChartView view{{0.5, 2.5}, {0, 8}};
+  const ChartLayout layout = LayoutChart(chart, 410, 293, metrics, '.', view);
+  const AxisMapping mx(view.x, layout.plot.left, layout.plot.right), my(view.y, layout.plot.bottom, layout.plot.top);
+  const auto place = [&](double x, double y) { return PanelPoint(mx(x) + 0.5, my(y) + 0.5); };
+  const std::vector<std::vector<PanelPoint>> expected = {{place(0.5, 5), place(0.8, 8)},
+                                                         {place(1.2, 8), place(2, 0), place(2.5, 5)}};
+  const auto runs = ExactRuns(series, layout);
+  ASSERT_EQ(runs.size(), expected.size());
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    ASSERT_EQ(runs[r].size(), expected[r].size());
+    for (std::size_t i = 0; i < runs[r].size(); ++i) {
+      EXPECT_NEAR(runs[r][i].x(), expected[r][i].x(), 1e-9);
+      EXPECT_NEAR(runs[r][i].y(), expected[r][i].y(), 1e-9);
+    }
+  }
+}
+
+// A million points keep, in each eighth of a pixel column, at most their
+// first, lowest, highest and last.
+TEST(ExactRuns, ManyPointsKeepFourToAnEighthOfAPixel) {
+  TChart chart;
+  TLineSeries& series = chart.AddSeries(std::make_unique<TLineSeries>());
+  for (int i = 0; i < 1'000'000; ++i) series.AddXY(i, std::sin(i * 0.37) * 100);
+  const TextMetrics metrics{[](std::string_view text) { return static_cast<int>(text.size()) * 6; }, 12};
+  const ChartLayout layout = LayoutChart(chart, 410, 293, metrics, '.');
+  const auto runs = ExactRuns(series, layout);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_LE(runs[0].size(), 4u * 8 * static_cast<std::size_t>(layout.plot.Width()));
+  EXPECT_GT(runs[0].size(), 2u * 8 * static_cast<std::size_t>(layout.plot.Width()));
+}
+
+// Values over all the doubles, seen whole and through a view that cuts the
+// line at every edge: every place is finite and inside the plot.
+TEST(ExactRuns, ValuesOverAllTheDoublesStayInsideThePlot) {
+  TChart chart;
+  TLineSeries& series = chart.AddSeries(std::make_unique<TLineSeries>());
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+           {-1.7976931348623e308, 1.7976931348623e308}, {0, -1.7976931348623e308}, {1e308, 1e308}, {1.7976931348623e308, -5e307}}) {
+    series.AddXY(x, y);
+  }
+  const TextMetrics metrics{[](std::string_view text) { return static_cast<int>(text.size()) * 6; }, 12};
+  for (const std::optional<ChartView>& view :
+       {std::optional<ChartView>(), std::optional<ChartView>(ChartView{{-1e308, 1e308}, {-1e308, 1e308}})}) {
+    const ChartLayout layout = LayoutChart(chart, 410, 293, metrics, '.', view);
+    const auto runs = ExactRuns(series, layout);
+    ASSERT_FALSE(runs.empty());
+    for (const auto& run : runs) {
+      EXPECT_GE(run.size(), 2u);
+      for (const PanelPoint& p : run) {
+        EXPECT_TRUE(p.x() >= layout.plot.left + 0.5 - 1e-9 && p.x() <= layout.plot.right + 0.5 + 1e-9) << p.x();
+        EXPECT_TRUE(p.y() >= layout.plot.top + 0.5 - 1e-9 && p.y() <= layout.plot.bottom + 0.5 + 1e-9) << p.y();
+      }
+    }
+  }
+}
+
+// Views narrower than the doubles part finely, down to one value or a span
+// of one subnormal: where a segment leaves the view it is cut at the view's
+// own pixel (halfway for one value), at a y that is a number, so that every
+// pixel lies inside the plot.
+TEST(ClipToView, ViewsNarrowerThanTheDoublesPartCutInsideThePlot) {
+  struct Case {
+    const char* name;
+    std::vector<double> xs, ys;
+    ChartView view;
+  };
+  const double tiny = 4.94065645841247e-324;
+  const Case cases[] = {
+      {"one x value inside the line", {0, 2}, {0, 2}, {{1, 1}, {0, 2}}},
+      {"one x value at the line's start", {0, 2}, {0, 2}, {{0, 0}, {-1, 1}}},
+      {"a span of one subnormal, one value of it shown", {0, tiny}, {1, 2}, {{0, 0}, {0.5, 2.5}}},
+      {"a span of one subnormal, shown whole", {0, tiny}, {1, 2}, {{0, tiny}, {1.25, 1.75}}},
+  };
+  const PixelRect plot{10, 20, 110, 120};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PixelPoint> points;
+    std::vector<std::size_t> breaks;
+    ClipToView(c.xs, c.ys, nullptr, c.view, plot, points, breaks);
+    ASSERT_FALSE(points.empty());
+    for (const PixelPoint& p : points) {
+      EXPECT_TRUE(p.x >= plot.left && p.x <= plot.right && p.y >= plot.top && p.y <= plot.bottom) << p.x << "," << p.y;
+      if (c.view.x.min == c.view.x.max) {
+        EXPECT_EQ(p.x, 60);
+      }
+    }
+  }
+}
+
+// A segment across a span of one subnormal, the least the doubles part, is
+// cut where it leaves the view at the place its points' pixels give, not at
+// the nearest double's; left outside the view, it has no run.
+TEST(ExactRuns, ASpanOfOneSubnormalIsCutBetweenItsPointsPixels) {
+  const double tiny = 4.94065645841247e-324;
+  const std::vector<double> xs{0, tiny}, ys{1, 2};
+  const PixelRect plot{0, 0, 100, 100};
+  const auto runs = ExactRuns(xs, ys, {{0, tiny}, {1.3, 1.8}}, plot);
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs[0].size(), 2u);
+  EXPECT_NEAR(runs[0][0].x(), 30.5, 1e-9);
+  EXPECT_NEAR(runs[0][0].y(), 100.5, 1e-9);
+  EXPECT_NEAR(runs[0][1].x(), 80.5, 1e-9);
+  EXPECT_NEAR(runs[0][1].y(), 0.5, 1e-9);
+  // At x = 0 the segment is at y = 1, below a view from 1.1 up.
+  EXPECT_TRUE(ExactRuns(xs, ys, {{0, 0}, {1.1, 1.9}}, plot).empty());
 }
 
 }  // namespace
