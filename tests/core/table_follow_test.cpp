@@ -141,6 +141,22 @@ TEST_F(TableFollow, AMissingFileKeepsTheChart) {
   EXPECT_EQ(before.xs.size(), 2u);
 }
 
+TEST_F(TableFollow, AFileThereThatCannotBeOpenedIsTheLoadsError) {
+  Write(TableFileName, Rows(0, 4));
+  Follow();
+  std::filesystem::remove(TableFileName);
+  std::filesystem::create_directory(TableFileName);
+  std::string message;
+  try {
+    follower_.Update(chart_, '.');
+  } catch (const EFOpenError& e) {
+    message = e.Message();
+  }
+  TChart loaded;
+  EXPECT_EQ(message, ErrorOf<EFOpenError>([&] { LoadTable(loaded); }));
+  EXPECT_NE(message, "no error");
+}
+
 TEST_F(TableFollow, AFieldThatIsNoNumberKeepsTheEarlierPoints) {
   Write(TableFileName, Rows(0, 4));
   Follow();
