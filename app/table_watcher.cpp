@@ -17,7 +17,10 @@ void TableWatcher::Start() {
     Rewatch();
     emit Changed();
   });
+  // A name given to another file leaves the watch on the old one where that
+  // is still open somewhere: the watch is made anew on whatever the name is.
   connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+    if (watcher_->files().contains(file_)) watcher_->removePath(file_);
     Rewatch();
     emit Changed();
   });

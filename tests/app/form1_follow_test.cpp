@@ -122,6 +122,19 @@ TEST_F(Form1FollowTest, ARenameOverTheFileAndALoadAreFollowed) {
   EXPECT_TRUE(WaitFor([&] { return Points() == 8; }));
 }
 
+// The old file, still open elsewhere, lives on under no name: the rows
+// appended to the new one under the name still show.
+TEST_F(Form1FollowTest, ARenameOverAFileStillOpenIsFollowed) {
+  Follow();
+  std::ifstream held(TableFileName, std::ios::binary);
+  std::ofstream("z.new", std::ios::binary) << Rows(0, 3);
+  std::filesystem::rename("z.new", TableFileName);
+  EXPECT_TRUE(WaitFor([&] { return Points() == 3; }));
+  QTest::qWait(20);  // the rename's notices all in, so the append below comes after them
+  Append(Rows(3, 5));
+  EXPECT_TRUE(WaitFor([&] { return Points() == 5; }));
+}
+
 TEST_F(Form1FollowTest, AFieldThatIsNoNumberIsReportedOnceAndTheFollowingEnds) {
   Follow();
   QStringList boxes;
