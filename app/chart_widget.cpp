@@ -50,6 +50,23 @@ const ChartSummary& TChartWidget::Summary() {
 
 void TChartWidget::Summarize() { Summary(); }
 
+void TChartWidget::PointsAdded(std::uint64_t revisionBefore, const std::vector<std::size_t>* firstChanged) {
+  const auto series = static_cast<std::size_t>(chart_.SeriesCount());
+  if (firstChanged != nullptr && summary_.revision == revisionBefore && summary_.series.size() == series &&
+      firstChanged->size() == series) {
+    ExtendChartSummary(summary_, chart_, *firstChanged);
+  } else {
+    summary_ = SummarizeChart(chart_);
+  }
+  // A view made on the points before stays; one made on others is dropped
+  // at the next look, as for any change.
+  if (viewRevision_ == revisionBefore) {
+    viewRevision_ = chart_.Revision();
+    state_.PointsAdded();
+  }
+  update();
+}
+
 void TChartWidget::DropViewsOfChangedChart() {
   if (viewRevision_ == chart_.Revision()) return;
   viewRevision_ = chart_.Revision();
@@ -370,6 +387,11 @@ void TChartWidget::contextMenuEvent(QContextMenuEvent* event) {
   QAction* link = add("&Link x axes", [this](bool on) { emit LinkToggled(on); });
   link->setCheckable(true);
   link->setChecked(state_.Linked());
+  if (followEntry_) {
+    QAction* follow = add("F&ollow z.txt", [this](bool on) { emit FollowToggled(on); });
+    follow->setCheckable(true);
+    follow->setChecked(following_);
+  }
   menu.addSeparator();
   add("&Copy image", [this] { CopyPicture(1); });
   add("Copy image at &twice the size", [this] { CopyPicture(2); });

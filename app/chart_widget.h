@@ -75,6 +75,18 @@ class TChartWidget : public QWidget {
   // Summarises the chart's points now rather than at the next paint: for a
   // command that has just changed them.
   void Summarize();
+  // Points were added to the chart's series since its revision was
+  // revisionBefore, of series s those from (*firstChanged)[s] on new or
+  // moved; or, without firstChanged, the chart was read again while
+  // followed. The summary is extended where it was made at revisionBefore,
+  // made again otherwise; the view, its history and the hidden curves stay,
+  // and the chart repaints.
+  void PointsAdded(std::uint64_t revisionBefore, const std::vector<std::size_t>* firstChanged);
+
+  // Whether the menu has the entry that follows the table file, and whether
+  // it is checked.
+  void SetFollowEntry(bool shown) noexcept { followEntry_ = shown; }
+  void SetFollowChecked(bool on) noexcept { following_ = on; }
 
   // The chart as drawn, at scale times the size shown.
   QImage Picture(int scale);
@@ -90,6 +102,8 @@ class TChartWidget : public QWidget {
   void ViewChanged(const ViewChange& change);
   // The user chose "Link x axes" in this chart's menu.
   void LinkToggled(bool linked);
+  // The user chose "Follow z.txt" in this chart's menu.
+  void FollowToggled(bool following);
 
  protected:
   bool event(QEvent* event) override;
@@ -143,4 +157,5 @@ class TChartWidget : public QWidget {
   Qt::MouseButton dragButton_ = Qt::NoButton;
   QPoint dragFrom_, dragTo_;
   int pressedRow_ = -1;  // the series whose legend row the press was on
+  bool followEntry_ = false, following_ = false;
 };

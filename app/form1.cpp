@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <cmath>
+#include <exception>
 #include <memory>
 
 #include "app/chart_painter.h"
@@ -18,7 +19,9 @@
 #include "app/program.h"
 #include "app/run_command.h"
 #include "app/screen_resolution.h"
+#include "app/table_watcher.h"
 #include "core/column_table.h"
+#include "core/number_text.h"
 #include "core/sample_curves.h"
 #include "core/series.h"
 #include "core/table_file.h"
@@ -160,6 +163,11 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
     chart->installEventFilter(this);
   }
   client->installEventFilter(this);
+  // Chart2 alone follows the table file, which only "load" reads into it.
+  Chart2->SetFollowEntry(true);
+  watcher_ = new TableWatcher(QString::fromStdString(TableFileName), this);
+  connect(Chart2, &TChartWidget::FollowToggled, this, &TForm1::SetFollowing);
+  connect(watcher_, &TableWatcher::Changed, this, &TForm1::FollowTable);
 
   connect(Button1, &QPushButton::clicked, this, [this] { Run(&TForm1::Button1Click); });
   connect(Button2, &QPushButton::clicked, this, [this] { Run(&TForm1::Button2Click); });
@@ -198,6 +206,44 @@ void TForm1::Run(void (TForm1::*command)()) {
   });
   // The reset of a linked chart shows the x range of both charts' points.
   LinkedPointsChanged(Chart1->ViewState(), Chart1->Points(), Chart2->ViewState(), Chart2->Points());
+  // A load has read the file whole; the following goes on from the next
+  // change, which reads it whole once more.
+  if (command == &TForm1::Button3Click) follower_.Forget();
+}
+
+void TForm1::SetFollowing(bool on) {
+  if (on == following_) return;
+  following_ = on;
+  Chart2->SetFollowChecked(on);
+  if (!on) {
+    watcher_->Stop();
+    return;
+  }
+  follower_.Forget();
+  watcher_->Start();
+  FollowTable();
+}
+
+// Each look reads what changed: appended rows alone, or the file whole. The
+// chart keeps its view where the user chose one; a linked chart follows a
+// chart that shows every point as that range grows.
+void TForm1::FollowTable() {
+  if (!following_) return;
+  const std::uint64_t before = Chart2->Chart().Revision();
+  TableFollowChange change;
+  std::exception_ptr failed;
+  try {
+    change = follower_.Update(Chart2->Chart(), DecimalSeparator());
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  if (failed) SetFollowing(false);  // before the box, whose loop would look again
+  if (failed || change.kind == TableFollowChange::kAppended || change.kind == TableFollowChange::kReread) {
+    Chart2->PointsAdded(before, change.kind == TableFollowChange::kAppended ? &change.firstChanged : nullptr);
+    LinkedPointsChanged(Chart1->ViewState(), Chart1->Points(), Chart2->ViewState(), Chart2->Points());
+    if (Chart2->Linked() && !Chart2->View()) Follow(Chart2, ViewChange{true, true, false, ViewRecord::none});
+  }
+  if (failed) RunCommand(this, [&failed] { std::rethrow_exception(failed); });
 }
 
 void TForm1::SetLinked(TChartWidget* from, bool linked) {

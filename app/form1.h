@@ -3,7 +3,10 @@
 
 #include <QWidget>
 
+#include "core/table_follow.h"
+
 class QPushButton;
+class TableWatcher;
 class QScrollArea;
 class TChartWidget;
 struct ViewChange;
@@ -56,7 +59,17 @@ class TForm1 : public QWidget {
   // The chart beside chart.
   TChartWidget* Other(const TChartWidget* chart) const noexcept { return chart == Chart1 ? Chart2 : Chart1; }
 
+  // Chart2 following the table file, "Follow z.txt" in its menu: every
+  // change another program makes to the file shows without a click.
+  void SetFollowing(bool on);
+  // Brings Chart2 up to the file; a failure is reported as a command's and
+  // ends the following.
+  void FollowTable();
+
   QWidget* client_ = nullptr;
+  TableFollower follower_;
+  TableWatcher* watcher_ = nullptr;
+  bool following_ = false;
 
   QScrollArea* scroller_ = nullptr;
   double ratio_ = 1;  // device pixels to one logical pixel

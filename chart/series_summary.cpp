@@ -2,34 +2,58 @@
 
 #include <algorithm>
 
-SeriesSummary::SeriesSummary(std::span<const double> xs, std::span<const double> ys)
-    : count_(std::min(xs.size(), ys.size())) {
+SeriesSummary::SeriesSummary(std::span<const double> xs, std::span<const double> ys) { Extend(xs, ys, 0); }
+
+namespace {
+
+AxisRange Widened(AxisRange r, AxisRange part) noexcept {
+  r.min = part.min < r.min ? part.min : r.min;
+  r.max = part.max > r.max ? part.max : r.max;
+  return r;
+}
+
+}  // namespace
+
+// Each level reads the one below once, from the first entry that changed:
+// the points, then their blocks, then an eighth of those and so on, linear
+// in what changed. Made afresh, everything changed.
+void SeriesSummary::Extend(std::span<const double> xs, std::span<const double> ys, std::size_t from) {
+  count_ = std::min(xs.size(), ys.size());
   if (count_ == 0) return;
-  // Each level reads the one below once: the points, then n / kBlock
-  // entries, then an eighth of those and so on, linear in all.
   const std::size_t blocks = (count_ + kBlock - 1) / kBlock;
+  std::size_t changed = from / kBlock;
   firstX_.resize(blocks);
-  std::vector<AxisRange> leaves(blocks);
-  for (std::size_t b = 0; b < blocks; ++b) {
+  if (levels_.empty()) levels_.emplace_back();
+  std::vector<AxisRange>& leaves = levels_[0];
+  leaves.resize(blocks);
+  for (std::size_t b = changed; b < blocks; ++b) {
     const std::size_t begin = b * kBlock;
     firstX_[b] = xs[begin];
     leaves[b] = YRangeOf(ys.subspan(begin, std::min(kBlock, count_ - begin)));
   }
-  levels_.push_back(std::move(leaves));
-  while (levels_.back().size() > kFan) {
-    const std::vector<AxisRange>& below = levels_.back();
-    std::vector<AxisRange> level((below.size() + kFan - 1) / kFan);
-    for (std::size_t i = 0; i < level.size(); ++i) {
+  for (std::size_t k = 1; levels_[k - 1].size() > kFan; ++k) {
+    if (k == levels_.size()) levels_.emplace_back();
+    const std::vector<AxisRange>& below = levels_[k - 1];
+    std::vector<AxisRange>& level = levels_[k];
+    // A level new above the old top is made whole.
+    changed = std::min(changed / kFan, level.size());
+    level.resize((below.size() + kFan - 1) / kFan);
+    for (std::size_t i = changed; i < level.size(); ++i) {
       const std::size_t begin = i * kFan, end = std::min(begin + kFan, below.size());
       AxisRange r = below[begin];
-      for (std::size_t k = begin + 1; k < end; ++k) {
-        r.min = below[k].min < r.min ? below[k].min : r.min;
-        r.max = below[k].max > r.max ? below[k].max : r.max;
-      }
+      for (std::size_t e = begin + 1; e < end; ++e) r = Widened(r, below[e]);
       level[i] = r;
     }
-    levels_.push_back(std::move(level));
   }
+}
+
+bool SeriesSummary::operator==(const SeriesSummary& other) const noexcept {
+  const auto same = [](const std::vector<AxisRange>& a, const std::vector<AxisRange>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](AxisRange p, AxisRange q) { return p.min == q.min && p.max == q.max; });
+  };
+  return count_ == other.count_ && firstX_ == other.firstX_ &&
+         std::equal(levels_.begin(), levels_.end(), other.levels_.begin(), other.levels_.end(), same);
 }
 
 std::size_t SeriesSummary::Bytes() const noexcept {
@@ -83,4 +107,17 @@ ChartSummary SummarizeChart(const TChart& chart) {
     return summary.series[static_cast<std::size_t>(s)].YRange(ys, 0, ys.size());
   });
   return summary;
+}
+
+void ExtendChartSummary(ChartSummary& summary, const TChart& chart, const std::vector<std::size_t>& firstChanged) {
+  summary.revision = chart.Revision();
+  summary.series.resize(static_cast<std::size_t>(chart.SeriesCount()));
+  for (int s = 0; s < chart.SeriesCount(); ++s) {
+    const TLineSeries& series = chart.Series(s);
+    const auto i = static_cast<std::size_t>(s);
+    summary.series[i].Extend(series.XValues.Values(), series.YValues.Values(), i < firstChanged.size() ? firstChanged[i] : 0);
+  }
+  summary.ranges = MergedRanges(chart, [&summary](int s, std::span<const double> ys) {
+    return summary.series[static_cast<std::size_t>(s)].YRange(ys, 0, ys.size());
+  });
 }

@@ -28,6 +28,16 @@ class SeriesSummary {
   // Reads xs and ys (equal sizes, xs ascending) once; allocates as above.
   SeriesSummary(std::span<const double> xs, std::span<const double> ys);
 
+  // The digest of xs and ys made from this one, where the points before
+  // from are those it was made on and the rest are new or moved: the blocks
+  // from from's on read again, and above them the entries they make up, so
+  // an append costs in proportion to the points added. Equals a digest made
+  // afresh. from <= Count() <= xs.size().
+  void Extend(std::span<const double> xs, std::span<const double> ys, std::size_t from);
+
+  // The same entries: what a digest made afresh is compared with.
+  bool operator==(const SeriesSummary& other) const noexcept;
+
   std::size_t Count() const noexcept { return count_; }
   // What the digest holds, in bytes.
   std::size_t Bytes() const noexcept;
@@ -58,6 +68,11 @@ struct ChartSummary {
 };
 // Reads every point of chart once.
 ChartSummary SummarizeChart(const TChart& chart);
+// summary made for chart before points were added to its series, none
+// removed: of series s those from firstChanged[s] on are new or moved.
+// Extends each digest and takes the ranges from them; equals
+// SummarizeChart(chart).
+void ExtendChartSummary(ChartSummary& summary, const TChart& chart, const std::vector<std::size_t>& firstChanged);
 
 template <class Before>
 std::size_t SeriesSummary::PartitionPoint(std::span<const double> xs, std::size_t from, Before before) const {

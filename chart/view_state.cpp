@@ -199,6 +199,8 @@ void ChartViewState::PointsChanged() {
   pan_ = {};
 }
 
+void ChartViewState::PointsAdded() { notches_ = {}; }
+
 void ChartViewState::Follow(const ChartPoints& points, AxisRange x, ViewRecord record, bool reset) {
   notches_.live = false;
   const bool fitY = reset || fittedY_;

@@ -90,6 +90,13 @@ class ChartViewState {
 
   // The chart's points changed (a command): no view, no history, every curve.
   void PointsChanged();
+  // Points were added to the chart's series, or its table read again while
+  // it is followed: the view, the history and the hidden curves stay, so a
+  // zoomed view stays where it is and a chart showing every point shows the
+  // new ones too. The wheel's notches in a row start over, as their base
+  // was the points before. The link's range of the other chart's points is
+  // LinkedPointsChanged's.
+  void PointsAdded();
 
   // The link rule of two charts' x axes, one setting for both.
   // Turned on from from's menu: other takes from's x range.

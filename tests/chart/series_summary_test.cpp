@@ -105,4 +105,46 @@ TEST(ChartSummary, MatchesTheChartUntilItChangesAndGivesItsRanges) {
   EXPECT_FALSE(summary.Matches(chart));
 }
 
+// Points added behind the last, or put in among the others, from a digest
+// of none, one block, the edge of a level and many levels: the extended
+// digest is the one made afresh, entry for entry.
+TEST(SeriesSummary, AnExtendedDigestEqualsOneMadeAfresh) {
+  struct Case {
+    const char* name;
+    std::size_t before, added;
+    bool inserted;  // the first added goes in among the points before
+  };
+  const Case cases[] = {
+      {"from none", 0, 100, false},
+      {"within a block", 10, 20, false},
+      {"onto a block's edge", 64, 1, false},
+      {"to a new level", 64 * 8, 1, false},
+      {"many levels, a few rows", 200'003, 1000, false},
+      {"many levels, one inserted early", 200'003, 10, true},
+  };
+  std::mt19937_64 random(23);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TChart chart;
+    TLineSeries& series = chart.AddSeries(std::make_unique<TLineSeries>());
+    const std::vector<double> ys = Wobble(c.before + c.added);
+    for (std::size_t i = 0; i < c.before; ++i) series.AddXY(double(i), ys[i]);
+    ChartSummary summary = SummarizeChart(chart);
+    std::size_t first = c.before;
+    for (std::size_t i = c.before; i < c.before + c.added; ++i) {
+      const double x = c.inserted && i == c.before ? double(random() % (c.before + 1)) - 0.5 : double(i);
+      first = std::min(first, static_cast<std::size_t>(series.AddXY(x, ys[i] * 3)));
+    }
+    ExtendChartSummary(summary, chart, {first});
+    const ChartSummary fresh = SummarizeChart(chart);
+    EXPECT_TRUE(summary.Matches(chart));
+    ASSERT_EQ(summary.series.size(), 1u);
+    EXPECT_TRUE(summary.series[0] == fresh.series[0]);
+    EXPECT_EQ(summary.ranges.y.max, fresh.ranges.y.max);
+    EXPECT_EQ(summary.ranges.y.min, fresh.ranges.y.min);
+    EXPECT_EQ(summary.ranges.x.min, fresh.ranges.x.min);
+    EXPECT_EQ(summary.ranges.x.max, fresh.ranges.x.max);
+  }
+}
+
 }  // namespace

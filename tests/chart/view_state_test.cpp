@@ -241,4 +241,31 @@ TEST_F(LinkedChartsTest, PointsChangedClearAllAndAChartWithoutPointsFollowsNothi
   EXPECT_FALSE(one_.state.View().has_value());
 }
 
+// Points added to a followed chart: its zoom and history stay, a chart
+// showing every point shows the new ones, and a linked reset reaches them.
+TEST_F(LinkedChartsTest, PointsAddedKeepTheViewAndTheLinkSeesThem) {
+  const PixelPoint centre = one_.Centre();
+  Linked(one_, one_.state.ZoomToRect(one_.Points(), one_.Layout(), {centre.x - 50, centre.y - 40}, centre,
+                                     ZoomAxes::both));
+  const ChartView zoomed = one_.Shown();
+  one_.state.SetSeriesHidden(1, true, one_.chart.SeriesCount());
+  one_.chart.Series(0).AddXY(500, 900);
+  one_.Summarize();
+  one_.state.PointsAdded();
+  LinkedPointsChanged(one_.state, one_.Points(), two_.state, two_.Points());
+  EXPECT_TRUE(SameView(one_.Shown(), zoomed));
+  EXPECT_TRUE(one_.state.History().CanGoBack() && one_.state.SeriesHidden(1));
+
+  // Two shows every point of its own, and after a reset both charts'.
+  Linked(two_, two_.state.Reset(two_.Points()));
+  two_.chart.Series(0).AddXY(2000, 7);
+  two_.Summarize();
+  two_.state.PointsAdded();
+  LinkedPointsChanged(one_.state, one_.Points(), two_.state, two_.Points());
+  EXPECT_EQ(two_.Shown().y.max, 7);
+  Linked(one_, one_.state.Reset(one_.Points()));
+  EXPECT_TRUE(SameRange(one_.Shown().x, AxisRange{-1000, 2000}));
+  EXPECT_TRUE(SameRange(two_.Shown().x, AxisRange{-1000, 2000}));
+}
+
 }  // namespace

@@ -1,0 +1,159 @@
+// Chart2 following "z.txt" through the entry of its menu while the test
+// writes the file as another program would. Real events on the offscreen
+// platform; each wait is bounded and looks again and again.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "app/chart_widget.h"
+#include "app/form1.h"
+#include "core/column_table.h"
+#include "tests/app/chart_events.h"
+#include "tests/app/form_in_fresh_directory.h"
+
+namespace {
+
+// Spins the event loop until done, for ms at most.
+bool WaitFor(const std::function<bool()>& done, int ms = 1000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QTest::qWait(2);
+  }
+  return true;
+}
+
+void Append(const std::string& bytes) { std::ofstream(TableFileName, std::ios::binary | std::ios::app) << bytes; }
+
+std::string Rows(int from, int to) {
+  std::string text;
+  for (int r = from; r < to; ++r) text += std::to_string(r) + ' ' + std::to_string(r % 7) + " \r\n";
+  return text;
+}
+
+class Form1FollowTest : public FormInFreshDirectory {
+ protected:
+  // The texts of chart's menu; key, when given, pressed in it.
+  QStringList Menu(TChartWidget* chart, Qt::Key key = Qt::Key_unknown) {
+    QStringList texts;
+    const QPoint at = chart->mapTo(chart->window(), ToQRect(chart->Layout().plot).center());
+    WhileOpen<QMenu>([&] { QTest::mouseClick(chart->window()->windowHandle(), Qt::RightButton, {}, at); },
+                     [&](QMenu* menu) {
+                       for (QAction* action : menu->actions()) {
+                         if (!action->isSeparator()) texts << action->text().section(QLatin1Char('\t'), 0, 0);
+                       }
+                       if (key != Qt::Key_unknown) {
+                         QTest::keyClick(menu, key);
+                       } else {
+                         menu->close();
+                       }
+                     });
+    return texts;
+  }
+  // Chart2 follows a table of rows 0 to 10.
+  void Follow() {
+    std::ofstream(TableFileName, std::ios::binary) << Rows(0, 10);
+    ASSERT_TRUE(Menu(form_.Chart2, Qt::Key_O).contains(QStringLiteral("F&ollow z.txt")));
+    ASSERT_TRUE(WaitFor([&] { return Points() == 10; }));
+  }
+  int Points() { return form_.Chart2->Chart().SeriesCount() == 1 ? form_.Chart2->Chart().Series(0).Count() : -1; }
+};
+
+TEST_F(Form1FollowTest, OnlyChart2sMenuHasTheEntryAndItIsOffAtTheStart) {
+  EXPECT_FALSE(Menu(form_.Chart1).contains(QStringLiteral("F&ollow z.txt")));
+  std::ofstream(TableFileName, std::ios::binary) << Rows(0, 10);
+  Append("");
+  QTest::qWait(50);
+  EXPECT_EQ(form_.Chart2->Chart().Series(0).Count(), 0);  // the design-time series, untouched
+  QAction* entry = nullptr;
+  const QPoint at = form_.Chart2->mapTo(&form_, ToQRect(form_.Chart2->Layout().plot).center());
+  WhileOpen<QMenu>([&] { QTest::mouseClick(form_.windowHandle(), Qt::RightButton, {}, at); },
+                   [&](QMenu* menu) {
+                     for (QAction* action : menu->actions()) {
+                       if (action->text() == QStringLiteral("F&ollow z.txt")) entry = action;
+                     }
+                     EXPECT_TRUE(entry != nullptr && entry->isCheckable() && !entry->isChecked());
+                     menu->close();
+                   });
+  EXPECT_NE(entry, nullptr);
+}
+
+TEST_F(Form1FollowTest, AppendedRowsShowWithinASecondAndAZoomStays) {
+  Follow();
+  const QImage before = form_.Chart2->grab().toImage();
+  Append(Rows(10, 20));
+  EXPECT_TRUE(WaitFor([&] { return Points() == 20; }));
+  EXPECT_TRUE(WaitFor([&] { return form_.Chart2->grab().toImage() != before; }));
+  // Every point shown: the x range grows with the rows.
+  EXPECT_EQ(form_.Chart2->ShownXRange().max, 19);
+
+  const ChartView zoomed{{2, 5}, {1, 3}};
+  form_.Chart2->SetView(zoomed);
+  Append(Rows(20, 25));
+  EXPECT_TRUE(WaitFor([&] { return Points() == 25; }));
+  ASSERT_TRUE(form_.Chart2->View().has_value());
+  EXPECT_TRUE(SameView(*form_.Chart2->View(), zoomed));
+  EXPECT_TRUE(form_.Chart2->History().CanGoBack());
+  // A row split across two writes waits for its line end.
+  Append("25 4");
+  Append(" \r\n");
+  EXPECT_TRUE(WaitFor([&] { return Points() == 26; }));
+}
+
+TEST_F(Form1FollowTest, ARenameOverTheFileAndALoadAreFollowed) {
+  Follow();
+  std::ofstream("z.new", std::ios::binary) << Rows(0, 3);
+  std::filesystem::rename("z.new", TableFileName);
+  EXPECT_TRUE(WaitFor([&] { return Points() == 3; }));
+  Append(Rows(3, 5));
+  EXPECT_TRUE(WaitFor([&] { return Points() == 5; }));
+  QTest::mouseClick(form_.Button3, Qt::LeftButton);
+  Append(Rows(5, 8));
+  EXPECT_TRUE(WaitFor([&] { return Points() == 8; }));
+}
+
+// The old file, still open elsewhere, lives on under no name: the rows
+// appended to the new one under the name still show.
+TEST_F(Form1FollowTest, ARenameOverAFileStillOpenIsFollowed) {
+  Follow();
+  std::ifstream held(TableFileName, std::ios::binary);
+  std::ofstream("z.new", std::ios::binary) << Rows(0, 3);
+  std::filesystem::rename("z.new", TableFileName);
+  EXPECT_TRUE(WaitFor([&] { return Points() == 3; }));
+  QTest::qWait(20);  // the rename's notices all in, so the append below comes after them
+  Append(Rows(3, 5));
+  EXPECT_TRUE(WaitFor([&] { return Points() == 5; }));
+}
+
+TEST_F(Form1FollowTest, AFieldThatIsNoNumberIsReportedOnceAndTheFollowingEnds) {
+  Follow();
+  QStringList boxes;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes << box->text();
+      box->done(0);
+    }
+  });
+  poll.start();
+  Append(Rows(10, 12) + "12 x \r\n");
+  EXPECT_TRUE(WaitFor([&] { return !boxes.isEmpty(); }));
+  EXPECT_EQ(Points(), 12);
+  Append(Rows(13, 20));
+  EXPECT_FALSE(WaitFor([&] { return Points() != 12 || boxes.size() > 1; }, 300));
+  EXPECT_EQ(boxes, QStringList{QStringLiteral("'x' is not a valid floating point value.")});
+  EXPECT_FALSE(Menu(form_.Chart2).isEmpty());
+}
+
+}  // namespace
