@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <cmath>
 #include <memory>
@@ -161,6 +162,14 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   }
   client->installEventFilter(this);
 
+  // F6 and Shift+F6 go round the panes, as in other desktop programs: the
+  // buttons as one (back to the one last focused), then each chart. Tab
+  // stays within the buttons.
+  for (QPushButton* b : {Button1, Button2, Button3}) b->installEventFilter(this);
+  connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, [this] { MovePane(true); });
+  connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this), &QShortcut::activated, this,
+          [this] { MovePane(false); });
+
   connect(Button1, &QPushButton::clicked, this, [this] { Run(&TForm1::Button1Click); });
   connect(Button2, &QPushButton::clicked, this, [this] { Run(&TForm1::Button2Click); });
   connect(Button3, &QPushButton::clicked, this, [this] { Run(&TForm1::Button3Click); });
@@ -200,6 +209,20 @@ void TForm1::Run(void (TForm1::*command)()) {
   LinkedPointsChanged(Chart1->ViewState(), Chart1->Points(), Chart2->ViewState(), Chart2->Points());
 }
 
+void TForm1::MovePane(bool forward) {
+  QWidget* focus = QApplication::focusWidget();
+  const int pane = focus == Chart1                                               ? 1
+                   : focus == Chart2                                             ? 2
+                   : focus == Button1 || focus == Button2 || focus == Button3 ? 0
+                                                                                  : -1;
+  const int next = pane < 0 ? (forward ? 0 : 2) : (pane + (forward ? 1 : 2)) % 3;
+  QWidget* to = next == 1 ? static_cast<QWidget*>(Chart1)
+                : next == 2 ? static_cast<QWidget*>(Chart2)
+                : lastButton_ != nullptr ? static_cast<QWidget*>(lastButton_)
+                                         : static_cast<QWidget*>(Button1);
+  to->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
 void TForm1::SetLinked(TChartWidget* from, bool linked) {
   TChartWidget* other = Other(from);
   LinkXAxes(linked, from->ViewState(), from->Points(), other->ViewState(), other->Points());
@@ -229,6 +252,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
              (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     const auto* chart = static_cast<QWidget*>(watched);
     client_->update(chart->geometry().adjusted(-4, -4, 4, 4));
+  } else if (event->type() == QEvent::FocusIn && qobject_cast<QPushButton*>(watched) != nullptr) {
+    lastButton_ = static_cast<QPushButton*>(watched);
   }
   return QWidget::eventFilter(watched, event);
 }
