@@ -13,6 +13,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/chart_accessible.h"
 #include "app/chart_painter.h"
 #include "app/chart_widget.h"
 #include "app/form_scaling.h"
@@ -207,6 +208,8 @@ void TForm1::Run(void (TForm1::*command)()) {
   });
   // The reset of a linked chart shows the x range of both charts' points.
   LinkedPointsChanged(Chart1->ViewState(), Chart1->Points(), Chart2->ViewState(), Chart2->Points());
+  ChartShownChanged(Chart1);
+  ChartShownChanged(Chart2);
 }
 
 void TForm1::MovePane(bool forward) {
@@ -227,6 +230,7 @@ void TForm1::SetLinked(TChartWidget* from, bool linked) {
   TChartWidget* other = Other(from);
   LinkXAxes(linked, from->ViewState(), from->Points(), other->ViewState(), other->Points());
   other->update();
+  ChartShownChanged(other);
 }
 
 void TForm1::Follow(TChartWidget* leader, const ViewChange& change) {
@@ -234,6 +238,7 @@ void TForm1::Follow(TChartWidget* leader, const ViewChange& change) {
   TChartWidget* follower = Other(leader);
   if (FollowLinked(change, leader->ViewState(), leader->Points(), follower->ViewState(), follower->Points()).shown) {
     follower->update();
+    ChartShownChanged(follower);
   }
 }
 
@@ -263,6 +268,8 @@ void TForm1::changeEvent(QEvent* event) {
     ReadDecimalSeparator();
     Chart1->update();
     Chart2->update();
+    ChartShownChanged(Chart1);
+    ChartShownChanged(Chart2);
   }
   QWidget::changeEvent(event);
 }
