@@ -103,6 +103,18 @@ TEST_F(ChartAccessibleTest, TheDescriptionFollowsCreateLoadAndTheView) {
   EXPECT_EQ(Count(QAccessible::DescriptionChanged, Of(form_.Chart1)), 3);
 }
 
+TEST_F(ChartAccessibleTest, ALinkedChartThatFollowsAZoomSaysSo) {
+  Click(form_.Button1);
+  Click(form_.Button2);
+  Click(form_.Button3);
+  emit form_.Chart1->LinkToggled(true);
+  const int before = Count(QAccessible::DescriptionChanged, Of(form_.Chart2));
+  form_.Chart1->SetView(ChartView{{10, 20}, {0, 500}});
+  EXPECT_TRUE(Description(form_.Chart2).contains(QStringLiteral("Zoomed in: bottom axis 10 to 20, left axis ")))
+      << Description(form_.Chart2).toStdString();
+  EXPECT_EQ(Count(QAccessible::DescriptionChanged, Of(form_.Chart2)), before + 1);
+}
+
 TEST_F(ChartAccessibleTest, TheRowsOfSeveralSeriesHideAndShowTheirCurves) {
   Click(form_.Button1);
   QAccessibleInterface* chart = Of(form_.Chart1);
