@@ -108,9 +108,10 @@ class TLegendRowAccessible : public QAccessibleInterface, public QAccessibleActi
   int index_;
 };
 
-// A chart: named as the window names it ("Chart1", "Chart2", which the
-// manual and the menus use too), described by what it shows, with one child
-// per legend row shown.
+// A chart: named by its accessible name (the form gives "Left chart" and
+// "Right chart", where the user sees them, as the manual calls them; a
+// component's own name means nothing to a listener) or else its object's
+// name, described by what it shows, with one child per legend row shown.
 class TChartAccessible : public QAccessibleWidget {
  public:
   explicit TChartAccessible(TChartWidget* chart) : QAccessibleWidget(chart, QAccessible::Chart) {}

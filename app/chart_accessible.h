@@ -1,5 +1,5 @@
 // What a screen reader learns of a chart: an accessible object of the role
-// of a chart, named as the window names it, described by what it shows, with
+// of a chart, named where the window places it, described by what it shows, with
 // its legend's rows as children that hide or show their curves.
 #pragma once
 

@@ -144,6 +144,9 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   place(Chart1, "Chart1", {20, 65, 410, 293});
   Chart2 = new TChartWidget(client);
   place(Chart2, "Chart2", {452, 65, 410, 293});
+  // What a screen reader calls them, as the user sees them.
+  Chart1->setAccessibleName(QStringLiteral("Left chart"));
+  Chart2->setAccessibleName(QStringLiteral("Right chart"));
   client->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
   scroller_->setWidget(client);
 

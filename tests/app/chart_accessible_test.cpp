@@ -53,12 +53,11 @@ class ChartAccessibleTest : public FormInFreshDirectory {
   std::vector<Told> events_;
 };
 
-TEST_F(ChartAccessibleTest, EachChartIsAChartNamedAsTheWindowNamesIt) {
+TEST_F(ChartAccessibleTest, EachChartIsAChartNamedWhereItStands) {
   for (TChartWidget* chart : {form_.Chart1, form_.Chart2}) {
     QAccessibleInterface* accessible = Of(chart);
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::Chart);
-    EXPECT_EQ(accessible->text(QAccessible::Name), chart->objectName());
     EXPECT_EQ(accessible->childCount(), 0);
     // It is found among the window's children, as a screen reader walks down.
     bool found = false;
@@ -67,8 +66,13 @@ TEST_F(ChartAccessibleTest, EachChartIsAChartNamedAsTheWindowNamesIt) {
     for (int i = 0; i < parent->childCount(); ++i) found = found || parent->child(i) == accessible;
     EXPECT_TRUE(found);
   }
-  EXPECT_EQ(Of(form_.Chart1)->text(QAccessible::Name), QStringLiteral("Chart1"));
-  EXPECT_EQ(Of(form_.Chart2)->text(QAccessible::Name), QStringLiteral("Chart2"));
+  EXPECT_EQ(Of(form_.Chart1)->text(QAccessible::Name), QStringLiteral("Left chart"));
+  EXPECT_EQ(Of(form_.Chart2)->text(QAccessible::Name), QStringLiteral("Right chart"));
+  // A chart without a name of its own is called by its object's.
+  TChartWidget bare;
+  bare.setObjectName(QStringLiteral("Chart3"));
+  EXPECT_EQ(Of(&bare)->role(), QAccessible::Chart);
+  EXPECT_EQ(Of(&bare)->text(QAccessible::Name), QStringLiteral("Chart3"));
 }
 
 TEST_F(ChartAccessibleTest, TheDescriptionFollowsCreateLoadAndTheView) {

@@ -112,10 +112,10 @@ def main():
     charts = wait_for("two charts", lambda: [n for n in descendants(app) if n.getRole() == pyatspi.ROLE_CHART],
                       lambda c: len(c) == 2)
     names = sorted(c.name for c in charts)
-    if names != ["Chart1", "Chart2"]:
+    if names != ["Left chart", "Right chart"]:
         fail("the charts are named %r" % names)
-    chart1 = find(app, pyatspi.ROLE_CHART, "Chart1")
-    chart2 = find(app, pyatspi.ROLE_CHART, "Chart2")
+    chart1 = find(app, pyatspi.ROLE_CHART, "Left chart")
+    chart2 = find(app, pyatspi.ROLE_CHART, "Right chart")
     empty = "TChart. No curves. Bottom axis 0 to 0, left axis 0 to 0."
     for chart in (chart1, chart2):
         if chart.description != empty or chart.childCount != 0:
@@ -131,7 +131,7 @@ def main():
 
     created = "TChart. 3 curves, 208 points. Bottom axis -20 to 100, left axis 0 to 500."
     press(app, "create")
-    wait_to_hear("object:property-change:accessible-description", "Chart1")
+    wait_to_hear("object:property-change:accessible-description", "Left chart")
     wait_for("Chart1 after create", lambda: chart1.description, lambda d: d == created)
     legend = wait_for("Chart1's legend", lambda: rows(chart1), lambda r: len(r) == 3)
     row_names = [r.name for r in legend]
@@ -161,7 +161,7 @@ def main():
 
     press(app, "save")
     press(app, "load")
-    wait_to_hear("object:property-change:accessible-description", "Chart2")
+    wait_to_hear("object:property-change:accessible-description", "Right chart")
     wait_for("Chart2 after load", lambda: chart2.description,
              lambda d: d.startswith("TChart. 3 curves, 208 points. Bottom axis 0 to 100, left axis "))
     wait_for("Chart2's legend", lambda: [r.name for r in rows(chart2)],
