@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/chart_accessible.h"
 #include "app/chart_painter.h"
 #include "app/chart_pictures.h"
 #include "app/run_command.h"
@@ -41,6 +42,7 @@ TChartWidget::TChartWidget(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   // A click gives the keys to the chart; Tab passes it by.
   setFocusPolicy(Qt::ClickFocus);
+  InstallChartAccessibility();
 }
 
 const ChartSummary& TChartWidget::Summary() {
@@ -94,6 +96,7 @@ bool TChartWidget::HasPoints() const noexcept { return ::HasPoints(chart_); }
 void TChartWidget::Announce(const ViewChange& change) {
   if (!change.shown) return;
   update();
+  ChartShownChanged(this);
   emit ViewChanged(change);
 }
 
@@ -105,6 +108,7 @@ void TChartWidget::ClearViews() {
   ViewState().PointsChanged();
   EndDrag();
   update();
+  ChartShownChanged(this);
 }
 
 bool TChartWidget::Back() {
@@ -123,7 +127,10 @@ bool TChartWidget::SeriesHidden(int series) { return ViewState().SeriesHidden(se
 
 void TChartWidget::SetSeriesHidden(int series, bool hidden) {
   DropViewsOfChangedChart();
-  if (state_.SetSeriesHidden(series, hidden, chart_.SeriesCount()).shown) update();
+  if (state_.SetSeriesHidden(series, hidden, chart_.SeriesCount()).shown) {
+    update();
+    ChartShownChanged(this);
+  }
 }
 
 const ChartLayout& TChartWidget::Layout() {

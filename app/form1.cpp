@@ -8,11 +8,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <cmath>
 #include <exception>
 #include <memory>
 
+#include "app/chart_accessible.h"
 #include "app/chart_painter.h"
 #include "app/chart_widget.h"
 #include "app/form_scaling.h"
@@ -145,6 +147,9 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   place(Chart1, "Chart1", {20, 65, 410, 293});
   Chart2 = new TChartWidget(client);
   place(Chart2, "Chart2", {452, 65, 410, 293});
+  // What a screen reader calls them, as the user sees them.
+  Chart1->setAccessibleName(QStringLiteral("Left chart"));
+  Chart2->setAccessibleName(QStringLiteral("Right chart"));
   client->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
   scroller_->setWidget(client);
 
@@ -168,6 +173,14 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   watcher_ = new TableWatcher(QString::fromStdString(TableFileName), this);
   connect(Chart2, &TChartWidget::FollowToggled, this, &TForm1::SetFollowing);
   connect(watcher_, &TableWatcher::Changed, this, &TForm1::FollowTable);
+
+  // F6 and Shift+F6 go round the panes, as in other desktop programs: the
+  // buttons as one (back to the one last focused), then each chart. Tab
+  // stays within the buttons.
+  for (QPushButton* b : {Button1, Button2, Button3}) b->installEventFilter(this);
+  connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, [this] { MovePane(true); });
+  connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this), &QShortcut::activated, this,
+          [this] { MovePane(false); });
 
   connect(Button1, &QPushButton::clicked, this, [this] { Run(&TForm1::Button1Click); });
   connect(Button2, &QPushButton::clicked, this, [this] { Run(&TForm1::Button2Click); });
@@ -209,6 +222,8 @@ void TForm1::Run(void (TForm1::*command)()) {
   // A load has read the file whole; the following goes on from the next
   // change, which reads it whole once more.
   if (command == &TForm1::Button3Click) follower_.Forget();
+  ChartShownChanged(Chart1);
+  ChartShownChanged(Chart2);
 }
 
 void TForm1::SetFollowing(bool on) {
@@ -243,13 +258,30 @@ void TForm1::FollowTable() {
     LinkedPointsChanged(Chart1->ViewState(), Chart1->Points(), Chart2->ViewState(), Chart2->Points());
     if (Chart2->Linked() && !Chart2->View()) Follow(Chart2, ViewChange{true, true, false, ViewRecord::none});
   }
+  ChartShownChanged(Chart1);
+  ChartShownChanged(Chart2);
   if (failed) RunCommand(this, [&failed] { std::rethrow_exception(failed); });
+}
+
+void TForm1::MovePane(bool forward) {
+  QWidget* focus = QApplication::focusWidget();
+  const int pane = focus == Chart1                                               ? 1
+                   : focus == Chart2                                             ? 2
+                   : focus == Button1 || focus == Button2 || focus == Button3 ? 0
+                                                                                  : -1;
+  const int next = pane < 0 ? (forward ? 0 : 2) : (pane + (forward ? 1 : 2)) % 3;
+  QWidget* to = next == 1 ? static_cast<QWidget*>(Chart1)
+                : next == 2 ? static_cast<QWidget*>(Chart2)
+                : lastButton_ != nullptr ? static_cast<QWidget*>(lastButton_)
+                                         : static_cast<QWidget*>(Button1);
+  to->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 void TForm1::SetLinked(TChartWidget* from, bool linked) {
   TChartWidget* other = Other(from);
   LinkXAxes(linked, from->ViewState(), from->Points(), other->ViewState(), other->Points());
   other->update();
+  ChartShownChanged(other);
 }
 
 void TForm1::Follow(TChartWidget* leader, const ViewChange& change) {
@@ -257,6 +289,7 @@ void TForm1::Follow(TChartWidget* leader, const ViewChange& change) {
   TChartWidget* follower = Other(leader);
   if (FollowLinked(change, leader->ViewState(), leader->Points(), follower->ViewState(), follower->Points()).shown) {
     follower->update();
+    ChartShownChanged(follower);
   }
 }
 
@@ -275,6 +308,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
              (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     const auto* chart = static_cast<QWidget*>(watched);
     client_->update(chart->geometry().adjusted(-4, -4, 4, 4));
+  } else if (event->type() == QEvent::FocusIn && qobject_cast<QPushButton*>(watched) != nullptr) {
+    lastButton_ = static_cast<QPushButton*>(watched);
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -284,6 +319,8 @@ void TForm1::changeEvent(QEvent* event) {
     ReadDecimalSeparator();
     Chart1->update();
     Chart2->update();
+    ChartShownChanged(Chart1);
+    ChartShownChanged(Chart2);
   }
   QWidget::changeEvent(event);
 }

@@ -56,6 +56,8 @@ class TForm1 : public QWidget {
   void SetLinked(TChartWidget* from, bool linked);
   // What leader's change does to the other chart: the link rule's, while linked.
   void Follow(TChartWidget* leader, const ViewChange& change);
+  // Moves the focus to the next pane, or the one before: the buttons, Chart1, Chart2.
+  void MovePane(bool forward);
   // The chart beside chart.
   TChartWidget* Other(const TChartWidget* chart) const noexcept { return chart == Chart1 ? Chart2 : Chart1; }
 
@@ -70,6 +72,7 @@ class TForm1 : public QWidget {
   TableFollower follower_;
   TableWatcher* watcher_ = nullptr;
   bool following_ = false;
+  QPushButton* lastButton_ = nullptr;  // where F6 comes back to the buttons
 
   QScrollArea* scroller_ = nullptr;
   double ratio_ = 1;  // device pixels to one logical pixel

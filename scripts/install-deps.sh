@@ -30,6 +30,7 @@ tests=(
   g++-mingw-w64-x86-64-posix wine wine64      # the core on 64-bit Windows, under wine
   locales                                     # locale sources, for a test locale with a comma
   lintian appstream                           # the package's and its metadata's checks
+  at-spi2-core dbus-daemon python3-pyatspi    # the charts read through the accessibility bus
 )
 # Building the Debian package, on top of the program's.
 package=(
