@@ -322,6 +322,17 @@ void TChartWidget::keyPressEvent(QKeyEvent* event) {
       if (drag_ == Drag::none) return QWidget::keyPressEvent(event);
       CancelDrag();
       break;
+    // The Menu key and Shift+F10 open the menu at the chart's middle; taken
+    // here, the Menu key makes no second menu of the platform's.
+    case Qt::Key_F10:
+      if (event->modifiers() != Qt::ShiftModifier) return QWidget::keyPressEvent(event);
+      [[fallthrough]];
+    case Qt::Key_Menu: {
+      QContextMenuEvent menu(QContextMenuEvent::Keyboard, rect().center(), mapToGlobal(rect().center()),
+                             event->modifiers());
+      contextMenuEvent(&menu);
+      break;
+    }
     default: return QWidget::keyPressEvent(event);
   }
   event->accept();

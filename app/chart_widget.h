@@ -24,9 +24,9 @@
 // centre, the arrows move by a tenth, Home or 0 shows all points, Escape
 // cancels a drag, Backspace or Alt+Left goes back, Alt+Right forward. A
 // click on a legend row of several series hides or shows its curve. Resting
-// the mouse on a point shows its values; the right button opens a menu of
-// all this, the link of the x axes, and the picture to copy or save. A view
-// changes nothing in the chart.
+// the mouse on a point shows its values; the right button, the Menu key or
+// Shift+F10 opens a menu of all this, the link of the x axes, and the
+// picture to copy or save. A view changes nothing in the chart.
 class TChartWidget : public QWidget {
   Q_OBJECT
 

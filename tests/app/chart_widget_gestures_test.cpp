@@ -431,3 +431,41 @@ TEST_F(ChartGesturesTest, TheMenuShowsEachEntrysKeys) {
 }
 
 }  // namespace
+
+// The menu comes from the keyboard too, once the chart has the keys: the
+// Menu key and Shift+F10 alike, through the window as the platform delivers
+// them; F10 alone opens nothing.
+TEST_F(ChartGesturesTest, TheMenuKeyAndShiftF10OpenTheMenu) {
+  QTest::mouseClick(&widget_, Qt::LeftButton, {}, Plot().center());
+  ASSERT_TRUE(widget_.hasFocus());
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool opens;
+  };
+  const Case cases[] = {
+      {Qt::Key_Menu, Qt::NoModifier, true},
+      {Qt::Key_F10, Qt::ShiftModifier, true},
+      {Qt::Key_F10, Qt::NoModifier, false},
+      {Qt::Key_F10, Qt::ShiftModifier | Qt::ControlModifier, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key << " " << c.modifiers.toInt());
+    bool opened = false;
+    WhileOpen<QMenu>(
+        [&] {
+          QTest::keyClick(widget_.windowHandle(), c.key, c.modifiers);
+          // A key that opens nothing returns at once; wait a little for a
+          // menu that would come late.
+          if (!opened) QTest::qWait(50);
+        },
+        [&](QMenu* menu) {
+          opened = true;
+          bool reset = false;
+          for (QAction* action : menu->actions()) reset = reset || action->text().startsWith(QStringLiteral("&Reset"));
+          EXPECT_TRUE(reset);
+          menu->close();
+        });
+    EXPECT_EQ(opened, c.opens);
+  }
+}
