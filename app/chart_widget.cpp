@@ -84,6 +84,8 @@ void TChartWidget::SetView(const std::optional<ChartView>& view) { Announce(stat
 
 void TChartWidget::ResetView() { Announce(state_.Reset(Points())); }
 
+void TChartWidget::FitYToView() { Announce(state_.FitYToView(Points())); }
+
 void TChartWidget::ClearViews() {
   ViewState().PointsChanged();
   EndDrag();
@@ -377,6 +379,7 @@ void TChartWidget::contextMenuEvent(QContextMenuEvent* event) {
   add("&Reset view\tHome, 0", [this] { ResetView(); });
   add("&Back\tBackspace, Alt+Left", [this] { Back(); })->setEnabled(history.CanGoBack());
   add("&Forward\tAlt+Right", [this] { Forward(); })->setEnabled(history.CanGoForward());
+  add("F&it y to the view", [this] { FitYToView(); })->setEnabled(HasPoints());
   menu.addSeparator();
   QAction* link = add("&Link x axes", [this](bool on) { emit LinkToggled(on); });
   link->setCheckable(true);

@@ -48,6 +48,9 @@ class TChartWidget : public QWidget {
   void SetView(const std::optional<ChartView>& view);
   // Shows every point again, as a new step.
   void ResetView();
+  // Fits the y range to the shown curves' points in the x range shown, as a
+  // new step.
+  void FitYToView();
   // Shows every point and every curve and forgets the history: for a
   // command that changed the chart, or one whose linked chart it changed.
   void ClearViews();

@@ -469,3 +469,22 @@ TEST_F(ChartGesturesTest, TheMenuKeyAndShiftF10OpenTheMenu) {
     EXPECT_EQ(opened, c.opens);
   }
 }
+
+// "Fit y to the view", chosen by its key I: with the tallest curve hidden the
+// others fill the plot, the x range stays, and Backspace goes back to it.
+TEST_F(ChartGesturesTest, FitYToTheViewByItsKeyFillsThePlotWithTheShownCurves) {
+  widget_.SetSeriesHidden(1, true);  // i²/5, up to 500
+  const QImage before = Grab();
+  PressInMenuOf(&widget_, Qt::Key_I);
+  ASSERT_TRUE(widget_.View().has_value());
+  EXPECT_EQ(widget_.View()->x.min, -20);
+  EXPECT_EQ(widget_.View()->x.max, 100);
+  // i²/3 for i up to 25, and the sine at 0.
+  EXPECT_EQ(widget_.View()->y.min, 0);
+  EXPECT_EQ(widget_.View()->y.max, 25.0 * 25.0 / 3.0);
+  EXPECT_FALSE(Grab() == before);
+  QTest::mouseClick(&widget_, Qt::LeftButton, {}, Plot().center());
+  QTest::keyClick(&widget_, Qt::Key_Backspace);
+  EXPECT_FALSE(widget_.View().has_value());
+  EXPECT_TRUE(Grab() == before);
+}
