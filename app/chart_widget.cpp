@@ -5,7 +5,10 @@
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -17,7 +20,9 @@
 #include "app/chart_painter.h"
 #include "app/chart_pictures.h"
 #include "app/run_command.h"
+#include "chart/view_data.h"
 #include "core/number_text.h"
+#include "core/table_file.h"
 
 namespace {
 
@@ -33,6 +38,15 @@ PixelPoint ToPixel(QPoint p) { return {p.x(), p.y()}; }
 bool Inside(const PixelRect& r, QPoint p) {
   return p.x() >= r.left && p.x() <= r.right && p.y() >= r.top && p.y() <= r.bottom;
 }
+
+// The busy cursor over the whole program while a long task runs.
+class BusyCursor {
+ public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
 
 }  // namespace
 
@@ -390,6 +404,10 @@ void TChartWidget::contextMenuEvent(QContextMenuEvent* event) {
   menu.addSeparator();
   add("&Save image as\u2026", [this] { AskAndSave(1); });
   add("Save image at twice the si&ze as\u2026", [this] { AskAndSave(2); });
+  menu.addSeparator();
+  const bool inView = HasDataInView();
+  add("Copy &data", [this] { CopyData(); })->setEnabled(inView);
+  add("Save d&ata as\u2026", [this] { AskAndSaveData(); })->setEnabled(inView);
   menu.exec(event->globalPos());
   event->accept();
 }
@@ -405,4 +423,33 @@ void TChartWidget::SavePicture(const QString& path, int scale) {
 void TChartWidget::AskAndSave(int scale) {
   const QString path = AskPictureFile(this);
   if (!path.isEmpty()) RunCommand(window(), [&] { SavePicture(path, scale); });
+}
+
+bool TChartWidget::HasDataInView() {
+  return ViewPointCount({chart_, Summary(), ShownXRange(), ViewState().Hidden()}) > 0;
+}
+
+void TChartWidget::CopyData() {
+  const BusyCursor busy;
+  const std::string text =
+      ViewDataText({chart_, Summary(), ShownXRange(), ViewState().Hidden()}, DecimalSeparator());
+  // As bytes, UTF-8 already: no wide copy of a text of millions of rows.
+  auto* mime = new QMimeData;
+  mime->setData(QStringLiteral("text/plain"), QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+  QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void TChartWidget::SaveData(const QString& path) {
+  const BusyCursor busy;
+  WriteTableFile(QFile::encodeName(path).toStdString(),
+                 ViewDataTable({chart_, Summary(), ShownXRange(), ViewState().Hidden()}, DecimalSeparator()));
+}
+
+void TChartWidget::AskAndSaveData() {
+  // "load" reads the table back from "z.txt", the name offered.
+  const QString path =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Save data as"), QString::fromStdString(TableFileName),
+                                   QStringLiteral("Column table (*.txt);;All files (*)"), nullptr,
+                                   QFileDialog::DontUseNativeDialog);
+  if (!path.isEmpty()) RunCommand(window(), [&] { SaveData(path); });
 }

@@ -88,6 +88,16 @@ class TChartWidget : public QWidget {
   // created, EWriteError when it cannot be written whole.
   void SavePicture(const QString& path, int scale);
 
+  // The points of the shown curves inside the x range shown (see
+  // ViewDataText), as tab-separated text on the clipboard, under the busy
+  // cursor.
+  void CopyData();
+  // The same points as a column table in path (see ViewDataTable), written
+  // as "save" writes "z.txt". Throws EFCreateError or EWriteError.
+  void SaveData(const QString& path);
+  // True when the shown curves have a point inside the x range shown.
+  bool HasDataInView();
+
  signals:
   // The user changed what the chart shows: change says how, for a linked chart.
   void ViewChanged(const ViewChange& change);
@@ -110,6 +120,7 @@ class TChartWidget : public QWidget {
   // Drops the views and the hidden curves of a chart that has changed.
   void DropViewsOfChangedChart();
   void AskAndSave(int scale);
+  void AskAndSaveData();
   // Repaints after change and tells it to a linked chart.
   void Announce(const ViewChange& change);
   void CancelDrag();
