@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QFile>
@@ -14,12 +15,15 @@
 #include <QPainter>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "app/chart_painter.h"
 #include "app/chart_pictures.h"
 #include "app/run_command.h"
+#include "app/chart_colours.h"
+#include "chart/readout.h"
 #include "chart/view_data.h"
 #include "core/number_text.h"
 #include "core/table_file.h"
@@ -55,6 +59,9 @@ TChartWidget::TChartWidget(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   // A click gives the keys to the chart; Tab passes it by.
   setFocusPolicy(Qt::ClickFocus);
+  // Moves without a button reach the chart: the readout follows them, and
+  // they end a drag whose release went elsewhere.
+  setMouseTracking(true);
 }
 
 const ChartSummary& TChartWidget::Summary() {
@@ -155,6 +162,65 @@ void TChartWidget::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(band);
   }
+  PaintReadout(painter, layout);
+}
+
+void TChartWidget::PaintReadout(QPainter& painter, const ChartLayout& layout) {
+  const bool linked = state_.Linked() && HasPoints();
+  std::optional<double> crossX;
+  std::optional<PlanePoint> at;
+  if (hover_) {
+    at = ValueAt(layout, ToPixel(*hover_));
+    crossX = at->x;
+  } else if (linked && linkedCursorX_) {
+    crossX = linkedCursorX_;
+  }
+  if (!crossX || !layout.labelledAxes) return;
+  const ChartColours colours(palette(), chart_.Color);
+  const QColor text = colours({ColourRole::axisText, clBlack});
+  const QRect plot = ToQRect(layout.plot);
+  painter.save();
+  painter.setClipRect(plot);
+  if (linked) {
+    if (const auto column = CrosshairColumn(layout, *crossX)) {
+      painter.setPen(QPen(text, 0));
+      painter.drawLine(*column, plot.top(), *column, plot.bottom());
+    }
+  }
+  const std::vector<std::string> lines = ReadoutLines(chart_, *crossX, at ? std::optional<double>(at->y) : std::nullopt,
+                                                      linked, state_.Hidden(), DecimalSeparator());
+  const QFontMetrics metrics = fontMetrics();
+  int width = 0;
+  QStringList texts;
+  for (const std::string& line : lines) {
+    texts << QString::fromStdString(line);
+    width = std::max(width, metrics.horizontalAdvance(texts.back()));
+  }
+  constexpr int kPad = 3;
+  const QRect box(plot.left() + 1, plot.top() + 1, width + 2 * kPad,
+                  static_cast<int>(texts.size()) * metrics.height() + 2 * kPad);
+  painter.fillRect(box, colours({ColourRole::panel, chart_.Color}));
+  painter.setPen(QPen(text, 0));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(box.adjusted(0, 0, -1, -1));
+  for (int i = 0; i < texts.size(); ++i) {
+    painter.drawText(box.left() + kPad, box.top() + kPad + i * metrics.height() + metrics.ascent(), texts[i]);
+  }
+  painter.restore();
+}
+
+void TChartWidget::Hover(std::optional<QPoint> p) {
+  if (p && !Inside(Layout().plot, *p)) p.reset();
+  if (p == hover_) return;
+  hover_ = p;
+  update();
+  emit CursorMoved(p ? std::optional<double>(ValueAt(Layout(), ToPixel(*p)).x) : std::nullopt);
+}
+
+void TChartWidget::ShowLinkedCursor(std::optional<double> x) {
+  if (x == linkedCursorX_) return;
+  linkedCursorX_ = x;
+  if (state_.Linked()) update();
 }
 
 bool TChartWidget::Zooms(Drag drag, QPoint moved) noexcept {
@@ -191,10 +257,12 @@ void TChartWidget::EndDrag() {
   drag_ = Drag::none;
   pressedRow_ = -1;
   unsetCursor();
-  setMouseTracking(false);
 }
 
 void TChartWidget::mousePressEvent(QMouseEvent* event) {
+  // A press puts the readout away until the mouse moves on without a button,
+  // so a gesture shows the curves alone.
+  Hover(std::nullopt);
   // Another button while one drags cancels the drag; the same one again
   // went up unseen, and begins anew.
   if (drag_ != Drag::none) {
@@ -218,8 +286,6 @@ void TChartWidget::mousePressEvent(QMouseEvent* event) {
       state_.PanBegin(Layout());
       setCursor(Qt::ClosedHandCursor);
     }
-    // Moves without the button then reach the chart too, and end the drag.
-    setMouseTracking(true);
     event->accept();
     return;
   }
@@ -227,7 +293,11 @@ void TChartWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void TChartWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (drag_ == Drag::none) return QWidget::mouseMoveEvent(event);
+  if (drag_ == Drag::none) {
+    // The readout follows the mouse moved without a button.
+    if (event->buttons() == Qt::NoButton) Hover(event->position().toPoint());
+    return QWidget::mouseMoveEvent(event);
+  }
   // The button went up where this chart did not see it, as when another
   // window took the mouse: the drag ends with nothing done.
   if (!(event->buttons() & dragButton_)) return CancelDrag();
@@ -373,8 +443,15 @@ bool TChartWidget::event(QEvent* event) {
     }
     // Whatever takes the mouse or the keys away ends a drag, leaving nothing.
     case QEvent::FocusOut:
-    case QEvent::WindowDeactivate:
-    case QEvent::Hide: CancelDrag(); break;
+    case QEvent::WindowDeactivate: CancelDrag(); break;
+    // The readout goes with the mouse.
+    case QEvent::Leave:
+      Hover(std::nullopt);
+      break;
+    case QEvent::Hide:
+      CancelDrag();
+      Hover(std::nullopt);
+      break;
     default: break;
   }
   return QWidget::event(event);

@@ -26,7 +26,8 @@
 // click on a legend row of several series hides or shows its curve. Resting
 // the mouse on a point shows its values; the right button, the Menu key or
 // Shift+F10 opens a menu of all this, the link of the x axes, and the
-// picture to copy or save. A view changes nothing in the chart.
+// picture to copy or save. Over the plot a readout gives the cursor's
+// values. A view changes nothing in the chart.
 class TChartWidget : public QWidget {
   Q_OBJECT
 
@@ -98,11 +99,18 @@ class TChartWidget : public QWidget {
   // True when the shown curves have a point inside the x range shown.
   bool HasDataInView();
 
+  // The x of the cursor over the linked chart's plot, none once it has left:
+  // while the x axes are linked this chart draws a crosshair there and its
+  // readout gives each shown curve's y nearest to it.
+  void ShowLinkedCursor(std::optional<double> x);
+
  signals:
   // The user changed what the chart shows: change says how, for a linked chart.
   void ViewChanged(const ViewChange& change);
   // The user chose "Link x axes" in this chart's menu.
   void LinkToggled(bool linked);
+  // The cursor's x over the plot, none when the mouse has left it.
+  void CursorMoved(std::optional<double> x);
 
  protected:
   bool event(QEvent* event) override;
@@ -128,6 +136,11 @@ class TChartWidget : public QWidget {
   void EndDrag();
   // The series whose legend row holds p, or -1.
   int LegendSeriesAt(QPoint p);
+  // The mouse at p, none when it is off the plot: the readout follows it.
+  void Hover(std::optional<QPoint> p);
+  // The readout and the linked crosshair over the chart as painted, no part
+  // of its pictures.
+  void PaintReadout(QPainter& painter, const ChartLayout& layout);
 
   TChart chart_;
   ChartLayout layout_;
@@ -157,4 +170,6 @@ class TChartWidget : public QWidget {
   Qt::MouseButton dragButton_ = Qt::NoButton;
   QPoint dragFrom_, dragTo_;
   int pressedRow_ = -1;  // the series whose legend row the press was on
+  std::optional<QPoint> hover_;          // the mouse over the plot
+  std::optional<double> linkedCursorX_;  // the cursor's x over the linked chart's plot
 };

@@ -157,6 +157,8 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
     connect(chart, &TChartWidget::ViewChanged, this,
             [this, chart](const ViewChange& change) { Follow(chart, change); });
     connect(chart, &TChartWidget::LinkToggled, this, [this, chart](bool on) { SetLinked(chart, on); });
+    connect(chart, &TChartWidget::CursorMoved, this,
+            [this, chart](std::optional<double> x) { Other(chart)->ShowLinkedCursor(x); });
     chart->installEventFilter(this);
   }
   client->installEventFilter(this);
