@@ -378,6 +378,8 @@ void TChartWidget::wheelEvent(QWheelEvent* event) {
   const QPoint angle = event->angleDelta();
   const int delta = angle.y() != 0 ? angle.y() : angle.x();
   if (delta == 0 || drag_ != Drag::none) return QWidget::wheelEvent(event);
+  // As a press does, a turn puts the readout away until the mouse moves on.
+  Hover(std::nullopt);
   const ZoomAxes keys = (event->modifiers() & Qt::ControlModifier) ? ZoomAxes::x
                         : (event->modifiers() & Qt::ShiftModifier) ? ZoomAxes::y
                                                                     : ZoomAxes::both;

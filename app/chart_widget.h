@@ -136,7 +136,8 @@ class TChartWidget : public QWidget {
   void EndDrag();
   // The series whose legend row holds p, or -1.
   int LegendSeriesAt(QPoint p);
-  // The mouse at p, none when it is off the plot: the readout follows it.
+  // The mouse at p, none when it is off the plot or a press or the wheel
+  // began a gesture: the readout follows it.
   void Hover(std::optional<QPoint> p);
   // The readout and the linked crosshair over the chart as painted, no part
   // of its pictures.

@@ -44,7 +44,7 @@ using ChartReadoutTest = ChartInteractionTest;
 
 // Over the plot, a box of the panel's colour at the plot's top-left corner,
 // whose text follows the mouse; off the plot, after the mouse has left or
-// once a button is pressed, none; never in the chart's picture.
+// once a button is pressed or the wheel turned, none; never in the chart's picture.
 TEST_F(ChartReadoutTest, TheReadoutFollowsTheMouseOverThePlotAndIsNoPartOfThePicture) {
   const QImage before = Grab();
   const QRect plot = Plot();
@@ -75,6 +75,10 @@ TEST_F(ChartReadoutTest, TheReadoutFollowsTheMouseOverThePlotAndIsNoPartOfThePic
       {"the mouse left the chart", [&] { Leave(&widget_); }},
       {"the mouse on the title", [&] { QTest::mouseMove(&widget_, QPoint(plot.center().x(), 3)); }},
       {"a click", [&] { QTest::mouseClick(&widget_, Qt::LeftButton, {}, plot.center()); }},
+      {"a notch of the wheel in and one out", [&] {
+         Wheel(plot.center(), 120);
+         Wheel(plot.center(), -120);
+       }},
   };
   // Each time to another place: a move to where the mouse already is, as
   // the platform reports it, is no move.
