@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QFile>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -19,10 +19,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/chart_colours.h"
 #include "app/chart_painter.h"
 #include "app/chart_pictures.h"
 #include "app/run_command.h"
-#include "app/chart_colours.h"
 #include "chart/readout.h"
 #include "chart/view_data.h"
 #include "core/number_text.h"
@@ -99,6 +99,8 @@ void TChartWidget::Announce(const ViewChange& change) {
   if (!change.shown) return;
   update();
   emit ViewChanged(change);
+  // The mouse resting over the plot now points at another x.
+  if (hover_) emit CursorMoved(ValueAt(Layout(), ToPixel(*hover_)).x);
 }
 
 void TChartWidget::SetView(const std::optional<ChartView>& view) { Announce(state_.SetView(Points(), view)); }

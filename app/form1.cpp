@@ -157,10 +157,12 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
     connect(chart, &TChartWidget::ViewChanged, this,
             [this, chart](const ViewChange& change) { Follow(chart, change); });
     connect(chart, &TChartWidget::LinkToggled, this, [this, chart](bool on) { SetLinked(chart, on); });
-    connect(chart, &TChartWidget::CursorMoved, this,
-            [this, chart](std::optional<double> x) { Other(chart)->ShowLinkedCursor(x); });
     chart->installEventFilter(this);
   }
+  // The cursor's x over either plot goes straight to the other chart, which
+  // may still hear it while the form is taken apart.
+  connect(Chart1, &TChartWidget::CursorMoved, Chart2, &TChartWidget::ShowLinkedCursor);
+  connect(Chart2, &TChartWidget::CursorMoved, Chart1, &TChartWidget::ShowLinkedCursor);
   client->installEventFilter(this);
 
   connect(Button1, &QPushButton::clicked, this, [this] { Run(&TForm1::Button1Click); });

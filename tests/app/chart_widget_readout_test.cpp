@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
+#include <tuple>
 
 #include "app/chart_widget.h"
 #include "app/form1.h"
@@ -153,6 +155,34 @@ TEST_F(LinkedReadoutTest, LinkedChartsDrawACrosshairAtTheCursorsX) {
   Leave(chart1);
   EXPECT_TRUE(Grab(chart1) == before1);
   EXPECT_TRUE(Grab(chart2) == before2);
+}
+
+// A key that moves the view under the resting mouse moves the linked
+// chart's crosshair to the x now under it.
+TEST_F(LinkedReadoutTest, TheCrosshairFollowsAViewMovedUnderTheRestingMouse) {
+  TChartWidget* const chart1 = form_.Chart1;
+  TChartWidget* const chart2 = form_.Chart2;
+  ChooseOn(chart1, QStringLiteral("Link x axes"));
+  const QPoint at = Plot(chart1).center() + QPoint(41, 3);
+  QTest::mouseClick(chart1, Qt::LeftButton, {}, at);  // the keys, the readout put away
+  ASSERT_TRUE(chart1->hasFocus());
+  QTest::mouseMove(chart1, at + QPoint(1, 0));
+  const auto valueUnder = [&] { return ValueAt(chart1->Layout(), {at.x() + 1, at.y()}).x; };
+  // A line of the axes' text colour down the lower half of Chart2's plot.
+  const auto drawn = [&](std::optional<int> column) {
+    if (!column) return false;
+    const QImage shown = Grab(chart2);
+    const QRect plot = Plot(chart2);
+    const QRgb text = chart2->palette().color(QPalette::WindowText).rgb();
+    const QRect lower(*column, plot.top() + plot.height() / 2, 1, plot.height() / 2 - 1);
+    return CountPixels(shown, lower, text) >= lower.height() - 2;
+  };
+  const double before = valueUnder();
+  EXPECT_TRUE(drawn(CrosshairColumn(chart2->Layout(), before)));
+  QTest::keyClick(chart1, Qt::Key_Right);  // a tenth of the view to the right
+  ASSERT_NE(valueUnder(), before);
+  EXPECT_TRUE(drawn(CrosshairColumn(chart2->Layout(), valueUnder())));
+  EXPECT_FALSE(drawn(CrosshairColumn(chart2->Layout(), before)));
 }
 
 }  // namespace
