@@ -3,22 +3,31 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "app/chart_accessible.h"
+#include "app/chart_colours.h"
 #include "app/chart_painter.h"
 #include "app/chart_pictures.h"
 #include "app/run_command.h"
+#include "chart/readout.h"
+#include "chart/view_data.h"
 #include "core/number_text.h"
+#include "core/table_file.h"
 
 namespace {
 
@@ -35,6 +44,15 @@ bool Inside(const PixelRect& r, QPoint p) {
   return p.x() >= r.left && p.x() <= r.right && p.y() >= r.top && p.y() <= r.bottom;
 }
 
+// The busy cursor over the whole program while a long task runs.
+class BusyCursor {
+ public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 }  // namespace
 
 TChartWidget::TChartWidget(QWidget* parent) : QWidget(parent) {
@@ -43,6 +61,9 @@ TChartWidget::TChartWidget(QWidget* parent) : QWidget(parent) {
   // A click gives the keys to the chart; Tab passes it by.
   setFocusPolicy(Qt::ClickFocus);
   InstallChartAccessibility();
+  // Moves without a button reach the chart: the readout follows them, and
+  // they end a drag whose release went elsewhere.
+  setMouseTracking(true);
 }
 
 const ChartSummary& TChartWidget::Summary() {
@@ -98,11 +119,15 @@ void TChartWidget::Announce(const ViewChange& change) {
   update();
   ChartShownChanged(this);
   emit ViewChanged(change);
+  // The mouse resting over the plot now points at another x.
+  if (hover_) emit CursorMoved(ValueAt(Layout(), ToPixel(*hover_)).x);
 }
 
 void TChartWidget::SetView(const std::optional<ChartView>& view) { Announce(state_.SetView(Points(), view)); }
 
 void TChartWidget::ResetView() { Announce(state_.Reset(Points())); }
+
+void TChartWidget::FitYToView() { Announce(state_.FitYToView(Points())); }
 
 void TChartWidget::ClearViews() {
   ViewState().PointsChanged();
@@ -163,6 +188,65 @@ void TChartWidget::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(band);
   }
+  PaintReadout(painter, layout);
+}
+
+void TChartWidget::PaintReadout(QPainter& painter, const ChartLayout& layout) {
+  const bool linked = state_.Linked() && HasPoints();
+  std::optional<double> crossX;
+  std::optional<PlanePoint> at;
+  if (hover_) {
+    at = ValueAt(layout, ToPixel(*hover_));
+    crossX = at->x;
+  } else if (linked && linkedCursorX_) {
+    crossX = linkedCursorX_;
+  }
+  if (!crossX || !layout.labelledAxes) return;
+  const ChartColours colours(palette(), chart_.Color);
+  const QColor text = colours({ColourRole::axisText, clBlack});
+  const QRect plot = ToQRect(layout.plot);
+  painter.save();
+  painter.setClipRect(plot);
+  if (linked) {
+    if (const auto column = CrosshairColumn(layout, *crossX)) {
+      painter.setPen(QPen(text, 0));
+      painter.drawLine(*column, plot.top(), *column, plot.bottom());
+    }
+  }
+  const std::vector<std::string> lines = ReadoutLines(chart_, *crossX, at ? std::optional<double>(at->y) : std::nullopt,
+                                                      linked, state_.Hidden(), DecimalSeparator());
+  const QFontMetrics metrics = fontMetrics();
+  int width = 0;
+  QStringList texts;
+  for (const std::string& line : lines) {
+    texts << QString::fromStdString(line);
+    width = std::max(width, metrics.horizontalAdvance(texts.back()));
+  }
+  constexpr int kPad = 3;
+  const QRect box(plot.left() + 1, plot.top() + 1, width + 2 * kPad,
+                  static_cast<int>(texts.size()) * metrics.height() + 2 * kPad);
+  painter.fillRect(box, colours({ColourRole::panel, chart_.Color}));
+  painter.setPen(QPen(text, 0));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(box.adjusted(0, 0, -1, -1));
+  for (int i = 0; i < texts.size(); ++i) {
+    painter.drawText(box.left() + kPad, box.top() + kPad + i * metrics.height() + metrics.ascent(), texts[i]);
+  }
+  painter.restore();
+}
+
+void TChartWidget::Hover(std::optional<QPoint> p) {
+  if (p && !Inside(Layout().plot, *p)) p.reset();
+  if (p == hover_) return;
+  hover_ = p;
+  update();
+  emit CursorMoved(p ? std::optional<double>(ValueAt(Layout(), ToPixel(*p)).x) : std::nullopt);
+}
+
+void TChartWidget::ShowLinkedCursor(std::optional<double> x) {
+  if (x == linkedCursorX_) return;
+  linkedCursorX_ = x;
+  if (state_.Linked()) update();
 }
 
 bool TChartWidget::Zooms(Drag drag, QPoint moved) noexcept {
@@ -199,10 +283,12 @@ void TChartWidget::EndDrag() {
   drag_ = Drag::none;
   pressedRow_ = -1;
   unsetCursor();
-  setMouseTracking(false);
 }
 
 void TChartWidget::mousePressEvent(QMouseEvent* event) {
+  // A press puts the readout away until the mouse moves on without a button,
+  // so a gesture shows the curves alone.
+  Hover(std::nullopt);
   // Another button while one drags cancels the drag; the same one again
   // went up unseen, and begins anew.
   if (drag_ != Drag::none) {
@@ -226,8 +312,6 @@ void TChartWidget::mousePressEvent(QMouseEvent* event) {
       state_.PanBegin(Layout());
       setCursor(Qt::ClosedHandCursor);
     }
-    // Moves without the button then reach the chart too, and end the drag.
-    setMouseTracking(true);
     event->accept();
     return;
   }
@@ -235,7 +319,11 @@ void TChartWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void TChartWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (drag_ == Drag::none) return QWidget::mouseMoveEvent(event);
+  if (drag_ == Drag::none) {
+    // The readout follows the mouse moved without a button.
+    if (event->buttons() == Qt::NoButton) Hover(event->position().toPoint());
+    return QWidget::mouseMoveEvent(event);
+  }
   // The button went up where this chart did not see it, as when another
   // window took the mouse: the drag ends with nothing done.
   if (!(event->buttons() & dragButton_)) return CancelDrag();
@@ -316,6 +404,8 @@ void TChartWidget::wheelEvent(QWheelEvent* event) {
   const QPoint angle = event->angleDelta();
   const int delta = angle.y() != 0 ? angle.y() : angle.x();
   if (delta == 0 || drag_ != Drag::none) return QWidget::wheelEvent(event);
+  // As a press does, a turn puts the readout away until the mouse moves on.
+  Hover(std::nullopt);
   const ZoomAxes keys = (event->modifiers() & Qt::ControlModifier) ? ZoomAxes::x
                         : (event->modifiers() & Qt::ShiftModifier) ? ZoomAxes::y
                                                                     : ZoomAxes::both;
@@ -346,6 +436,17 @@ void TChartWidget::keyPressEvent(QKeyEvent* event) {
       if (drag_ == Drag::none) return QWidget::keyPressEvent(event);
       CancelDrag();
       break;
+    // The Menu key and Shift+F10 open the menu at the chart's middle; taken
+    // here, the Menu key makes no second menu of the platform's.
+    case Qt::Key_F10:
+      if (event->modifiers() != Qt::ShiftModifier) return QWidget::keyPressEvent(event);
+      [[fallthrough]];
+    case Qt::Key_Menu: {
+      QContextMenuEvent menu(QContextMenuEvent::Keyboard, rect().center(), mapToGlobal(rect().center()),
+                             event->modifiers());
+      contextMenuEvent(&menu);
+      break;
+    }
     default: return QWidget::keyPressEvent(event);
   }
   event->accept();
@@ -370,8 +471,15 @@ bool TChartWidget::event(QEvent* event) {
     }
     // Whatever takes the mouse or the keys away ends a drag, leaving nothing.
     case QEvent::FocusOut:
-    case QEvent::WindowDeactivate:
-    case QEvent::Hide: CancelDrag(); break;
+    case QEvent::WindowDeactivate: CancelDrag(); break;
+    // The readout goes with the mouse.
+    case QEvent::Leave:
+      Hover(std::nullopt);
+      break;
+    case QEvent::Hide:
+      CancelDrag();
+      Hover(std::nullopt);
+      break;
     default: break;
   }
   return QWidget::event(event);
@@ -390,6 +498,7 @@ void TChartWidget::contextMenuEvent(QContextMenuEvent* event) {
   add("&Reset view\tHome, 0", [this] { ResetView(); });
   add("&Back\tBackspace, Alt+Left", [this] { Back(); })->setEnabled(history.CanGoBack());
   add("&Forward\tAlt+Right", [this] { Forward(); })->setEnabled(history.CanGoForward());
+  add("F&it y to the view", [this] { FitYToView(); })->setEnabled(HasPoints());
   menu.addSeparator();
   QAction* link = add("&Link x axes", [this](bool on) { emit LinkToggled(on); });
   link->setCheckable(true);
@@ -405,6 +514,10 @@ void TChartWidget::contextMenuEvent(QContextMenuEvent* event) {
   menu.addSeparator();
   add("&Save image as\u2026", [this] { AskAndSave(1); });
   add("Save image at twice the si&ze as\u2026", [this] { AskAndSave(2); });
+  menu.addSeparator();
+  const bool inView = HasDataInView();
+  add("Copy &data", [this] { CopyData(); })->setEnabled(inView);
+  add("Save d&ata as\u2026", [this] { AskAndSaveData(); })->setEnabled(inView);
   menu.exec(event->globalPos());
   event->accept();
 }
@@ -420,4 +533,33 @@ void TChartWidget::SavePicture(const QString& path, int scale) {
 void TChartWidget::AskAndSave(int scale) {
   const QString path = AskPictureFile(this);
   if (!path.isEmpty()) RunCommand(window(), [&] { SavePicture(path, scale); });
+}
+
+bool TChartWidget::HasDataInView() {
+  return ViewPointCount({chart_, Summary(), ShownXRange(), ViewState().Hidden()}) > 0;
+}
+
+void TChartWidget::CopyData() {
+  const BusyCursor busy;
+  const std::string text =
+      ViewDataText({chart_, Summary(), ShownXRange(), ViewState().Hidden()}, DecimalSeparator());
+  // As bytes, UTF-8 already: no wide copy of a text of millions of rows.
+  auto* mime = new QMimeData;
+  mime->setData(QStringLiteral("text/plain"), QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+  QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void TChartWidget::SaveData(const QString& path) {
+  const BusyCursor busy;
+  WriteTableFile(QFile::encodeName(path).toStdString(),
+                 ViewDataTable({chart_, Summary(), ShownXRange(), ViewState().Hidden()}, DecimalSeparator()));
+}
+
+void TChartWidget::AskAndSaveData() {
+  // "load" reads the table back from "z.txt", the name offered.
+  const QString path =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Save data as"), QString::fromStdString(TableFileName),
+                                   QStringLiteral("Column table (*.txt);;All files (*)"), nullptr,
+                                   QFileDialog::DontUseNativeDialog);
+  if (!path.isEmpty()) RunCommand(window(), [&] { SaveData(path); });
 }

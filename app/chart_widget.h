@@ -24,9 +24,10 @@
 // centre, the arrows move by a tenth, Home or 0 shows all points, Escape
 // cancels a drag, Backspace or Alt+Left goes back, Alt+Right forward. A
 // click on a legend row of several series hides or shows its curve. Resting
-// the mouse on a point shows its values; the right button opens a menu of
-// all this, the link of the x axes, and the picture to copy or save. A view
-// changes nothing in the chart.
+// the mouse on a point shows its values; the right button, the Menu key or
+// Shift+F10 opens a menu of all this, the link of the x axes, and the
+// picture to copy or save. Over the plot a readout gives the cursor's
+// values. A view changes nothing in the chart.
 class TChartWidget : public QWidget {
   Q_OBJECT
 
@@ -48,6 +49,9 @@ class TChartWidget : public QWidget {
   void SetView(const std::optional<ChartView>& view);
   // Shows every point again, as a new step.
   void ResetView();
+  // Fits the y range to the shown curves' points in the x range shown, as a
+  // new step.
+  void FitYToView();
   // Shows every point and every curve and forgets the history: for a
   // command that changed the chart, or one whose linked chart it changed.
   void ClearViews();
@@ -97,6 +101,21 @@ class TChartWidget : public QWidget {
   // created, EWriteError when it cannot be written whole.
   void SavePicture(const QString& path, int scale);
 
+  // The points of the shown curves inside the x range shown (see
+  // ViewDataText), as tab-separated text on the clipboard, under the busy
+  // cursor.
+  void CopyData();
+  // The same points as a column table in path (see ViewDataTable), written
+  // as "save" writes "z.txt". Throws EFCreateError or EWriteError.
+  void SaveData(const QString& path);
+  // True when the shown curves have a point inside the x range shown.
+  bool HasDataInView();
+
+  // The x of the cursor over the linked chart's plot, none once it has left:
+  // while the x axes are linked this chart draws a crosshair there and its
+  // readout gives each shown curve's y nearest to it.
+  void ShowLinkedCursor(std::optional<double> x);
+
  signals:
   // The user changed what the chart shows: change says how, for a linked chart.
   void ViewChanged(const ViewChange& change);
@@ -104,6 +123,8 @@ class TChartWidget : public QWidget {
   void LinkToggled(bool linked);
   // The user chose "Follow z.txt" in this chart's menu.
   void FollowToggled(bool following);
+  // The cursor's x over the plot, none when the mouse has left it.
+  void CursorMoved(std::optional<double> x);
 
  protected:
   bool event(QEvent* event) override;
@@ -121,6 +142,7 @@ class TChartWidget : public QWidget {
   // Drops the views and the hidden curves of a chart that has changed.
   void DropViewsOfChangedChart();
   void AskAndSave(int scale);
+  void AskAndSaveData();
   // Repaints after change and tells it to a linked chart.
   void Announce(const ViewChange& change);
   void CancelDrag();
@@ -128,6 +150,12 @@ class TChartWidget : public QWidget {
   void EndDrag();
   // The series whose legend row holds p, or -1.
   int LegendSeriesAt(QPoint p);
+  // The mouse at p, none when it is off the plot or a press or the wheel
+  // began a gesture: the readout follows it.
+  void Hover(std::optional<QPoint> p);
+  // The readout and the linked crosshair over the chart as painted, no part
+  // of its pictures.
+  void PaintReadout(QPainter& painter, const ChartLayout& layout);
 
   TChart chart_;
   ChartLayout layout_;
@@ -158,4 +186,6 @@ class TChartWidget : public QWidget {
   QPoint dragFrom_, dragTo_;
   int pressedRow_ = -1;  // the series whose legend row the press was on
   bool followEntry_ = false, following_ = false;
+  std::optional<QPoint> hover_;          // the mouse over the plot
+  std::optional<double> linkedCursorX_;  // the cursor's x over the linked chart's plot
 };

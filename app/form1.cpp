@@ -167,6 +167,10 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
     connect(chart, &TChartWidget::LinkToggled, this, [this, chart](bool on) { SetLinked(chart, on); });
     chart->installEventFilter(this);
   }
+  // The cursor's x over either plot goes straight to the other chart, which
+  // may still hear it while the form is taken apart.
+  connect(Chart1, &TChartWidget::CursorMoved, Chart2, &TChartWidget::ShowLinkedCursor);
+  connect(Chart2, &TChartWidget::CursorMoved, Chart1, &TChartWidget::ShowLinkedCursor);
   client->installEventFilter(this);
   // Chart2 alone follows the table file, which only "load" reads into it.
   Chart2->SetFollowEntry(true);

@@ -177,6 +177,14 @@ ViewChange ChartViewState::Forward(const ChartPoints& points) {
   return step ? Show(points, *step, ViewRecord::none) : ViewChange{};
 }
 
+ViewChange ChartViewState::FitYToView(const ChartPoints& points) {
+  notches_.live = false;
+  const AxisRange x = Shown(points).x;
+  const auto y = YRangeInX(points.chart, points.summary, x, hidden_);
+  if (!y) return {};
+  return Show(points, {ChartView{x, *y}, true}, ViewRecord::push);
+}
+
 ViewChange ChartViewState::SetView(const ChartPoints& points, const std::optional<ChartView>& view) {
   notches_.live = false;
   return Show(points, {view, false}, ViewRecord::push);

@@ -83,6 +83,9 @@ class ChartViewState {
   ViewChange Reset(const ChartPoints& points);
   ViewChange Back(const ChartPoints& points);
   ViewChange Forward(const ChartPoints& points);
+  // The y range fitted to the shown curves' points inside the x range shown,
+  // as a new step; nothing where no such point lies there.
+  ViewChange FitYToView(const ChartPoints& points);
   // view shown as a new step, its y range the user's.
   ViewChange SetView(const ChartPoints& points, const std::optional<ChartView>& view);
   // Hides or shows the curve of series, one of count.

@@ -120,23 +120,27 @@ bool SameView(const std::optional<ChartView>& a, const std::optional<ChartView>&
   return a->x.min == b->x.min && a->x.max == b->x.max && a->y.min == b->y.min && a->y.max == b->y.max;
 }
 
+std::optional<AxisRange> YRangeInX(const TChart& chart, const ChartSummary& summary, AxisRange x,
+                                   const std::vector<bool>& hidden) {
+  std::optional<AxisRange> fitted;
+  for (int s = 0; s < chart.SeriesCount(); ++s) {
+    if (static_cast<std::size_t>(s) < hidden.size() && hidden[static_cast<std::size_t>(s)]) continue;
+    const auto xs = chart.Series(s).XValues.Values(), ys = chart.Series(s).YValues.Values();
+    const SeriesSummary& digest = summary.series[static_cast<std::size_t>(s)];
+    const auto [begin, end] = PointsInXRange(xs, &digest, x.min, x.max);
+    if (begin >= end) continue;
+    const AxisRange r = digest.YRange(ys, begin, end);
+    fitted = fitted ? AxisRange{std::min(fitted->min, r.min), std::max(fitted->max, r.max)} : r;
+  }
+  return fitted;
+}
+
 std::optional<ChartView> LinkedView(const TChart& chart, const ChartSummary& summary,
                                     const std::optional<ChartView>& shown, AxisRange x, bool fitY) {
   const PointRanges& all = summary.ranges;
   AxisRange y = shown ? shown->y : all.y;
   if (fitY) {
-    bool any = false;
-    AxisRange fitted;
-    for (int s = 0; s < chart.SeriesCount(); ++s) {
-      const auto xs = chart.Series(s).XValues.Values(), ys = chart.Series(s).YValues.Values();
-      const SeriesSummary& digest = summary.series[static_cast<std::size_t>(s)];
-      const auto [begin, end] = PointsInXRange(xs, &digest, x.min, x.max);
-      if (begin >= end) continue;
-      const AxisRange r = digest.YRange(ys, begin, end);
-      fitted = any ? AxisRange{std::min(fitted.min, r.min), std::max(fitted.max, r.max)} : r;
-      any = true;
-    }
-    if (any) y = fitted;
+    if (const auto fitted = YRangeInX(chart, summary, x)) y = *fitted;
   }
   const ChartView view{x, y};
   if (SameView(view, ChartView{all.x, all.y})) return std::nullopt;

@@ -80,6 +80,11 @@ bool SameView(const std::optional<ChartView>& a, const std::optional<ChartView>&
 // exactly all points, as without a view.
 std::optional<ChartView> LinkedView(const TChart& chart, const ChartSummary& summary,
                                     const std::optional<ChartView>& shown, AxisRange x, bool fitY);
+// The smallest and largest y of chart's points with x in x, over the series
+// that hidden (as for NearestPoint) does not hide; none where no such point
+// lies in x. summary Matches chart.
+std::optional<AxisRange> YRangeInX(const TChart& chart, const ChartSummary& summary, AxisRange x,
+                                   const std::vector<bool>& hidden = {});
 
 // One view a chart showed: none for all its points. fittedY: its y range is
 // that of the points it shows, not one the user chose, so that a linked x

@@ -16,6 +16,26 @@
 // ---------------------------------------------------------------------------
 // Writing
 
+void AppendTableRow(std::string& table, double x, std::span<const double* const> ys, char separator) {
+  const std::size_t begin = table.size();
+  table.resize(begin + (ys.size() + 1) * (kMaxNumberText + 1) + 2);
+  char* const start = table.data() + begin;
+  char* p = start;
+  p += FormatNumber(x, separator, p);
+  *p++ = ' ';
+  for (const double* y : ys) {
+    if (y != nullptr) {
+      p += FormatNumber(*y, separator, p);
+    } else {
+      *p++ = '#';
+    }
+    *p++ = ' ';
+  }
+  *p++ = '\r';
+  *p++ = '\n';
+  table.resize(begin + static_cast<std::size_t>(p - start));
+}
+
 std::string WriteTable(const TChart& chart) { return WriteTable(chart, DecimalSeparator()); }
 
 std::string WriteTable(const TChart& chart, char separator) {
@@ -34,24 +54,10 @@ std::string WriteTable(const TChart& chart, char separator) {
   const std::size_t rowMax = (columns.size() + 1) * (kMaxNumberText + 1) + 2;
   std::string table;
   table.reserve(xs.size() * std::min<std::size_t>(rowMax, 64));
+  std::vector<const double*> row(columns.size());
   for (std::size_t r = 0; r < xs.size(); ++r) {
-    const std::size_t begin = table.size();
-    table.resize(begin + rowMax);
-    char* const start = table.data() + begin;
-    char* p = start;
-    p += FormatNumber(xs[r], separator, p);
-    *p++ = ' ';
-    for (const auto& ys : columns) {
-      if (r < ys.size()) {
-        p += FormatNumber(ys[r], separator, p);
-      } else {
-        *p++ = '#';
-      }
-      *p++ = ' ';
-    }
-    *p++ = '\r';
-    *p++ = '\n';
-    table.resize(begin + static_cast<std::size_t>(p - start));
+    for (std::size_t j = 0; j < columns.size(); ++j) row[j] = r < columns[j].size() ? &columns[j][r] : nullptr;
+    AppendTableRow(table, xs[r], row, separator);
   }
   return table;
 }

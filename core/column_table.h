@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,12 @@ inline const std::string TableFileName = "z.txt";
 // no series.
 std::string WriteTable(const TChart& chart, char separator);
 std::string WriteTable(const TChart& chart);  // with DecimalSeparator()
+
+// Appends one row of a table to table: x, then per column its value, "#"
+// where ys[j] is null, numbers written with separator. For tables whose rows
+// are not the points' positions of one series, such as the points of a view
+// put together by x.
+void AppendTableRow(std::string& table, double x, std::span<const double* const> ys, char separator);
 
 // The most columns a table may have. Each costs a series of a few hundred
 // bytes whether or not it gets points, against two bytes of file, so a 50 MB

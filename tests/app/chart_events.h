@@ -78,6 +78,25 @@ inline void ChooseOn(TChartWidget* chart, const QString& text, const std::functi
   EXPECT_TRUE(found) << text.toStdString();
 }
 
+// Opens chart's context menu with the right button and presses key there,
+// as a user chooses an entry by its underlined letter; whileOpen runs while
+// a dialog the entry opens is open.
+inline void PressInMenuOf(TChartWidget* chart, Qt::Key key, const std::function<void()>& whileOpen = {}) {
+  bool opened = false;
+  const QPoint at = chart->mapTo(chart->window(), ToQRect(chart->Layout().plot).center());
+  WhileOpen<QMenu>([&] { QTest::mouseClick(chart->window()->windowHandle(), Qt::RightButton, {}, at); },
+                   [&](QMenu* menu) {
+                     opened = true;
+                     if (whileOpen) {
+                       WhileOpen<QFileDialog>([&] { QTest::keyClick(menu, key); },
+                                              [&](QFileDialog*) { whileOpen(); });
+                     } else {
+                       QTest::keyClick(menu, key);
+                     }
+                   });
+  EXPECT_TRUE(opened);
+}
+
 // A chart widget of a chart's size in the form, flat and without a back
 // wall, as the form sets its charts up.
 class PlainChartTest : public testing::Test {

@@ -431,3 +431,60 @@ TEST_F(ChartGesturesTest, TheMenuShowsEachEntrysKeys) {
 }
 
 }  // namespace
+
+// The menu comes from the keyboard too, once the chart has the keys: the
+// Menu key and Shift+F10 alike, through the window as the platform delivers
+// them; F10 alone opens nothing.
+TEST_F(ChartGesturesTest, TheMenuKeyAndShiftF10OpenTheMenu) {
+  QTest::mouseClick(&widget_, Qt::LeftButton, {}, Plot().center());
+  ASSERT_TRUE(widget_.hasFocus());
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool opens;
+  };
+  const Case cases[] = {
+      {Qt::Key_Menu, Qt::NoModifier, true},
+      {Qt::Key_F10, Qt::ShiftModifier, true},
+      {Qt::Key_F10, Qt::NoModifier, false},
+      {Qt::Key_F10, Qt::ShiftModifier | Qt::ControlModifier, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key << " " << c.modifiers.toInt());
+    bool opened = false;
+    WhileOpen<QMenu>(
+        [&] {
+          QTest::keyClick(widget_.windowHandle(), c.key, c.modifiers);
+          // A key that opens nothing returns at once; wait a little for a
+          // menu that would come late.
+          if (!opened) QTest::qWait(50);
+        },
+        [&](QMenu* menu) {
+          opened = true;
+          bool reset = false;
+          for (QAction* action : menu->actions()) reset = reset || action->text().startsWith(QStringLiteral("&Reset"));
+          EXPECT_TRUE(reset);
+          menu->close();
+        });
+    EXPECT_EQ(opened, c.opens);
+  }
+}
+
+// "Fit y to the view", chosen by its key I: with the tallest curve hidden the
+// others fill the plot, the x range stays, and Backspace goes back to it.
+TEST_F(ChartGesturesTest, FitYToTheViewByItsKeyFillsThePlotWithTheShownCurves) {
+  widget_.SetSeriesHidden(1, true);  // i²/5, up to 500
+  const QImage before = Grab();
+  PressInMenuOf(&widget_, Qt::Key_I);
+  ASSERT_TRUE(widget_.View().has_value());
+  EXPECT_EQ(widget_.View()->x.min, -20);
+  EXPECT_EQ(widget_.View()->x.max, 100);
+  // i²/3 for i up to 25, and the sine at 0.
+  EXPECT_EQ(widget_.View()->y.min, 0);
+  EXPECT_EQ(widget_.View()->y.max, 25.0 * 25.0 / 3.0);
+  EXPECT_FALSE(Grab() == before);
+  QTest::mouseClick(&widget_, Qt::LeftButton, {}, Plot().center());
+  QTest::keyClick(&widget_, Qt::Key_Backspace);
+  EXPECT_FALSE(widget_.View().has_value());
+  EXPECT_TRUE(Grab() == before);
+}

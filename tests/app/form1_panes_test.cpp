@@ -86,16 +86,11 @@ TEST_F(Form1PanesTest, AChartReachedByF6TakesItsKeysAndTheMenuKeyOpensItsMenu) {
   Key(Qt::Key_Home);
   EXPECT_FALSE(form_.Chart1->View().has_value());
 
-  // The Menu key: the chart leaves the key alone, and the window system
-  // turns it into a context-menu event of the keyboard for the focus, which
-  // the toolkit places in the middle of the widget.
-  QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
-  QApplication::sendEvent(Focus(), &menuKey);
-  EXPECT_FALSE(menuKey.isAccepted());
+  // The Menu key: the chart takes it and opens its menu, where not every
+  // platform turns the key into a context-menu event.
   QWidget* opened = nullptr;
-  const QPoint middle = form_.Chart1->rect().center();
-  QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, middle, form_.Chart1->mapToGlobal(middle));
-  WhileOpen<QMenu>([&] { QApplication::sendEvent(Focus(), &menuEvent); },
+  QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+  WhileOpen<QMenu>([&] { QApplication::sendEvent(Focus(), &menuKey); },
                    [&](QMenu* menu) {
                      opened = menu->parentWidget();
                      menu->close();

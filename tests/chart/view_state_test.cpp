@@ -269,3 +269,75 @@ TEST_F(LinkedChartsTest, PointsAddedKeepTheViewAndTheLinkSeesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The y range of the points of chart's series not in hidden with x in x,
+// read point by point.
+std::optional<AxisRange> YRangeByHand(const TChart& chart, AxisRange x, const std::vector<bool>& hidden) {
+  std::optional<AxisRange> y;
+  for (int s = 0; s < chart.SeriesCount(); ++s) {
+    if (static_cast<std::size_t>(s) < hidden.size() && hidden[static_cast<std::size_t>(s)]) continue;
+    const TLineSeries& series = chart.Series(s);
+    for (int i = 0; i < series.Count(); ++i) {
+      const double px = series.XValues.Value(i), py = series.YValues.Value(i);
+      if (px < x.min || px > x.max) continue;
+      y = y ? AxisRange{std::min(y->min, py), std::max(y->max, py)} : AxisRange{py, py};
+    }
+  }
+  return y;
+}
+
+// Fitting y to the view reads the shown curves inside the x range shown, not
+// the hidden one that set the y range, and is a step to go back from.
+TEST(ChartViewState, FitYToTheViewFitsTheShownCurvesInsideTheXRangeAsAStep) {
+  struct Case {
+    const char* name;
+    std::optional<ChartView> view;  // shown before
+    std::vector<bool> hidden;
+  };
+  const Case cases[] = {
+      {"every point, the tallest curve hidden", std::nullopt, {false, true, false}},
+      {"a zoom of x and y, all shown", ChartView{{0, 10}, {-50, 50}}, {}},
+      {"a zoom of x, the first two hidden", ChartView{{30, 60}, {0, 500}}, {true, true, false}},
+      {"a stretch between points of one curve", ChartView{{24.2, 24.8}, {0, 500}}, {false, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Charted one;
+    CreateSampleCurves(one.chart);
+    one.Summarize();
+    if (c.view) one.state.SetView(one.Points(), c.view);
+    for (std::size_t s = 0; s < c.hidden.size(); ++s) {
+      one.state.SetSeriesHidden(static_cast<int>(s), c.hidden[s], one.chart.SeriesCount());
+    }
+    const ChartView before = one.Shown();
+    const auto expected = YRangeByHand(one.chart, before.x, c.hidden);
+    const ViewChange change = one.state.FitYToView(one.Points());
+    if (!expected) {
+      EXPECT_FALSE(change.shown);
+      EXPECT_TRUE(SameView(one.Shown(), before));
+      continue;
+    }
+    EXPECT_TRUE(change.shown);
+    EXPECT_FALSE(change.movedX);
+    EXPECT_TRUE(SameRange(one.Shown().x, before.x));
+    EXPECT_TRUE(SameRange(one.Shown().y, *expected));
+    EXPECT_FALSE(SameRange(one.Shown().y, before.y));
+    one.state.Back(one.Points());
+    EXPECT_TRUE(SameView(one.Shown(), before));
+  }
+}
+
+// Fitted to every curve over all of x, the view is that of every point: no
+// view, no new step.
+TEST(ChartViewState, FitYToTheViewOfEveryPointIsNoStep) {
+  Charted one;
+  CreateSampleCurves(one.chart);
+  one.Summarize();
+  one.state.FitYToView(one.Points());
+  EXPECT_FALSE(one.state.View().has_value());
+  EXPECT_FALSE(one.state.History().CanGoBack());
+}
+
+}  // namespace
