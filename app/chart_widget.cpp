@@ -184,7 +184,8 @@ void TChartWidget::paintEvent(QPaintEvent*) {
                                   : QRect(dragFrom_, dragTo_).normalized().adjusted(0, 0, -1, -1);
   }
   if (band.isValid()) {
-    painter.setPen(QPen(QColor(0, 0, 0), 0, Qt::DashLine));
+    // In the axes' colour, which a dark panel lightens as it does the axes.
+    painter.setPen(QPen(ChartColours(palette(), chart_.Color)({ColourRole::axis, clBlack}), 0, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(band);
   }

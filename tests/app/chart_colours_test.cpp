@@ -141,4 +141,24 @@ TEST_F(PlainChartTest, UnderADarkPaletteEveryTextAndTheAxesStandOut) {
   }
 }
 
+// The rectangle a zoom drag draws stands out from a dark panel as the axes
+// do, rather than in black on it.
+TEST_F(PlainChartTest, UnderADarkPaletteTheZoomRectangleStandsOut) {
+  CreateSampleCurves(widget_.Chart());
+  for (const DarkPalette& dark : kDarkPalettes) {
+    SCOPED_TRACE(dark.name);
+    widget_.setPalette(PaletteOf(dark));
+    const PixelRect& plot = widget_.Layout().plot;
+    const QPoint from(plot.left + 20, plot.top + 20), to(plot.left + 120, plot.top + 90);
+    QTest::mousePress(&widget_, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&widget_, to);
+    const QImage image = Grab();
+    QTest::mouseRelease(&widget_, Qt::RightButton, {}, to);  // not the drag's button: nothing zooms
+    widget_.ClearViews();
+    // The band's top edge, a dashed line: its strongest pixel.
+    EXPECT_GE(InkContrast(image, QRect(from.x() + 2, from.y(), to.x() - from.x() - 4, 1), dark.button.rgb()),
+              kReadableContrast);
+  }
+}
+
 }  // namespace
