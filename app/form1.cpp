@@ -158,9 +158,16 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   SetUpChart(Chart1->Chart(), "Series1");
   SetUpChart(Chart2->Chart(), "LineSeries1");
 
+  ConnectParts();
+  PlaceOuterFrame(QSize(0, 0));
+}
+
+// How the parts answer each other: the charts' link and readout, Chart2's
+// following of the table file, the panes' keys and the buttons' commands.
+void TForm1::ConnectParts() {
   // Each chart's views reach the other while the link is on; the charts take
   // the focus when clicked and are no Tab stops, so Tab runs through the
-  // buttons in the order above.
+  // buttons in their creation order.
   for (TChartWidget* chart : {Chart1, Chart2}) {
     connect(chart, &TChartWidget::ViewChanged, this,
             [this, chart](const ViewChange& change) { Follow(chart, change); });
@@ -171,7 +178,7 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   // may still hear it while the form is taken apart.
   connect(Chart1, &TChartWidget::CursorMoved, Chart2, &TChartWidget::ShowLinkedCursor);
   connect(Chart2, &TChartWidget::CursorMoved, Chart1, &TChartWidget::ShowLinkedCursor);
-  client->installEventFilter(this);
+  client_->installEventFilter(this);
   // Chart2 alone follows the table file, which only "load" reads into it.
   Chart2->SetFollowEntry(true);
   watcher_ = new TableWatcher(QString::fromStdString(TableFileName), this);
@@ -189,8 +196,6 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   connect(Button1, &QPushButton::clicked, this, [this] { Run(&TForm1::Button1Click); });
   connect(Button2, &QPushButton::clicked, this, [this] { Run(&TForm1::Button2Click); });
   connect(Button3, &QPushButton::clicked, this, [this] { Run(&TForm1::Button3Click); });
-
-  PlaceOuterFrame(QSize(0, 0));
 }
 
 void TForm1::Button1Click() { CreateSampleCurves(Chart1->Chart()); }

@@ -47,6 +47,9 @@ class TForm1 : public QWidget {
  private:
   // Runs one command through RunCommand, the binding that reports errors.
   void Run(void (TForm1::*command)());
+  // Connects the charts, the table's watch, the panes' keys and the buttons;
+  // once, from the constructor.
+  void ConnectParts();
   void FitOuterFrame();
   // Puts the outer frame, with a window manager's frame of the given size
   // around the window, at its stored place and size, within the screen.
