@@ -163,4 +163,4 @@ rc=0
 wait "$pid" || rc=$?
 pid=""
 [ "$rc" -eq 0 ] || fail "exit code $rc after closing"
-echo "idle: $used clock ticks over 10 s"
+echo "idle: $used clock ticks over 10 s, after $idle_start in all since the start"
