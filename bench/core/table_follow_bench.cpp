@@ -62,7 +62,8 @@ FollowedTable& Table() {
   return table;
 }
 
-void BM_FollowFirstAppend(benchmark::State& state) {
+// Each iteration appends rows to the file untimed, then times their read.
+FollowedTable& TimeAppends(benchmark::State& state) {
   FollowedTable& table = Table();
   for (auto _ : state) {
     state.PauseTiming();
@@ -70,17 +71,14 @@ void BM_FollowFirstAppend(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(table.follower->Update(table.chart, '.'));
   }
+  return table;
 }
+
+void BM_FollowFirstAppend(benchmark::State& state) { TimeAppends(state); }
 BENCHMARK(BM_FollowFirstAppend)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_FollowAppend1000Rows(benchmark::State& state) {
-  FollowedTable& table = Table();
-  for (auto _ : state) {
-    state.PauseTiming();
-    table.Append();
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(table.follower->Update(table.chart, '.'));
-  }
+  const FollowedTable& table = TimeAppends(state);
   state.counters["points"] = static_cast<double>(table.chart.Series(0).Count());
 }
 BENCHMARK(BM_FollowAppend1000Rows)->Iterations(500)->Repetitions(3)->Unit(benchmark::kMicrosecond);

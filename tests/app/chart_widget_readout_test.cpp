@@ -95,15 +95,8 @@ TEST_F(ChartReadoutTest, TheReadoutFollowsTheMouseOverThePlotAndIsNoPartOfThePic
   }
 }
 
-// Both charts of the form hold the sample curves: created, saved and loaded.
-class LinkedReadoutTest : public FormInFreshDirectory {
+class LinkedReadoutTest : public FormWithSampleCurves {
  protected:
-  void SetUp() override {
-    FormInFreshDirectory::SetUp();
-    if (HasFatalFailure()) return;
-    for (QPushButton* button : {form_.Button1, form_.Button2, form_.Button3}) QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_EQ(form_.Chart2->Chart().SeriesCount(), 3);
-  }
   static QRect Plot(TChartWidget* chart) { return ToQRect(chart->Layout().plot); }
 };
 

@@ -34,16 +34,8 @@ AxisRange YOfPointsIn(const TChart& chart, AxisRange x) {
   return y;
 }
 
-// Both charts hold the sample curves: created, saved and loaded.
-class Form1LinkTest : public FormInFreshDirectory {
+class Form1LinkTest : public FormWithSampleCurves {
  protected:
-  void SetUp() override {
-    FormInFreshDirectory::SetUp();
-    if (HasFatalFailure()) return;
-    for (QPushButton* button : {form_.Button1, form_.Button2, form_.Button3}) QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_EQ(form_.Chart2->Chart().SeriesCount(), 3);
-  }
-
   static QRect Plot(TChartWidget* chart) { return ToQRect(chart->Layout().plot); }
   // follower shows leader's x range, its y fitted to its points there, or
   // keptY.

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPushButton>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/chart_widget.h"
 #include "app/form1.h"
 #include "core/number_text.h"
 
@@ -28,4 +30,15 @@ class FormInFreshDirectory : public testing::Test {
   QTemporaryDir dir_;
   QString previous_;
   TForm1 form_;
+};
+
+// Both charts of the form hold the sample curves: created, saved and loaded.
+class FormWithSampleCurves : public FormInFreshDirectory {
+ protected:
+  void SetUp() override {
+    FormInFreshDirectory::SetUp();
+    if (HasFatalFailure()) return;
+    for (QPushButton* button : {form_.Button1, form_.Button2, form_.Button3}) QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(form_.Chart2->Chart().SeriesCount(), 3);
+  }
 };
