@@ -18,6 +18,7 @@
 #include "exact/decimal_rounding.h"
 #include "exact/extended.h"
 #include "exact/int128.h"
+#include "exact/nearest_double.h"
 #include "exact/powers_of_ten.h"
 
 namespace {
@@ -143,16 +144,18 @@ bool EightDigits(const char* p, std::uint64_t& word) noexcept {
           0x3333333333333333);
 }
 
-// The value of eight digits in a word, first digit in the lowest byte: pairs,
-// then quadruples, then the whole are combined by multiplications.
-std::uint64_t EightDigitValue(std::uint64_t word) noexcept {
-  word -= 0x3030303030303030;
+// The value of eight digit values 0 to 9 in a word, the first in the lowest
+// byte: pairs, then quadruples, then the whole are combined by multiplications.
+std::uint64_t EightDigitValues(std::uint64_t word) noexcept {
   word = word * 10 + (word >> 8);                         // byte pairs: 10 * d[2k] + d[2k+1]
   constexpr std::uint64_t kMask = 0x000000FF000000FF;
   constexpr std::uint64_t kHigh = 100 + (1000000ULL << 32);  // pairs 0 and 2 into place
   constexpr std::uint64_t kLow = 1 + (10000ULL << 32);       // pairs 1 and 3 into place
   return (((word & kMask) * kHigh) + (((word >> 16) & kMask) * kLow)) >> 32;
 }
+
+// The same of eight digit characters.
+std::uint64_t EightDigitValue(std::uint64_t word) noexcept { return EightDigitValues(word - 0x3030303030303030); }
 
 // Takes the digits from p on into m (which wraps past 19 digits) and
 // returns where they end.
@@ -438,14 +441,167 @@ ReadResult Read(std::string_view text, char separator) noexcept {
   return ReadExactly(parts, digits, exponent10, separator);
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------
+// The shortcut for the common shapes: a sign, up to 19 digits with the
+// separator among them, and an exponent of up to three digits, with nothing
+// before or after. It follows the grammar's steps in the same order, so
+// where it reads a text it reads it as Read would; anything else it leaves.
+// Its digits are taken eight bytes at a time, and the words of the fraction
+// are loaded together, so that few steps wait on the one before.
 
-ReadResult ReadNumber(std::string_view text, char separator) noexcept {
+// Eight bytes as one word, the first lowest: a single load on a
+// little-endian machine, where the compiler does not always see that the
+// bytes gathered one by one make one.
+[[gnu::always_inline]] inline std::uint64_t LoadWord(const char* p) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  } else {
+    return LoadLittleEndian64(p);
+  }
+}
+
+// The bytes from p to end, eight at most, in a word with the first byte
+// lowest and zeros past end; nothing is read outside begin to end. Where
+// fewer than eight are left, the eight that end at end are read and shifted
+// down, or, in a text shorter than eight, the bytes are gathered by fours,
+// twos and ones.
+[[gnu::always_inline]] inline std::uint64_t LoadUpToEight(const char* p, const char* begin, const char* end) noexcept {
+  const std::ptrdiff_t left = end - p;
+  if (left >= 8) return LoadWord(p);
+  if (left <= 0) return 0;
+  if (end - begin >= 8) return LoadWord(end - 8) >> (8 * (8 - left));
+  const auto byte = [](const char* at, int place) {
+    return std::uint64_t{static_cast<unsigned char>(*at)} << (8 * place);
+  };
+  std::uint64_t word = 0;
+  int place = 0;
+  if ((left & 4) != 0) {
+    word = byte(p, 0) | byte(p + 1, 1) | byte(p + 2, 2) | byte(p + 3, 3);
+    place = 4;
+  }
+  if ((left & 2) != 0) {
+    word |= byte(p + place, place) | byte(p + place + 1, place + 1);
+    place += 2;
+  }
+  if ((left & 1) != 0) word |= byte(p + place, place);
+  return word;
+}
+
+constexpr std::array<std::uint64_t, 9> kSmallPowersOfTen = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// A word's leading digits: how many there are (0 to 8) and their value.
+struct DigitRun {
+  int length = 0;
+  std::uint64_t value = 0;
+};
+
+[[gnu::always_inline]] inline DigitRun LeadingDigits(std::uint64_t word) noexcept {
+  // Each byte less '0' (as an exclusive or, which is the same for digits
+  // and keeps the bytes apart); a digit is then below 10. Its low seven
+  // bits plus 0x76 reach the top bit from 10 on, and the top bit itself
+  // marks the bytes from 0x80 on; no sum carries into the next byte.
+  const std::uint64_t values = word ^ 0x3030303030303030;
+  const std::uint64_t notDigit = (((values & 0x7F7F7F7F7F7F7F7F) + 0x7676767676767676) | values) & 0x8080808080808080;
+  const int length = std::countr_zero(notDigit) >> 3;  // 8 where every byte is a digit
+  // The run's digits moved to the top bytes, zeros as leading digits below;
+  // two shifts, as one of 64 (for no digit) is not defined.
+  const int half = 32 - 4 * length;
+  return {length, EightDigitValues(values << half << half)};
+}
+
+// Takes the run of digits from p on into m (which wraps past 19 digits) and
+// count, eight bytes at a time.
+[[gnu::always_inline]] inline void TakeDigitRun(const char*& p, const char* begin, const char* end, std::uint64_t& m,
+                                                int& count) noexcept {
+  for (;;) {
+    const DigitRun run = LeadingDigits(LoadUpToEight(p, begin, end));
+    m = m * kSmallPowersOfTen[static_cast<std::size_t>(run.length)] + run.value;
+    p += run.length;
+    count += run.length;
+    if (run.length < 8) return;
+  }
+}
+
+// The value of a text of the common shapes, or nothing for Read to decide.
+[[gnu::always_inline]] inline std::optional<ReadResult> ReadCommonShape(std::string_view text,
+                                                                      char separator) noexcept {
+  const char* p = text.data();
+  const char* const begin = p;
+  const char* const end = p + text.size();
+  if (p == end || *p == ' ') return std::nullopt;
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+
+  std::uint64_t m = 0;
+  int count = 0;
+  TakeDigitRun(p, begin, end, m, count);
+  int fraction = 0;
+  if (p != end && *p == separator) {
+    // The fraction's first two words at once: the second counts only when
+    // the first is all digits.
+    ++p;
+    const DigitRun first = LeadingDigits(LoadUpToEight(p, begin, end));
+    const DigitRun second = LeadingDigits(LoadUpToEight(p + 8, begin, end));
+    m = m * kSmallPowersOfTen[static_cast<std::size_t>(first.length)] + first.value;
+    p += first.length;
+    fraction = first.length;
+    if (first.length == 8) {
+      m = m * kSmallPowersOfTen[static_cast<std::size_t>(second.length)] + second.value;
+      p += second.length;
+      fraction += second.length;
+      if (second.length == 8) TakeDigitRun(p, begin, end, m, fraction);
+    }
+  }
+  count += fraction;
+  if (count == 0 || count > 19) return std::nullopt;
+
+  // At most three exponent digits are all taken: two make less than 500.
+  int exponent = 0;
+  if (p != end && (*p | 0x20) == 'e') {
+    ++p;
+    bool negativeExponent = false;
+    if (p != end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
+    for (int digits = 0; digits < 3 && p != end && IsDigit(*p); ++digits) exponent = exponent * 10 + (*p++ - '0');
+    if (negativeExponent) exponent = -exponent;
+  }
+  if (p != end) return std::nullopt;
+
+  const std::uint64_t sign = negative ? std::uint64_t{1} << 63 : 0;
+  const auto signed_ = [sign](double magnitude) {
+    return ReadResult{std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign)};
+  };
+  if (m == 0) return signed_(0.0);
+  const int scale = exponent - fraction;
+  // An M of at most 53 bits and a power a double holds: one rounding.
+  if (m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+    const double v = static_cast<double>(m);
+    const auto k = static_cast<std::size_t>(scale < 0 ? -scale : scale);
+    return signed_(scale >= 0 ? v * kExactPowersOfTen[k] : v / kExactPowersOfTen[k]);
+  }
+  if (const auto value = NearestDoubleByProduct(m, scale)) return signed_(*value);
+  return std::nullopt;
+}
+
+[[gnu::noinline]] ReadResult ReadWithoutShortcut(std::string_view text, char separator) noexcept {
   if constexpr (kHardwareExtended) {
     return Read<ExtendedProductInHardware>(text, separator);
   } else {
     return Read<ExtendedProductInIntegers>(text, separator);
   }
+}
+
+}  // namespace
+
+ReadResult ReadNumber(std::string_view text, char separator) noexcept {
+  if (const auto result = ReadCommonShape(text, separator)) return *result;
+  return ReadWithoutShortcut(text, separator);
+}
+
+ReadResult ReadNumberWithoutShortcut(std::string_view text, char separator) noexcept {
+  return ReadWithoutShortcut(text, separator);
 }
 
 ReadResult ReadNumberInIntegers(std::string_view text, char separator) noexcept {
