@@ -449,67 +449,59 @@ ReadResult Read(std::string_view text, char separator) noexcept {
 // Its digits are taken eight bytes at a time, and the words of the fraction
 // are loaded together, so that few steps wait on the one before.
 
-// Eight bytes as one word, the first lowest: a single load on a
-// little-endian machine, where the compiler does not always see that the
-// bytes gathered one by one make one.
-[[gnu::always_inline]] inline std::uint64_t LoadWord(const char* p) noexcept {
+// count bytes from p on as one word, the first lowest: a single load on a
+// little-endian machine, where the compiler does not always see that bytes
+// gathered one by one make one.
+template <int count>
+[[gnu::always_inline]] inline std::uint64_t LoadBytes(const char* p) noexcept {
   if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, count);
     return word;
   } else {
-    return LoadLittleEndian64(p);
+    std::uint64_t word = 0;
+    for (int i = 0; i < count; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    return word;
   }
 }
 
 // The bytes from p to end, eight at most, in a word with the first byte
 // lowest and zeros past end; nothing is read outside begin to end. Where
 // fewer than eight are left, the eight that end at end are read and shifted
-// down, or, in a text shorter than eight, the bytes are gathered by fours,
-// twos and ones.
+// down, or, in a text shorter than eight, two loads of four or two bytes
+// that overlap in the middle, or the one byte.
 [[gnu::always_inline]] inline std::uint64_t LoadUpToEight(const char* p, const char* begin, const char* end) noexcept {
   const std::ptrdiff_t left = end - p;
-  if (left >= 8) return LoadWord(p);
+  if (left >= 8) return LoadBytes<8>(p);
   if (left <= 0) return 0;
-  if (end - begin >= 8) return LoadWord(end - 8) >> (8 * (8 - left));
-  const auto byte = [](const char* at, int place) {
-    return std::uint64_t{static_cast<unsigned char>(*at)} << (8 * place);
-  };
-  std::uint64_t word = 0;
-  int place = 0;
-  if ((left & 4) != 0) {
-    word = byte(p, 0) | byte(p + 1, 1) | byte(p + 2, 2) | byte(p + 3, 3);
-    place = 4;
-  }
-  if ((left & 2) != 0) {
-    word |= byte(p + place, place) | byte(p + place + 1, place + 1);
-    place += 2;
-  }
-  if ((left & 1) != 0) word |= byte(p + place, place);
-  return word;
+  if (end - begin >= 8) return LoadBytes<8>(end - 8) >> (8 * (8 - left));
+  if (left >= 4) return LoadBytes<4>(p) | LoadBytes<4>(end - 4) << (8 * (left - 4));
+  if (left >= 2) return LoadBytes<2>(p) | LoadBytes<2>(end - 2) << (8 * (left - 2));
+  return LoadBytes<1>(p);
 }
 
 constexpr std::array<std::uint64_t, 9> kSmallPowersOfTen = {
     1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// A word's leading digits: how many there are (0 to 8) and their value.
-struct DigitRun {
-  int length = 0;
-  std::uint64_t value = 0;
-};
+constexpr std::uint64_t kZeroDigits = 0x3030303030303030;  // '0' in every byte
 
-[[gnu::always_inline]] inline DigitRun LeadingDigits(std::uint64_t word) noexcept {
-  // Each byte less '0' (as an exclusive or, which is the same for digits
-  // and keeps the bytes apart); a digit is then below 10. Its low seven
-  // bits plus 0x76 reach the top bit from 10 on, and the top bit itself
-  // marks the bytes from 0x80 on; no sum carries into the next byte.
-  const std::uint64_t values = word ^ 0x3030303030303030;
+// How many of a word's bytes, less '0' each, are digit values from the
+// first (lowest) on: 0 to 8. The bytes are less '0' by an exclusive or,
+// which is the same for digits and keeps the bytes apart; a digit is then
+// below 10. Its low seven bits plus 0x76 reach the top bit from 10 on, and
+// the top bit itself marks the bytes from 0x80 on; no sum carries into the
+// next byte.
+[[gnu::always_inline]] inline int LeadingDigitCount(std::uint64_t values) noexcept {
   const std::uint64_t notDigit = (((values & 0x7F7F7F7F7F7F7F7F) + 0x7676767676767676) | values) & 0x8080808080808080;
-  const int length = std::countr_zero(notDigit) >> 3;  // 8 where every byte is a digit
-  // The run's digits moved to the top bytes, zeros as leading digits below;
-  // two shifts, as one of 64 (for no digit) is not defined.
+  return std::countr_zero(notDigit) >> 3;  // 8 where every byte is a digit
+}
+
+// The value of the first length digit values of a word: moved to the top
+// bytes, with zeros as leading digits below; in two shifts, as one of 64
+// (for no digit) is not defined.
+[[gnu::always_inline]] inline std::uint64_t LeadingDigitValue(std::uint64_t values, int length) noexcept {
   const int half = 32 - 4 * length;
-  return {length, EightDigitValues(values << half << half)};
+  return EightDigitValues(values << half << half);
 }
 
 // Takes the run of digits from p on into m (which wraps past 19 digits) and
@@ -517,46 +509,67 @@ struct DigitRun {
 [[gnu::always_inline]] inline void TakeDigitRun(const char*& p, const char* begin, const char* end, std::uint64_t& m,
                                                 int& count) noexcept {
   for (;;) {
-    const DigitRun run = LeadingDigits(LoadUpToEight(p, begin, end));
-    m = m * kSmallPowersOfTen[static_cast<std::size_t>(run.length)] + run.value;
-    p += run.length;
-    count += run.length;
-    if (run.length < 8) return;
+    const std::uint64_t values = LoadUpToEight(p, begin, end) ^ kZeroDigits;
+    const int length = LeadingDigitCount(values);
+    m = m * kSmallPowersOfTen[static_cast<std::size_t>(length)] + LeadingDigitValue(values, length);
+    p += length;
+    count += length;
+    if (length < 8) return;
   }
 }
 
-// The value of a text of the common shapes, or nothing for Read to decide.
-[[gnu::always_inline]] inline std::optional<ReadResult> ReadCommonShape(std::string_view text,
-                                                                      char separator) noexcept {
+// The value of a text of the common shapes into value, or false for Read
+// to decide.
+[[gnu::always_inline]] inline bool ReadCommonShape(std::string_view text, char separator, double& value) noexcept {
   const char* p = text.data();
   const char* const begin = p;
   const char* const end = p + text.size();
-  if (p == end || *p == ' ') return std::nullopt;
+  if (p == end || *p == ' ') return false;
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
 
+  // The first word holds the integer part, and in the common shapes the
+  // separator and the start of the fraction.
   std::uint64_t m = 0;
-  int count = 0;
-  TakeDigitRun(p, begin, end, m, count);
   int fraction = 0;
-  if (p != end && *p == separator) {
-    // The fraction's first two words at once: the second counts only when
-    // the first is all digits.
-    ++p;
-    const DigitRun first = LeadingDigits(LoadUpToEight(p, begin, end));
-    const DigitRun second = LeadingDigits(LoadUpToEight(p + 8, begin, end));
-    m = m * kSmallPowersOfTen[static_cast<std::size_t>(first.length)] + first.value;
-    p += first.length;
-    fraction = first.length;
-    if (first.length == 8) {
-      m = m * kSmallPowersOfTen[static_cast<std::size_t>(second.length)] + second.value;
-      p += second.length;
-      fraction += second.length;
-      if (second.length == 8) TakeDigitRun(p, begin, end, m, fraction);
+  const std::uint64_t first = LoadUpToEight(p, begin, end) ^ kZeroDigits;
+  int integer = LeadingDigitCount(first);
+  if (integer < 8 && end - p > integer &&
+      static_cast<unsigned char>(first >> (8 * integer)) == (static_cast<unsigned char>(separator) ^ 0x30)) {
+    // The separator taken out of the word: the integer digits move up a
+    // byte over it, and a zero comes in below them as a leading digit. The
+    // digits then run on into the next word, loaded from a place known at
+    // once.
+    const std::uint64_t below = (std::uint64_t{1} << (8 * integer)) - 1;
+    const std::uint64_t folded = ((first & below) << 8) | (first & ~((below << 8) | 0xFF));
+    const int length = LeadingDigitCount(folded);
+    fraction = length - 1 - integer;
+    if (length < 8) {
+      m = LeadingDigitValue(folded, length);
+      p += length;
+    } else {
+      const std::uint64_t second = LoadUpToEight(p + 8, begin, end) ^ kZeroDigits;
+      const int more = LeadingDigitCount(second);
+      m = EightDigitValues(folded) * kSmallPowersOfTen[static_cast<std::size_t>(more)] +
+          LeadingDigitValue(second, more);
+      fraction += more;
+      p += 8 + more;
+      if (more == 8) TakeDigitRun(p, begin, end, m, fraction);
+    }
+  } else if (integer < 8) {
+    m = LeadingDigitValue(first, integer);
+    p += integer;
+  } else {
+    // Eight integer digits or more: run by run.
+    integer = 0;
+    TakeDigitRun(p, begin, end, m, integer);
+    if (p != end && *p == separator) {
+      ++p;
+      TakeDigitRun(p, begin, end, m, fraction);
     }
   }
-  count += fraction;
-  if (count == 0 || count > 19) return std::nullopt;
+  const int count = integer + fraction;
+  if (count == 0 || count > 19) return false;
 
   // At most three exponent digits are all taken: two make less than 500.
   int exponent = 0;
@@ -567,11 +580,12 @@ struct DigitRun {
     for (int digits = 0; digits < 3 && p != end && IsDigit(*p); ++digits) exponent = exponent * 10 + (*p++ - '0');
     if (negativeExponent) exponent = -exponent;
   }
-  if (p != end) return std::nullopt;
+  if (p != end) return false;
 
   const std::uint64_t sign = negative ? std::uint64_t{1} << 63 : 0;
-  const auto signed_ = [sign](double magnitude) {
-    return ReadResult{std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign)};
+  const auto signed_ = [sign, &value](double magnitude) {
+    value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign);
+    return true;
   };
   if (m == 0) return signed_(0.0);
   const int scale = exponent - fraction;
@@ -581,8 +595,8 @@ struct DigitRun {
     const auto k = static_cast<std::size_t>(scale < 0 ? -scale : scale);
     return signed_(scale >= 0 ? v * kExactPowersOfTen[k] : v / kExactPowersOfTen[k]);
   }
-  if (const auto value = NearestDoubleByProduct(m, scale)) return signed_(*value);
-  return std::nullopt;
+  if (const auto product = NearestDoubleByProduct(m, scale)) return signed_(*product);
+  return false;
 }
 
 [[gnu::noinline]] ReadResult ReadWithoutShortcut(std::string_view text, char separator) noexcept {
@@ -596,7 +610,7 @@ struct DigitRun {
 }  // namespace
 
 ReadResult ReadNumber(std::string_view text, char separator) noexcept {
-  if (const auto result = ReadCommonShape(text, separator)) return *result;
+  if (double value; ReadCommonShape(text, separator, value)) return {value};
   return ReadWithoutShortcut(text, separator);
 }
 
