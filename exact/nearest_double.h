@@ -15,7 +15,8 @@
 // double and the product decides it; nothing otherwise: where w is 0, q
 // lies outside the table, the value is subnormal or rounds to infinity, or
 // it lies too close to halfway between two doubles for the cut power to
-// tell which side it is on (about one value in 2^64, and the exact halves).
+// tell which side it is on: the exact halves where the power is cut, and
+// about one other value in 2^64.
 [[gnu::always_inline]] inline std::optional<double> NearestDoubleByProduct(std::uint64_t w, int q) noexcept {
   if (w == 0 || q < kFirstTruncatedPower || q > kLastTruncatedPower) return std::nullopt;
   const TruncatedPower& power = kTruncatedPowersOfTen[static_cast<std::size_t>(q - kFirstTruncatedPower)];
@@ -43,11 +44,15 @@
     up = half && (rest || (kept & 1) != 0);
   } else {
     // The power was cut, so the exact product lies above P, by less than
-    // 2^64: while the middle word
-    // is not all ones nothing carries into the high word, and the part
-    // dropped lies strictly above the half when its bit is set and strictly
-    // below when not. A carry there could move it across.
-    if (middle == ~std::uint64_t{0}) return std::nullopt;
+    // 2^64. Where that cannot carry into the high word (the middle word is
+    // not all ones), the part dropped lies strictly above the half when its
+    // bit is set and strictly below when not. Where it can, the carry adds
+    // one to the high word's dropped bits, which changes the rounding only
+    // where they are one short of the half (a carry out of them, into the
+    // kept bits, gives the same double as rounding up): only there does the
+    // product not decide.
+    const std::uint64_t droppedBits = high & ((std::uint64_t{1} << dropped) - 1);
+    if (middle == ~std::uint64_t{0} && droppedBits == (std::uint64_t{1} << (dropped - 1)) - 1) return std::nullopt;
     up = half;
   }
 

@@ -45,4 +45,31 @@ TEST(ExtendedPowersOfTen, EachIsTheExactPowerRoundedToNearestEven) {
   }
 }
 
+// The 128 bits as a number of its own.
+BigNumber Significand(const TruncatedPower& p) {
+  BigNumber n(p.high);
+  n.ShiftLeft(64);
+  n.Add(BigNumber(p.low));
+  return n;
+}
+
+TEST(TruncatedPowersOfTen, EachIsThePowerCutTo128Bits) {
+  // significand * 2^e <= 10^q < (significand + 1) * 2^e, with equality
+  // exactly up to 10^55, and the significand's top bit set.
+  for (int q = kFirstTruncatedPower; q <= kLastTruncatedPower; ++q) {
+    SCOPED_TRACE(q);
+    const TruncatedPower& p = kTruncatedPowersOfTen[static_cast<std::size_t>(q - kFirstTruncatedPower)];
+    ASSERT_NE(p.high >> 63, 0u);
+    const int below = CompareDecimalWithBinary(BigNumber(1), q, Significand(p), p.exponent);
+    BigNumber next = Significand(p);
+    next.Add(BigNumber(1));
+    EXPECT_LT(CompareDecimalWithBinary(BigNumber(1), q, next, p.exponent), 0);
+    if (q >= 0 && q <= kLastExactTruncatedPower) {
+      EXPECT_EQ(below, 0);
+    } else {
+      EXPECT_GT(below, 0);
+    }
+  }
+}
+
 }  // namespace
