@@ -554,7 +554,7 @@ constexpr std::uint64_t kZeroDigits = 0x3030303030303030;  // '0' in every byte
           LeadingDigitValue(second, more);
       fraction += more;
       p += 8 + more;
-      if (more == 8) TakeDigitRun(p, begin, end, m, fraction);
+      if (more == 8 && p != end) TakeDigitRun(p, begin, end, m, fraction);
     }
   } else if (integer < 8) {
     m = LeadingDigitValue(first, integer);

@@ -99,14 +99,15 @@ TextRun Laid(const std::vector<std::string>& texts) {
   return run;
 }
 
-// The fields of the load's benchmark table: x the row number, then three
-// columns spread over -1000 to 1000, each written with 15 digits.
+// The fields of the load's benchmark table: x the row number, here from the
+// middle of its ten million rows, then three columns spread over -1000 to
+// 1000, each written with 15 digits.
 const TextRun& TableFields() {
   static const TextRun run = [] {
     std::vector<std::string> all;
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> y(-1000, 1000);
-    for (int row = 0; all.size() < 8192; ++row) {
+    for (int row = 5000000; all.size() < 8192; ++row) {
       all.push_back(NumberToText(row));
       for (int column = 0; column < 3; ++column) all.push_back(NumberToText(y(random)));
     }
