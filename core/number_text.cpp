@@ -446,8 +446,7 @@ ReadResult Read(std::string_view text, char separator) noexcept {
 // separator among them, and an exponent of up to three digits, with nothing
 // before or after. It follows the grammar's steps in the same order, so
 // where it reads a text it reads it as Read would; anything else it leaves.
-// Its digits are taken eight bytes at a time, and the words of the fraction
-// are loaded together, so that few steps wait on the one before.
+// Its digits are taken eight bytes at a time, with no byte looked at alone.
 
 // count bytes from p on as one word, the first lowest: a single load on a
 // little-endian machine, where the compiler does not always see that bytes
@@ -518,6 +517,89 @@ constexpr std::uint64_t kZeroDigits = 0x3030303030303030;  // '0' in every byte
   }
 }
 
+// The digits of a number from p on, up to its exponent: M, and how many
+// digits stand before and after the separator; p moves past them. The
+// first word holds the integer part and, in the common shapes, the
+// separator and the start of the fraction.
+struct Digits {
+  std::uint64_t m = 0;  // wraps past 19 digits
+  int integer = 0, fraction = 0;
+};
+
+[[gnu::always_inline]] inline Digits TakeDigits(const char*& p, const char* begin, const char* end,
+                                               char separator) noexcept {
+  Digits digits;
+  const std::uint64_t first = LoadUpToEight(p, begin, end) ^ kZeroDigits;
+  const int integer = LeadingDigitCount(first);
+  if (integer == 8) {
+    // Eight integer digits or more: run by run.
+    TakeDigitRun(p, begin, end, digits.m, digits.integer);
+    if (p != end && *p == separator) {
+      ++p;
+      TakeDigitRun(p, begin, end, digits.m, digits.fraction);
+    }
+    return digits;
+  }
+  digits.integer = integer;
+  if (end - p == integer ||
+      static_cast<unsigned char>(first >> (8 * integer)) != (static_cast<unsigned char>(separator) ^ 0x30)) {
+    digits.m = LeadingDigitValue(first, integer);
+    p += integer;
+    return digits;
+  }
+  // The separator taken out of the word: the integer digits move up a byte
+  // over it, and a zero comes in below them as a leading digit. The digits
+  // then run on into the next word, which is loaded from a place known at
+  // once rather than from where the separator turned out to be.
+  const std::uint64_t below = (std::uint64_t{1} << (8 * integer)) - 1;
+  const std::uint64_t folded = ((first & below) << 8) | (first & ~((below << 8) | 0xFF));
+  const int length = LeadingDigitCount(folded);
+  digits.fraction = length - 1 - integer;
+  if (length < 8) {
+    digits.m = LeadingDigitValue(folded, length);
+    p += length;
+    return digits;
+  }
+  const std::uint64_t second = LoadUpToEight(p + 8, begin, end) ^ kZeroDigits;
+  const int more = LeadingDigitCount(second);
+  digits.m = EightDigitValues(folded) * kSmallPowersOfTen[static_cast<std::size_t>(more)] + LeadingDigitValue(second, more);
+  digits.fraction += more;
+  p += 8 + more;
+  if (more == 8 && p != end) TakeDigitRun(p, begin, end, digits.m, digits.fraction);
+  return digits;
+}
+
+// The exponent after "E" or "e", if any, of at most three digits: all are
+// taken, as two make less than 500. p moves past it.
+[[gnu::always_inline]] inline int TakeShortExponent(const char*& p, const char* end) noexcept {
+  int exponent = 0;
+  if (p == end || (*p | 0x20) != 'e') return 0;
+  ++p;
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  for (int digits = 0; digits < 3 && p != end && IsDigit(*p); ++digits) exponent = exponent * 10 + (*p++ - '0');
+  return negative ? -exponent : exponent;
+}
+
+// M * 10^scale with its sign, for an M of at most 19 digits, into value:
+// from one exact operand and one exact power where it can, as a single
+// rounding, else from the product; false where neither decides.
+[[gnu::always_inline]] inline bool CommonShapeValue(std::uint64_t m, int scale, bool negative, double& value) noexcept {
+  const std::uint64_t sign = negative ? std::uint64_t{1} << 63 : 0;
+  const auto signed_ = [sign, &value](double magnitude) {
+    value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign);
+    return true;
+  };
+  if (m == 0) return signed_(0.0);
+  if (m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+    const double v = static_cast<double>(m);
+    const auto k = static_cast<std::size_t>(scale < 0 ? -scale : scale);
+    return signed_(scale >= 0 ? v * kExactPowersOfTen[k] : v / kExactPowersOfTen[k]);
+  }
+  if (const auto product = NearestDoubleByProduct(m, scale)) return signed_(*product);
+  return false;
+}
+
 // The value of a text of the common shapes into value, or false for Read
 // to decide.
 [[gnu::always_inline]] inline bool ReadCommonShape(std::string_view text, char separator, double& value) noexcept {
@@ -527,76 +609,12 @@ constexpr std::uint64_t kZeroDigits = 0x3030303030303030;  // '0' in every byte
   if (p == end || *p == ' ') return false;
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
-
-  // The first word holds the integer part, and in the common shapes the
-  // separator and the start of the fraction.
-  std::uint64_t m = 0;
-  int fraction = 0;
-  const std::uint64_t first = LoadUpToEight(p, begin, end) ^ kZeroDigits;
-  int integer = LeadingDigitCount(first);
-  if (integer < 8 && end - p > integer &&
-      static_cast<unsigned char>(first >> (8 * integer)) == (static_cast<unsigned char>(separator) ^ 0x30)) {
-    // The separator taken out of the word: the integer digits move up a
-    // byte over it, and a zero comes in below them as a leading digit. The
-    // digits then run on into the next word, loaded from a place known at
-    // once.
-    const std::uint64_t below = (std::uint64_t{1} << (8 * integer)) - 1;
-    const std::uint64_t folded = ((first & below) << 8) | (first & ~((below << 8) | 0xFF));
-    const int length = LeadingDigitCount(folded);
-    fraction = length - 1 - integer;
-    if (length < 8) {
-      m = LeadingDigitValue(folded, length);
-      p += length;
-    } else {
-      const std::uint64_t second = LoadUpToEight(p + 8, begin, end) ^ kZeroDigits;
-      const int more = LeadingDigitCount(second);
-      m = EightDigitValues(folded) * kSmallPowersOfTen[static_cast<std::size_t>(more)] +
-          LeadingDigitValue(second, more);
-      fraction += more;
-      p += 8 + more;
-      if (more == 8 && p != end) TakeDigitRun(p, begin, end, m, fraction);
-    }
-  } else if (integer < 8) {
-    m = LeadingDigitValue(first, integer);
-    p += integer;
-  } else {
-    // Eight integer digits or more: run by run.
-    integer = 0;
-    TakeDigitRun(p, begin, end, m, integer);
-    if (p != end && *p == separator) {
-      ++p;
-      TakeDigitRun(p, begin, end, m, fraction);
-    }
-  }
-  const int count = integer + fraction;
+  const Digits digits = TakeDigits(p, begin, end, separator);
+  const int count = digits.integer + digits.fraction;
   if (count == 0 || count > 19) return false;
-
-  // At most three exponent digits are all taken: two make less than 500.
-  int exponent = 0;
-  if (p != end && (*p | 0x20) == 'e') {
-    ++p;
-    bool negativeExponent = false;
-    if (p != end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
-    for (int digits = 0; digits < 3 && p != end && IsDigit(*p); ++digits) exponent = exponent * 10 + (*p++ - '0');
-    if (negativeExponent) exponent = -exponent;
-  }
+  const int exponent = TakeShortExponent(p, end);
   if (p != end) return false;
-
-  const std::uint64_t sign = negative ? std::uint64_t{1} << 63 : 0;
-  const auto signed_ = [sign, &value](double magnitude) {
-    value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign);
-    return true;
-  };
-  if (m == 0) return signed_(0.0);
-  const int scale = exponent - fraction;
-  // An M of at most 53 bits and a power a double holds: one rounding.
-  if (m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
-    const double v = static_cast<double>(m);
-    const auto k = static_cast<std::size_t>(scale < 0 ? -scale : scale);
-    return signed_(scale >= 0 ? v * kExactPowersOfTen[k] : v / kExactPowersOfTen[k]);
-  }
-  if (const auto product = NearestDoubleByProduct(m, scale)) return signed_(*product);
-  return false;
+  return CommonShapeValue(digits.m, exponent - digits.fraction, negative, value);
 }
 
 [[gnu::noinline]] ReadResult ReadWithoutShortcut(std::string_view text, char separator) noexcept {
