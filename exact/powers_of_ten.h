@@ -45,9 +45,10 @@ struct TruncatedPower {
   int exponent = 0;
 };
 
-// From the smallest power that can still give a normal double with a
-// significand of 19 digits (10^19 x 10^-326 = 10^-307) to the largest that
-// gives a finite one.
+// From the smallest power at which a significand of up to 19 digits can
+// still make a normal double (below 10^19 x 10^-326 = 10^-307; one power
+// less stays below 10^-308, under the smallest normal) to the largest at
+// which it can make a finite one.
 inline constexpr int kFirstTruncatedPower = -326;
 inline constexpr int kLastTruncatedPower = 308;
 // 5^55 < 2^128 < 5^56: up to 10^55 the 128 bits hold every factor five,
