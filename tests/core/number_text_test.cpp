@@ -180,12 +180,14 @@ struct ReadCase {
 };
 
 // The reader as the build uses it (long double where that has a 64-bit
-// significand) and worked out in integers alone: every reading test runs on both.
+// significand), the same without its shortcut for the common shapes, and
+// without it worked out in integers alone: every reading test runs on each.
 struct Reader {
   const char* name;
   ReadResult (*read)(std::string_view, char) noexcept;
 };
-const Reader kReaders[] = {{"AsBuilt", ReadNumber}, {"InIntegers", ReadNumberInIntegers}};
+const Reader kReaders[] = {
+    {"AsBuilt", ReadNumber}, {"WithoutShortcut", ReadNumberWithoutShortcut}, {"InIntegers", ReadNumberInIntegers}};
 // Named in test lists by its name, not by the bytes of its pointers.
 void PrintTo(const Reader& reader, std::ostream* out) { *out << reader.name; }
 
@@ -193,7 +195,7 @@ class ReadNumberTest : public testing::TestWithParam<Reader> {
  protected:
   static ReadResult Read(std::string_view text, char separator) { return GetParam().read(text, separator); }
 };
-INSTANTIATE_TEST_SUITE_P(BothArithmetics, ReadNumberTest, testing::ValuesIn(kReaders),
+INSTANTIATE_TEST_SUITE_P(EachReader, ReadNumberTest, testing::ValuesIn(kReaders),
                          [](const testing::TestParamInfo<Reader>& param) { return std::string(param.param.name); });
 
 // What TextToNumber decides rests on ReadNumber; the integer arithmetic must
