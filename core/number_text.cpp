@@ -593,8 +593,8 @@ struct Digits {
   if (m == 0) return signed_(0.0);
   if (m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
     const double v = static_cast<double>(m);
-    const auto k = static_cast<std::size_t>(scale < 0 ? -scale : scale);
-    return signed_(scale >= 0 ? v * kExactPowersOfTen[k] : v / kExactPowersOfTen[k]);
+    return signed_(scale < 0 ? v / kExactPowersOfTen[static_cast<std::size_t>(-scale)]
+                             : v * kExactPowersOfTen[static_cast<std::size_t>(scale)]);
   }
   if (const auto product = NearestDoubleByProduct(m, scale)) return signed_(*product);
   return false;
