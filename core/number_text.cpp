@@ -532,8 +532,11 @@ struct Digits {
   const std::uint64_t first = LoadUpToEight(p, begin, end) ^ kZeroDigits;
   const int integer = LeadingDigitCount(first);
   if (integer == 8) {
-    // Eight integer digits or more: run by run.
-    TakeDigitRun(p, begin, end, digits.m, digits.integer);
+    // Eight integer digits or more: run by run after the first eight.
+    digits.m = EightDigitValues(first);
+    digits.integer = 8;
+    p += 8;
+    if (p != end) TakeDigitRun(p, begin, end, digits.m, digits.integer);
     if (p != end && *p == separator) {
       ++p;
       TakeDigitRun(p, begin, end, digits.m, digits.fraction);
