@@ -531,7 +531,7 @@ struct Digits {
   Digits digits;
   const std::uint64_t first = LoadUpToEight(p, begin, end) ^ kZeroDigits;
   const int integer = LeadingDigitCount(first);
-  if (integer == 8) {
+  if (integer == 8) [[unlikely]] {
     // Eight integer digits or more: run by run after the first eight.
     digits.m = EightDigitValues(first);
     digits.integer = 8;
@@ -576,7 +576,7 @@ struct Digits {
 // taken, as two make less than 500. p moves past it.
 [[gnu::always_inline]] inline int TakeShortExponent(const char*& p, const char* end) noexcept {
   int exponent = 0;
-  if (p == end || (*p | 0x20) != 'e') return 0;
+  if (p == end || (*p | 0x20) != 'e') [[likely]] return 0;
   ++p;
   bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
@@ -594,7 +594,7 @@ struct Digits {
     return true;
   };
   if (m == 0) return signed_(0.0);
-  if (m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+  if (m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) [[likely]] {
     const double v = static_cast<double>(m);
     return signed_(scale < 0 ? v / kExactPowersOfTen[static_cast<std::size_t>(-scale)]
                              : v * kExactPowersOfTen[static_cast<std::size_t>(scale)]);
