@@ -154,7 +154,7 @@ std::uint64_t EightDigitValues(std::uint64_t word) noexcept {
   return (((word & kMask) * kHigh) + (((word >> 16) & kMask) * kLow)) >> 32;
 }
 
-// The same of eight digit characters.
+// The value of eight digit characters, each less '0' first.
 std::uint64_t EightDigitValue(std::uint64_t word) noexcept { return EightDigitValues(word - 0x3030303030303030); }
 
 // Takes the digits from p on into m (which wraps past 19 digits) and
@@ -448,9 +448,9 @@ ReadResult Read(std::string_view text, char separator) noexcept {
 // where it reads a text it reads it as Read would; anything else it leaves.
 // Its digits are taken eight bytes at a time, with no byte looked at alone.
 
-// count bytes from p on as one word, the first lowest: a single load on a
-// little-endian machine, where the compiler does not always see that bytes
-// gathered one by one make one.
+// The next one to eight bytes as one word, the first lowest: a single load
+// on a little-endian machine, where the compiler does not always see that
+// bytes gathered one by one make one.
 template <int count>
 [[gnu::always_inline]] inline std::uint64_t LoadBytes(const char* p) noexcept {
   if constexpr (std::endian::native == std::endian::little) {
