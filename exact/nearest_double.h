@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "exact/int128.h"
-#include "exact/powers_of_ten.h"
+#include "exact/truncated_powers_of_ten.h"
 
 // The nearest double to w x 10^q (halves to even), where that is a normal
 // double and the product decides it; nothing otherwise: where w is 0, q

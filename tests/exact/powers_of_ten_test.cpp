@@ -1,5 +1,6 @@
 // The tables of powers of ten, each rebuilt the slow way.
 #include "exact/powers_of_ten.h"
+#include "exact/truncated_powers_of_ten.h"
 
 #include <gtest/gtest.h>
 
