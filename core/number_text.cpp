@@ -18,6 +18,7 @@
 #include "exact/decimal_rounding.h"
 #include "exact/extended.h"
 #include "exact/int128.h"
+#include "exact/nearest_double.h"
 #include "exact/powers_of_ten.h"
 
 namespace {
@@ -143,16 +144,18 @@ bool EightDigits(const char* p, std::uint64_t& word) noexcept {
           0x3333333333333333);
 }
 
-// The value of eight digits in a word, first digit in the lowest byte: pairs,
-// then quadruples, then the whole are combined by multiplications.
-std::uint64_t EightDigitValue(std::uint64_t word) noexcept {
-  word -= 0x3030303030303030;
+// The value of eight digit values 0 to 9 in a word, the first in the lowest
+// byte: pairs, then quadruples, then the whole are combined by multiplications.
+std::uint64_t EightDigitValues(std::uint64_t word) noexcept {
   word = word * 10 + (word >> 8);                         // byte pairs: 10 * d[2k] + d[2k+1]
   constexpr std::uint64_t kMask = 0x000000FF000000FF;
   constexpr std::uint64_t kHigh = 100 + (1000000ULL << 32);  // pairs 0 and 2 into place
   constexpr std::uint64_t kLow = 1 + (10000ULL << 32);       // pairs 1 and 3 into place
   return (((word & kMask) * kHigh) + (((word >> 16) & kMask) * kLow)) >> 32;
 }
+
+// The value of eight digit characters, each less '0' first.
+std::uint64_t EightDigitValue(std::uint64_t word) noexcept { return EightDigitValues(word - 0x3030303030303030); }
 
 // Takes the digits from p on into m (which wraps past 19 digits) and
 // returns where they end.
@@ -438,14 +441,202 @@ ReadResult Read(std::string_view text, char separator) noexcept {
   return ReadExactly(parts, digits, exponent10, separator);
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------
+// The shortcut for the common shapes: a sign, up to 19 digits with the
+// separator among them, and an exponent of up to three digits, with nothing
+// before or after. It follows the grammar's steps in the same order, so
+// where it reads a text it reads it as Read would; anything else it leaves.
+// Its digits are taken eight bytes at a time, with no byte looked at alone.
 
-ReadResult ReadNumber(std::string_view text, char separator) noexcept {
+// The next one to eight bytes as one word, the first lowest: a single load
+// on a little-endian machine, where the compiler does not always see that
+// bytes gathered one by one make one.
+template <int count>
+[[gnu::always_inline]] inline std::uint64_t LoadBytes(const char* p) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, count);
+    return word;
+  } else {
+    std::uint64_t word = 0;
+    for (int i = 0; i < count; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    return word;
+  }
+}
+
+// The bytes from p to end, eight at most, in a word with the first byte
+// lowest and zeros past end; nothing is read outside begin to end. Where
+// fewer than eight are left, the eight that end at end are read and shifted
+// down, or, in a text shorter than eight, two loads of four or two bytes
+// that overlap in the middle, or the one byte.
+[[gnu::always_inline]] inline std::uint64_t LoadUpToEight(const char* p, const char* begin, const char* end) noexcept {
+  const std::ptrdiff_t left = end - p;
+  if (left >= 8) return LoadBytes<8>(p);
+  if (left <= 0) return 0;
+  if (end - begin >= 8) return LoadBytes<8>(end - 8) >> (8 * (8 - left));
+  if (left >= 4) return LoadBytes<4>(p) | LoadBytes<4>(end - 4) << (8 * (left - 4));
+  if (left >= 2) return LoadBytes<2>(p) | LoadBytes<2>(end - 2) << (8 * (left - 2));
+  return LoadBytes<1>(p);
+}
+
+constexpr std::array<std::uint64_t, 9> kSmallPowersOfTen = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+constexpr std::uint64_t kZeroDigits = 0x3030303030303030;  // '0' in every byte
+
+// How many of a word's bytes, less '0' each, are digit values from the
+// first (lowest) on: 0 to 8. The bytes are less '0' by an exclusive or,
+// which is the same for digits and keeps the bytes apart; a digit is then
+// below 10. Its low seven bits plus 0x76 reach the top bit from 10 on, and
+// the top bit itself marks the bytes from 0x80 on; no sum carries into the
+// next byte.
+[[gnu::always_inline]] inline int LeadingDigitCount(std::uint64_t values) noexcept {
+  const std::uint64_t notDigit = (((values & 0x7F7F7F7F7F7F7F7F) + 0x7676767676767676) | values) & 0x8080808080808080;
+  return std::countr_zero(notDigit) >> 3;  // 8 where every byte is a digit
+}
+
+// The value of the first length digit values of a word: moved to the top
+// bytes, with zeros as leading digits below; in two shifts, as one of 64
+// (for no digit) is not defined.
+[[gnu::always_inline]] inline std::uint64_t LeadingDigitValue(std::uint64_t values, int length) noexcept {
+  const int half = 32 - 4 * length;
+  return EightDigitValues(values << half << half);
+}
+
+// Takes the run of digits from p on into m (which wraps past 19 digits) and
+// count, eight bytes at a time.
+[[gnu::always_inline]] inline void TakeDigitRun(const char*& p, const char* begin, const char* end, std::uint64_t& m,
+                                                int& count) noexcept {
+  for (;;) {
+    const std::uint64_t values = LoadUpToEight(p, begin, end) ^ kZeroDigits;
+    const int length = LeadingDigitCount(values);
+    m = m * kSmallPowersOfTen[static_cast<std::size_t>(length)] + LeadingDigitValue(values, length);
+    p += length;
+    count += length;
+    if (length < 8) return;
+  }
+}
+
+// The digits of a number from p on, up to its exponent: M, and how many
+// digits stand before and after the separator; p moves past them. The
+// first word holds the integer part and, in the common shapes, the
+// separator and the start of the fraction.
+struct Digits {
+  std::uint64_t m = 0;  // wraps past 19 digits
+  int integer = 0, fraction = 0;
+};
+
+[[gnu::always_inline]] inline Digits TakeDigits(const char*& p, const char* begin, const char* end,
+                                               char separator) noexcept {
+  Digits digits;
+  const std::uint64_t first = LoadUpToEight(p, begin, end) ^ kZeroDigits;
+  const int integer = LeadingDigitCount(first);
+  if (integer == 8) [[unlikely]] {
+    // Eight integer digits or more: run by run after the first eight.
+    digits.m = EightDigitValues(first);
+    digits.integer = 8;
+    p += 8;
+    if (p != end) TakeDigitRun(p, begin, end, digits.m, digits.integer);
+    if (p != end && *p == separator) {
+      ++p;
+      TakeDigitRun(p, begin, end, digits.m, digits.fraction);
+    }
+    return digits;
+  }
+  digits.integer = integer;
+  if (end - p == integer ||
+      static_cast<unsigned char>(first >> (8 * integer)) != (static_cast<unsigned char>(separator) ^ 0x30)) {
+    digits.m = LeadingDigitValue(first, integer);
+    p += integer;
+    return digits;
+  }
+  // The separator taken out of the word: the integer digits move up a byte
+  // over it, and a zero comes in below them as a leading digit. The digits
+  // then run on into the next word, which is loaded from a place known at
+  // once rather than from where the separator turned out to be.
+  const std::uint64_t below = (std::uint64_t{1} << (8 * integer)) - 1;
+  const std::uint64_t folded = ((first & below) << 8) | (first & ~((below << 8) | 0xFF));
+  const int length = LeadingDigitCount(folded);
+  digits.fraction = length - 1 - integer;
+  if (length < 8) {
+    digits.m = LeadingDigitValue(folded, length);
+    p += length;
+    return digits;
+  }
+  const std::uint64_t second = LoadUpToEight(p + 8, begin, end) ^ kZeroDigits;
+  const int more = LeadingDigitCount(second);
+  digits.m = EightDigitValues(folded) * kSmallPowersOfTen[static_cast<std::size_t>(more)] + LeadingDigitValue(second, more);
+  digits.fraction += more;
+  p += 8 + more;
+  if (more == 8 && p != end) TakeDigitRun(p, begin, end, digits.m, digits.fraction);
+  return digits;
+}
+
+// The exponent after "E" or "e", if any, of at most three digits: all are
+// taken, as two make less than 500. p moves past it.
+[[gnu::always_inline]] inline int TakeShortExponent(const char*& p, const char* end) noexcept {
+  int exponent = 0;
+  if (p == end || (*p | 0x20) != 'e') [[likely]] return 0;
+  ++p;
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  for (int digits = 0; digits < 3 && p != end && IsDigit(*p); ++digits) exponent = exponent * 10 + (*p++ - '0');
+  return negative ? -exponent : exponent;
+}
+
+// M * 10^scale with its sign, for an M of at most 19 digits, into value:
+// from one exact operand and one exact power where it can, as a single
+// rounding, else from the product; false where neither decides.
+[[gnu::always_inline]] inline bool CommonShapeValue(std::uint64_t m, int scale, bool negative, double& value) noexcept {
+  const std::uint64_t sign = negative ? std::uint64_t{1} << 63 : 0;
+  const auto signed_ = [sign, &value](double magnitude) {
+    value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign);
+    return true;
+  };
+  if (m == 0) return signed_(0.0);
+  if (m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) [[likely]] {
+    const double v = static_cast<double>(m);
+    return signed_(scale < 0 ? v / kExactPowersOfTen[static_cast<std::size_t>(-scale)]
+                             : v * kExactPowersOfTen[static_cast<std::size_t>(scale)]);
+  }
+  if (const auto product = NearestDoubleByProduct(m, scale)) return signed_(*product);
+  return false;
+}
+
+// The value of a text of the common shapes into value, or false for Read
+// to decide.
+[[gnu::always_inline]] inline bool ReadCommonShape(std::string_view text, char separator, double& value) noexcept {
+  const char* p = text.data();
+  const char* const begin = p;
+  const char* const end = p + text.size();
+  if (p == end || *p == ' ') return false;
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  const Digits digits = TakeDigits(p, begin, end, separator);
+  const int count = digits.integer + digits.fraction;
+  if (count == 0 || count > 19) return false;
+  const int exponent = TakeShortExponent(p, end);
+  if (p != end) return false;
+  return CommonShapeValue(digits.m, exponent - digits.fraction, negative, value);
+}
+
+[[gnu::noinline]] ReadResult ReadWithoutShortcut(std::string_view text, char separator) noexcept {
   if constexpr (kHardwareExtended) {
     return Read<ExtendedProductInHardware>(text, separator);
   } else {
     return Read<ExtendedProductInIntegers>(text, separator);
   }
+}
+
+}  // namespace
+
+ReadResult ReadNumber(std::string_view text, char separator) noexcept {
+  if (double value; ReadCommonShape(text, separator, value)) return {value};
+  return ReadWithoutShortcut(text, separator);
+}
+
+ReadResult ReadNumberWithoutShortcut(std::string_view text, char separator) noexcept {
+  return ReadWithoutShortcut(text, separator);
 }
 
 ReadResult ReadNumberInIntegers(std::string_view text, char separator) noexcept {

@@ -48,11 +48,19 @@ struct ReadResult {
   double value = 0;  // the nearest double; meaningful only with ok
   ReadStatus status = ReadStatus::ok;
 };
-// Reads text with the given separator; never throws, never allocates.
+// Reads text with the given separator; never throws, never allocates. The
+// common shapes (a sign, up to 19 digits with the separator among them, an
+// exponent of up to three digits, no blanks) take a shortcut; every other
+// text, and the few values the shortcut cannot decide, are read as
+// ReadNumberWithoutShortcut reads them.
 ReadResult ReadNumber(std::string_view text, char separator) noexcept;
-// ReadNumber with the 64-bit-significand arithmetic done in integers alone,
-// which is what ReadNumber does where long double is not that format. The
-// two give the same result for every text.
+// The reader without that shortcut: the grammar taken apart in full, then
+// the value by exact operands, the 64-bit-significand product, or the
+// digits. The same result as ReadNumber for every text.
+ReadResult ReadNumberWithoutShortcut(std::string_view text, char separator) noexcept;
+// ReadNumberWithoutShortcut with the 64-bit-significand arithmetic done in
+// integers alone, which is what it does where long double is not that
+// format. The same result for every text.
 ReadResult ReadNumberInIntegers(std::string_view text, char separator) noexcept;
 // ReadNumber; throws EConvertError naming the text as passed, or EOverflow.
 double TextToNumber(std::string_view text, char separator);

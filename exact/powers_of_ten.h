@@ -1,9 +1,12 @@
-// Powers of ten, made at compile time: those a double holds exactly, and
-// those the 64-bit-significand format rounds.
+// Powers of ten, made at compile time: those a double holds exactly and those
+// the 64-bit-significand format rounds. Those cut to 128 bits are in
+// truncated_powers_of_ten.h, apart, since only the number reader needs them
+// and they take a while to make.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "exact/big_unsigned.h"
 #include "exact/extended.h"

@@ -1,6 +1,7 @@
 // TextToNumber on any bytes, under either decimal separator: it returns a
 // finite double or raises EConvertError naming the text or EOverflow, and
-// ReadNumber, the reader beneath it, gives the same verdict, with its
+// ReadNumber, the reader beneath it, gives the same verdict with its
+// shortcut for the common shapes and without it, with its
 // 64-bit-significand arithmetic from the hardware and in integers alike.
 // The verdict is also held against the grammar written out a second time
 // here, apart from the reader, and the value against exact integer
@@ -140,7 +141,11 @@ void CheckValue(const Shape& shape, const ReadResult& read) {
 
 void CheckUnder(std::string_view text, char separator) {
   const ReadResult read = ReadNumber(text, separator);
-  // The 64-bit-significand arithmetic in integers decides the same, to the bit.
+  // The reader without its shortcut, and that with its 64-bit-significand
+  // arithmetic in integers, decide the same, to the bit.
+  const ReadResult withoutShortcut = ReadNumberWithoutShortcut(text, separator);
+  FUZZ_CHECK(withoutShortcut.status == read.status);
+  FUZZ_CHECK(read.status != ReadStatus::ok || SameBits(withoutShortcut.value, read.value));
   const ReadResult inIntegers = ReadNumberInIntegers(text, separator);
   FUZZ_CHECK(inIntegers.status == read.status);
   FUZZ_CHECK(read.status != ReadStatus::ok || SameBits(inIntegers.value, read.value));

@@ -2,8 +2,8 @@
 // decimal separator: NumberToText writes at most 22 characters in the table
 // form (no trailing zero after the separator, no separator without a digit
 // behind it, at most 15 significant digits, "E" exactly outside 0.0001 to
-// 1E15), and TextToNumber reads it back to a value that agrees with it to
-// the digits written: written again, it gives the same text. The digits are
+// 1E15), and TextToNumber reads it back, with or without the reader's
+// shortcut, to a value that agrees with it to the digits written: written again, it gives the same text. The digits are
 // checked against the two-stage rounding in exact integer arithmetic. Zero reads
 // back, INF, -INF and NAN do not read, and only a text beyond the largest
 // double raises EOverflow.
@@ -147,6 +147,10 @@ void CheckUnder(double x, char separator) {
   const std::string text = NumberToText(x, separator);
   char formatted[22];
   FUZZ_CHECK(std::string_view(formatted, FormatNumber(x, separator, formatted)) == text);
+  // The reader's shortcut, which these texts take, decides as the reader without it.
+  const ReadResult read = ReadNumber(text, separator), exact = ReadNumberWithoutShortcut(text, separator);
+  FUZZ_CHECK(read.status == exact.status);
+  FUZZ_CHECK(std::bit_cast<std::uint64_t>(read.value) == std::bit_cast<std::uint64_t>(exact.value));
 
   if (std::isnan(x)) {
     FUZZ_CHECK(text == "NAN");

@@ -1,6 +1,8 @@
 // NumberToText and TextToNumber beside the standard library's conversions on
 // the same numbers: std::to_chars with 15 significant digits writes about the
-// same text, std::from_chars reads it.
+// same text, std::from_chars reads it. The reader also with and without its
+// shortcut, in bytes a second, on the fields of a table as "save" writes it
+// and on texts of every kind.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/number_text.h"
@@ -76,6 +79,92 @@ void BM_Baseline_ToCharsGeneral15(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(Doubles().size()));
 }
 BENCHMARK(BM_Baseline_ToCharsGeneral15);
+
+// Texts laid end to end in one buffer, as the fields lie in a table's file,
+// and looked at through views, so that the reading and not the fetching of
+// scattered strings is timed.
+struct TextRun {
+  std::string bytes;
+  std::vector<std::string_view> texts;
+};
+
+TextRun Laid(const std::vector<std::string>& texts) {
+  TextRun run;
+  for (const std::string& text : texts) run.bytes += text + ' ';
+  for (std::size_t at = 0; at < run.bytes.size();) {
+    const std::size_t end = run.bytes.find(' ', at);
+    run.texts.emplace_back(run.bytes.data() + at, end - at);
+    at = end + 1;
+  }
+  return run;
+}
+
+// The fields of the load's benchmark table: x the row number, here from the
+// middle of its ten million rows, then three columns spread over -1000 to
+// 1000, each written with 15 digits.
+const TextRun& TableFields() {
+  static const TextRun run = [] {
+    std::vector<std::string> all;
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> y(-1000, 1000);
+    for (int row = 5000000; all.size() < 8192; ++row) {
+      all.push_back(NumberToText(row));
+      for (int column = 0; column < 3; ++column) all.push_back(NumberToText(y(random)));
+    }
+    return Laid(all);
+  }();
+  return run;
+}
+
+const TextRun& AllKinds() {
+  static const TextRun run = Laid(Texts());
+  return run;
+}
+
+std::int64_t TotalBytes(const TextRun& run) {
+  std::int64_t bytes = 0;
+  for (const std::string_view text : run.texts) bytes += static_cast<std::int64_t>(text.size());
+  return bytes;
+}
+
+// The reader on texts, in bytes and numbers a second.
+template <ReadResult (*read)(std::string_view, char) noexcept>
+void ReadAll(benchmark::State& state, const TextRun& run) {
+  for (auto _ : state) {
+    for (const std::string_view text : run.texts) benchmark::DoNotOptimize(read(text, '.'));
+  }
+  state.SetBytesProcessed(state.iterations() * TotalBytes(run));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(run.texts.size()));
+}
+
+void BM_ReadNumber_TableFields(benchmark::State& state) { ReadAll<ReadNumber>(state, TableFields()); }
+BENCHMARK(BM_ReadNumber_TableFields);
+
+void BM_ReadNumberWithoutShortcut_TableFields(benchmark::State& state) {
+  ReadAll<ReadNumberWithoutShortcut>(state, TableFields());
+}
+BENCHMARK(BM_ReadNumberWithoutShortcut_TableFields);
+
+void BM_ReadNumber_AllKinds(benchmark::State& state) { ReadAll<ReadNumber>(state, AllKinds()); }
+BENCHMARK(BM_ReadNumber_AllKinds);
+
+void BM_ReadNumberWithoutShortcut_AllKinds(benchmark::State& state) {
+  ReadAll<ReadNumberWithoutShortcut>(state, AllKinds());
+}
+BENCHMARK(BM_ReadNumberWithoutShortcut_AllKinds);
+
+void BM_Baseline_FromChars_TableFields(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const std::string_view text : TableFields().texts) {
+      double v;
+      benchmark::DoNotOptimize(std::from_chars(text.data(), text.data() + text.size(), v));
+      benchmark::DoNotOptimize(v);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * TotalBytes(TableFields()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TableFields().texts.size()));
+}
+BENCHMARK(BM_Baseline_FromChars_TableFields);
 
 void BM_TextToNumber(benchmark::State& state) {
   for (auto _ : state) {

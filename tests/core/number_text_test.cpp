@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "core/errors.h"
 
@@ -177,12 +180,14 @@ struct ReadCase {
 };
 
 // The reader as the build uses it (long double where that has a 64-bit
-// significand) and worked out in integers alone: every reading test runs on both.
+// significand), the same without its shortcut for the common shapes, and
+// without it worked out in integers alone: every reading test runs on each.
 struct Reader {
   const char* name;
   ReadResult (*read)(std::string_view, char) noexcept;
 };
-const Reader kReaders[] = {{"AsBuilt", ReadNumber}, {"InIntegers", ReadNumberInIntegers}};
+const Reader kReaders[] = {
+    {"AsBuilt", ReadNumber}, {"WithoutShortcut", ReadNumberWithoutShortcut}, {"InIntegers", ReadNumberInIntegers}};
 // Named in test lists by its name, not by the bytes of its pointers.
 void PrintTo(const Reader& reader, std::ostream* out) { *out << reader.name; }
 
@@ -190,7 +195,7 @@ class ReadNumberTest : public testing::TestWithParam<Reader> {
  protected:
   static ReadResult Read(std::string_view text, char separator) { return GetParam().read(text, separator); }
 };
-INSTANTIATE_TEST_SUITE_P(BothArithmetics, ReadNumberTest, testing::ValuesIn(kReaders),
+INSTANTIATE_TEST_SUITE_P(EachReader, ReadNumberTest, testing::ValuesIn(kReaders),
                          [](const testing::TestParamInfo<Reader>& param) { return std::string(param.param.name); });
 
 // What TextToNumber decides rests on ReadNumber; the integer arithmetic must
@@ -355,6 +360,108 @@ TEST_P(ReadNumberTest, NamesTheRuleThatFailed) {
   EXPECT_EQ(Read("1E5000", '.').status, ReadStatus::exponent_too_long);
   EXPECT_EQ(Read("1.5x", '.').status, ReadStatus::trailing_character);
   EXPECT_EQ(Read("1E4999", '.').status, ReadStatus::beyond_extended);
+}
+
+// ReadNumber, with its shortcut for the common shapes, gives what the
+// reader without it gives: the same verdict and the same bits. The text is
+// read from a heap block of its own size, so that a sanitizer sees a byte
+// read beyond it.
+void ExpectAsWithoutShortcut(std::string_view text, char separator) {
+  const std::unique_ptr<char[]> block(new char[text.size()]);
+  std::copy(text.begin(), text.end(), block.get());
+  const std::string_view copy(block.get(), text.size());
+  const ReadResult fast = ReadNumber(copy, separator);
+  const ReadResult exact = ReadNumberWithoutShortcut(copy, separator);
+  ASSERT_EQ(fast.status, exact.status) << "'" << text << "' under '" << separator << "'";
+  if (exact.status == ReadStatus::ok) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(fast.value), std::bit_cast<std::uint64_t>(exact.value))
+        << "'" << text << "' under '" << separator << "'";
+  }
+}
+
+TEST(ReadNumberShortcut, HardCasesReadAsWithoutIt) {
+  const char* const texts[] = {
+      // The table's shapes, the separator at every place of the first word.
+      "33.3333333333333", "-33.3333333333333", "0.069809625749134", "-0.000123456789012345", "1.5629245139571",
+      "1234567.891", "1234567.", "12345678.9", "123456789012345", "999999999999999", "1.23456789012346E17",
+      "9.99999999999999E-5", "1.5E-7", "4.94065645841247E-324", "1.79769313486232E308", "5000123", "-20", "72.2",
+      // Halfway between two doubles: 2^53 + 1, 2^53 + 3, 2^51 + 1/4, and
+      // just above and below them.
+      "9007199254740993", "9007199254740995", "2251799813685248.25", "2251799813685248.251", "2251799813685248.249",
+      "0.5", "502177.5", "65497790156343450.5", "1.00000000000000011102230246251565404236316680908203125",
+      // 19 and 20 digits, leading zeros counted among them.
+      "9999999999999999999", "1844674407370955161.5", "18446744073709551615", "12345678901234567890",
+      "0.000000000000000001", "0.0000000000000000001", "00000000000000000001", "000000000000000000001",
+      // Exponents at the limits of the doubles and of the grammar.
+      "1E308", "1E309", "1.7976931348623157E308", "1.7976931348623158E308", "1.7976931348623159E308", "1E-307",
+      "2.2250738585072014E-308", "2.2250738585072011E-308", "1E-308", "1E-324", "3E-324", "2E-324", "1E-325",
+      "9999999999999999999E-343", "1e22", "1e23", "1E999", "1E-999", "1E0500", "1E500", "1E5000", "1e", "1e+", "5E-0",
+      // Zeros and signs.
+      "0", "-0", "+0", "-0.0", "0E999", "-.0", ".5", "+.5", "5.",
+      // The grammar's rejections, and what the shortcut leaves to the full reader.
+      "", "+", "-", ".", "-.", "E5", "e", "1,5", "1.2.3", "1 2", "- 5", " 1", "1 ", " 1 ", "\t1", "0x10", "INF", "NAN",
+      "--1", "1..", "1e--1", "1E+-1", "1.5x", "1.5E3x", "12345678901234567.5", "1.2345678901234567E-5",
+  };
+  for (const char* text : texts) {
+    ExpectAsWithoutShortcut(text, '.');
+    ExpectAsWithoutShortcut(text, ',');
+  }
+  // The decimal symbol: a comma, and symbols that the grammar meets in
+  // other roles too.
+  for (const char* text : {"33,3333333333333", "-0,5", "1,5E-7", ",5", "5,", "1,2,3"}) ExpectAsWithoutShortcut(text, ',');
+  for (const char separator : {' ', 'e', 'E', '5', '-', '+', '\0'}) {
+    for (const char* text : {"1 5", " 5", "5 ", "1e5", "1E5", "155", "1-5", "-1-5", "1+5", "1e+5"}) {
+      ExpectAsWithoutShortcut(text, separator);
+    }
+    ExpectAsWithoutShortcut(std::string_view("1\0" "5", 3), separator);
+  }
+}
+
+// Texts near the common shapes: a sign or none, digit runs of every length
+// around eight and nineteen, the separator or not, an exponent of zero to
+// four digits, now and then a blank or another character put in.
+std::string NearlyCommonText(std::mt19937_64& random, char separator) {
+  const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
+  const auto digits = [&](std::string& text, int count) {
+    for (int i = 0; i < count; ++i) text += static_cast<char>('0' + pick(10));
+  };
+  std::string text;
+  if (pick(16) == 0) text += ' ';
+  text += std::string_view("-+  ").substr(static_cast<std::size_t>(pick(4)), 1);
+  if (text.back() == ' ') text.pop_back();
+  digits(text, pick(4) == 0 ? pick(24) : pick(9));
+  if (pick(4) != 0) {
+    text += separator;
+    digits(text, pick(4) == 0 ? pick(24) : pick(17));
+  }
+  if (pick(4) == 0) {
+    text += pick(2) == 0 ? 'E' : 'e';
+    if (pick(2) == 0) text += pick(2) == 0 ? '-' : '+';
+    const int exponent = pick(3) == 0 ? pick(1000) : pick(30);
+    if (pick(8) == 0) text += '0';
+    if (pick(8) != 0) text += std::to_string(exponent);
+  }
+  if (pick(16) == 0) text += ' ';
+  if (!text.empty() && pick(16) == 0) {
+    text[static_cast<std::size_t>(pick(static_cast<int>(text.size())))] = " .,+-eEx0\t"[pick(10)];
+  }
+  return text;
+}
+
+TEST(ReadNumberShortcut, ReadsAsWithoutItOnGeneratedTexts) {
+  std::mt19937_64 random(20270102);
+  for (int i = 0; i < 200000; ++i) {
+    const char separator = i % 8 == 7 ? ',' : '.';
+    ExpectAsWithoutShortcut(NearlyCommonText(random, separator), separator);
+  }
+  // And every kind of double as the table holds it.
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint64_t bits = random();
+    const double value = std::bit_cast<double>(bits);
+    if (!std::isfinite(value)) continue;
+    ExpectAsWithoutShortcut(NumberToText(value, '.'), '.');
+    ExpectAsWithoutShortcut(NumberToText(value, ','), ',');
+  }
 }
 
 TEST(DecimalSeparatorFromSymbol, TakesExactlyOneByte) {

@@ -1,5 +1,6 @@
 // The tables of powers of ten, each rebuilt the slow way.
 #include "exact/powers_of_ten.h"
+#include "exact/truncated_powers_of_ten.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,33 @@ TEST(ExtendedPowersOfTen, EachIsTheExactPowerRoundedToNearestEven) {
     const bool even = (p.significand & 1) == 0;
     EXPECT_TRUE(toBelow > 0 || (toBelow == 0 && even));
     EXPECT_TRUE(toAbove < 0 || (toAbove == 0 && even));
+  }
+}
+
+// The 128 bits as a number of its own.
+BigNumber Significand(const TruncatedPower& p) {
+  BigNumber n(p.high);
+  n.ShiftLeft(64);
+  n.Add(BigNumber(p.low));
+  return n;
+}
+
+TEST(TruncatedPowersOfTen, EachIsThePowerCutTo128Bits) {
+  // significand * 2^e <= 10^q < (significand + 1) * 2^e, with equality
+  // exactly up to 10^55, and the significand's top bit set.
+  for (int q = kFirstTruncatedPower; q <= kLastTruncatedPower; ++q) {
+    SCOPED_TRACE(q);
+    const TruncatedPower& p = kTruncatedPowersOfTen[static_cast<std::size_t>(q - kFirstTruncatedPower)];
+    ASSERT_NE(p.high >> 63, 0u);
+    const int below = CompareDecimalWithBinary(BigNumber(1), q, Significand(p), p.exponent);
+    BigNumber next = Significand(p);
+    next.Add(BigNumber(1));
+    EXPECT_LT(CompareDecimalWithBinary(BigNumber(1), q, next, p.exponent), 0);
+    if (q >= 0 && q <= kLastExactTruncatedPower) {
+      EXPECT_EQ(below, 0);
+    } else {
+      EXPECT_GT(below, 0);
+    }
   }
 }
 
