@@ -3,8 +3,8 @@
 # program that shows one QWidget: both started RUNS times in turn (default
 # 21) under one Xvfb, each timed as a whole process from just before its
 # exec to the map of its first top-level window, as the X server reports it.
-# Prints both medians and their ratio. Run by hand; it wants Xvfb, the
-# toolkit's dev package and libx11-dev.
+# Prints both medians, their ratio and the median of the rounds' ratios.
+# Run by hand; it wants Xvfb, the toolkit's dev package and libx11-dev.
 #   first-window.sh [PROGRAM [RUNS]]   (PROGRAM: build/program/app/twinplot)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -105,8 +105,11 @@ for _ in $(seq "$runs"); do
   "$timer" "$scratch/build/minimal" >>"$scratch/minimal.us"
 done
 
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-p=$(median "$scratch/program.us") m=$(median "$scratch/minimal.us")
-awk -v p="$p" -v m="$m" -v n="$runs" 'BEGIN {
-  printf "first window mapped, median of %d starts: program %.1f ms, minimal QWidget %.1f ms, ratio %.2f\n",
-         n, p / 1000, m / 1000, p / m }'
+median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Each round's own ratio too: a start slowed by the machine slows the one
+# beside it as well, which the ratio of the medians does not see.
+paste -d ' ' "$scratch/program.us" "$scratch/minimal.us" | awk '{ print $1 / $2 }' >"$scratch/ratio"
+p=$(median "$scratch/program.us") m=$(median "$scratch/minimal.us") r=$(median "$scratch/ratio")
+awk -v p="$p" -v m="$m" -v r="$r" -v n="$runs" 'BEGIN {
+  printf "first window mapped, median of %d starts: program %.1f ms, minimal QWidget %.1f ms, ratio %.2f; median of the rounds\x27 ratios %.2f\n",
+         n, p / 1000, m / 1000, p / m, r }'
