@@ -104,35 +104,35 @@ QIcon MainIcon() {
 // decoding the icon's 256 x 256 pixels and handing them to the window system
 // at the loop's first turn would hold that picture back, as before the map it
 // would hold the map back. The picture is painted as the window system first
-// reports the window exposed, the icon at the turn after. A window started
-// minimised is not exposed until it is restored; it gets the icon at once.
+// reports the window exposed, the icon at the turn after. A window that is
+// not exposed (started minimised) gets it at once, one not exposed within a
+// second (opened on a desktop not in view) then.
 class IconAfterFirstPicture : public QObject {
  public:
   explicit IconAfterFirstPicture(QWidget* window) : QObject(window) {
     QWindow* handle = window->windowHandle();
-    if (handle == nullptr || window->isMinimized()) {
-      SetSoon();
-    } else {
-      handle->installEventFilter(this);
-    }
+    if (handle != nullptr) handle->installEventFilter(this);
+    QTimer::singleShot(handle == nullptr || window->isMinimized() ? 0 : 1000, this, &IconAfterFirstPicture::Set);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
       watched->removeEventFilter(this);
-      SetSoon();
+      QTimer::singleShot(0, this, &IconAfterFirstPicture::Set);
     }
     return false;
   }
 
  private:
-  void SetSoon() {
-    QTimer::singleShot(0, this, [this] {
-      QApplication::setWindowIcon(MainIcon());
-      deleteLater();
-    });
+  void Set() {
+    if (set_) return;
+    set_ = true;
+    QApplication::setWindowIcon(MainIcon());
+    deleteLater();
   }
+
+  bool set_ = false;
 };
 
 }  // namespace
