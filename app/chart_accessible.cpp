@@ -212,8 +212,8 @@ class TChartAccessible : public QAccessibleWidget {
     Told now{Description(), {}};
     // A chart with no row to list has no legend whatever its size: its
     // layout, whose text measures load the fonts, can wait for its first
-    // paint. The object is made as the window is first shown, before it
-    // appears.
+    // paint. The toolkit makes this object before the window appears, as
+    // the form names the chart and shows it.
     if (LegendRows(Chart()->Chart(), 1, DecimalSeparator()).empty()) return now;
     const ChartLayout& layout = Chart()->Layout();
     if (layout.legend) {
