@@ -7,6 +7,7 @@
 
 #include "app/chart_widget.h"
 #include "app/qt_conversions.h"
+#include "chart/legend.h"
 #include "core/number_text.h"
 
 namespace {
@@ -209,6 +210,11 @@ class TChartAccessible : public QAccessibleWidget {
   // What the chart shows now, as its interface and its rows' tell it.
   Told Snapshot() const {
     Told now{Description(), {}};
+    // A chart with no row to list has no legend whatever its size: its
+    // layout, whose text measures load the fonts, can wait for its first
+    // paint. The toolkit makes this object before the window appears, as
+    // the form names the chart and shows it.
+    if (LegendRows(Chart()->Chart(), 1, DecimalSeparator()).empty()) return now;
     const ChartLayout& layout = Chart()->Layout();
     if (layout.legend) {
       for (const LegendRow& row : layout.legendRows) {

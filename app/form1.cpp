@@ -110,9 +110,13 @@ TForm1::TForm1(int pixelsPerInch, QWidget* parent) : QWidget(parent) {
   const int fontPixels = ScaledFontPixels(pixelsPerInch);
   // The children grow as the text does from 96 pixels per inch to this
   // screen's resolution, measured in the font the system stands in with:
-  // it need not be as high as the one the form was laid out in.
-  const int textHeight = StandInTextHeight(pixelsPerInch);
-  const int designTextHeight = StandInTextHeight(kDesignPixelsPerInch);
+  // it need not be as high as the one the form was laid out in. At 96
+  // pixels per inch the two heights are one: nothing is measured, since the
+  // first measure loads the system's fonts, which the window can load after
+  // it has appeared.
+  const bool scaled = pixelsPerInch != kDesignPixelsPerInch;
+  const int designTextHeight = scaled ? StandInTextHeight(kDesignPixelsPerInch) : 1;
+  const int textHeight = scaled ? StandInTextHeight(pixelsPerInch) : designTextHeight;
   SetDevicePixelSize(font, fontPixels, ratio_, screen);
   setFont(font);
 

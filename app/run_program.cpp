@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QClipboard>
+#include <QEvent>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -98,6 +100,41 @@ QIcon MainIcon() {
   return QIcon(QPixmap::fromImage(reader.read()));
 }
 
+// Gives the program its icon once window has shown its first picture:
+// decoding the icon's 256 x 256 pixels and handing them to the window system
+// at the loop's first turn would hold that picture back, as before the map it
+// would hold the map back. The picture is painted as the window system first
+// reports the window exposed, the icon at the turn after. A window that is
+// not exposed (started minimised) gets it at once, one not exposed within a
+// second (opened on a desktop not in view) then.
+class IconAfterFirstPicture : public QObject {
+ public:
+  explicit IconAfterFirstPicture(QWidget* window) : QObject(window) {
+    QWindow* handle = window->windowHandle();
+    if (handle != nullptr) handle->installEventFilter(this);
+    QTimer::singleShot(handle == nullptr || window->isMinimized() ? 0 : 1000, this, &IconAfterFirstPicture::Set);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+      watched->removeEventFilter(this);
+      QTimer::singleShot(0, this, &IconAfterFirstPicture::Set);
+    }
+    return false;
+  }
+
+ private:
+  void Set() {
+    if (set_) return;
+    set_ = true;
+    QApplication::setWindowIcon(MainIcon());
+    deleteLater();
+  }
+
+  bool set_ = false;
+};
+
 }  // namespace
 
 int RunProgram(const char* programPath, const std::function<void(TForm1&)>& shown) {
@@ -125,11 +162,7 @@ int RunProgram(const char* programPath, const std::function<void(TForm1&)>& show
   if (request == StartupShow::minimizedNoActivate) Form1.setAttribute(Qt::WA_ShowWithoutActivating);
   Form1.setWindowState(StartupWindowState(request));
   Form1.show();
-  // The icon waits for the loop's first turn, once the window's map has gone
-  // out: decoding its 256 x 256 pixels and handing them to the window system
-  // before that would hold the window back by a fifth of the time a bare
-  // window of the toolkit takes to appear.
-  QTimer::singleShot(0, &application, [] { QApplication::setWindowIcon(MainIcon()); });
+  new IconAfterFirstPicture(&Form1);  // the form owns it
   if (shown) shown(Form1);
   const int code = application.exec();
   EndAtOnce(code);

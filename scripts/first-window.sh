@@ -3,8 +3,11 @@
 # program that shows one QWidget: both started RUNS times in turn (default
 # 21) under one Xvfb, each timed as a whole process from just before its
 # exec to the map of its first top-level window, as the X server reports it.
-# Prints both medians and their ratio. Run by hand; it wants Xvfb, the
-# toolkit's dev package and libx11-dev.
+# Prints both medians, their ratio and the median of the rounds' ratios;
+# then, from a third as many starts, when each window first shows the
+# picture it keeps and whether it showed any other before that than its
+# empty background. Run by hand; it wants Xvfb, the toolkit's dev package
+# and libx11-dev.
 #   first-window.sh [PROGRAM [RUNS]]   (PROGRAM: build/program/app/twinplot)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,7 +22,9 @@ trap cleanup EXIT
 
 # The minimal program, and the timer: it watches the root window for a
 # child being mapped (no window manager runs), then forks and execs the
-# program, and prints the nanoseconds from the fork to the map.
+# program, and prints the microseconds from the fork to the map (with
+# --picture, then those to the picture kept and the count of pictures
+# before it).
 mkdir "$scratch/src"
 cat >"$scratch/src/minimal.cpp" <<'CPP'
 #include <QApplication>
@@ -33,9 +38,13 @@ int main(int argc, char* argv[]) {
 CPP
 cat >"$scratch/src/map_timer.cpp" <<'CPP'
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <charconv>
 #include <csignal>
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 static long long Now() {
@@ -43,8 +52,25 @@ static long long Now() {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1000000000LL + t.tv_nsec;
 }
+static void Put(std::string& line, long long value) {
+  char digits[24];
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+// The window's picture, as a hash of its pixels.
+static std::uint64_t Picture(Display* display, Window window, int width, int height) {
+  XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+  if (image == nullptr) return 0;
+  std::uint64_t h = 1469598103934665603ULL;
+  for (int y = 0; y < image->height; ++y) {
+    const auto* row = reinterpret_cast<const unsigned char*>(image->data) + y * image->bytes_per_line;
+    for (int x = 0; x < image->width * image->bits_per_pixel / 8; ++x) h = (h ^ row[x]) * 1099511628211ULL;
+  }
+  XDestroyImage(image);
+  return h;
+}
 int main(int argc, char* argv[]) {
-  if (argc < 2) return 2;
+  const bool picture = argc > 1 && std::strcmp(argv[1], "--picture") == 0;
+  if (argc < 2 + picture) return 2;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return 2;
   XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
@@ -52,21 +78,47 @@ int main(int argc, char* argv[]) {
   const long long start = Now();
   const pid_t child = fork();
   if (child == 0) {
-    execv(argv[1], argv + 1);
+    execv(argv[1 + picture], argv + 1 + picture);
     _exit(127);
   }
+  Window window = 0;
   for (;;) {
     XEvent event;
     XNextEvent(display, &event);
-    if (event.type == MapNotify && !event.xmap.override_redirect) break;
+    if (event.type == MapNotify && !event.xmap.override_redirect) {
+      window = event.xmap.window;
+      break;
+    }
   }
   const long long mapped = Now();
+  std::string line;
+  Put(line, (mapped - start) / 1000);
+  if (picture) {
+    // Its pictures over 400 ms from the map: when the last one was first
+    // shown, and how many others came before it (the background the window
+    // shows before its first paint is one).
+    XWindowAttributes a;
+    XGetWindowAttributes(display, window, &a);
+    std::uint64_t last = 0;
+    long long since = mapped;
+    int before = -1;
+    while (Now() - mapped < 400000000LL) {
+      const std::uint64_t h = Picture(display, window, a.width, a.height);
+      if (h != last) {
+        last = h;
+        since = Now();
+        ++before;
+      }
+    }
+    line += ' ';
+    Put(line, (since - start) / 1000);
+    line += ' ';
+    Put(line, before);
+  }
+  line += '\n';
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
-  char line[32];
-  const int n = snprintf(line, sizeof line, "%lld\n", (mapped - start) / 1000);
-  if (write(1, line, n) != n) return 1;
-  return 0;
+  return write(1, line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0 : 1;
 }
 CPP
 cat >"$scratch/src/CMakeLists.txt" <<'CMAKE'
@@ -105,8 +157,33 @@ for _ in $(seq "$runs"); do
   "$timer" "$scratch/build/minimal" >>"$scratch/minimal.us"
 done
 
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-p=$(median "$scratch/program.us") m=$(median "$scratch/minimal.us")
-awk -v p="$p" -v m="$m" -v n="$runs" 'BEGIN {
-  printf "first window mapped, median of %d starts: program %.1f ms, minimal QWidget %.1f ms, ratio %.2f\n",
-         n, p / 1000, m / 1000, p / m }'
+median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Each round's own ratio too: a start slowed by the machine slows the one
+# beside it as well, which the ratio of the medians does not see.
+paste -d ' ' "$scratch/program.us" "$scratch/minimal.us" | awk '{ print $1 / $2 }' >"$scratch/ratio"
+p=$(median "$scratch/program.us") m=$(median "$scratch/minimal.us") r=$(median "$scratch/ratio")
+awk -v p="$p" -v m="$m" -v r="$r" -v n="$runs" 'BEGIN {
+  printf "first window mapped, median of %d starts: program %.1f ms, minimal QWidget %.1f ms, ratio %.2f; median of the rounds\x27 ratios %.2f\n",
+         n, p / 1000, m / 1000, p / m, r }'
+
+# Then a third as many starts of each, the window's picture grabbed from its
+# map on: when it first shows the picture it keeps, and how many it showed
+# before that (its background before its first paint is one: one means no
+# picture of a half-built window). The grabbing slows the server, so these
+# times are not those above.
+pictures=$((runs < 15 ? 5 : runs / 3))
+: >"$scratch/program.pic"
+: >"$scratch/minimal.pic"
+for _ in $(seq "$pictures"); do
+  "$timer" --picture "$program" >>"$scratch/program.pic"
+  "$timer" --picture "$scratch/build/minimal" >>"$scratch/minimal.pic"
+done
+kept() { awk '{ print $2 }' "$1" >"$1.kept"; median "$1.kept"; }
+after() { awk '{ print $2 - $1 }' "$1" >"$1.after"; median "$1.after"; }
+most() { awk 'BEGIN { m = 0 } $3 > m { m = $3 } END { print m }' "$1"; }
+paste -d ' ' "$scratch/program.pic" "$scratch/minimal.pic" | awk '{ print $2 / $5 }' >"$scratch/pic.ratio"
+awk -v pk="$(kept "$scratch/program.pic")" -v pa="$(after "$scratch/program.pic")" -v pb="$(most "$scratch/program.pic")" \
+    -v mk="$(kept "$scratch/minimal.pic")" -v ma="$(after "$scratch/minimal.pic")" -v mb="$(most "$scratch/minimal.pic")" \
+    -v r="$(median "$scratch/pic.ratio")" -v n="$pictures" 'BEGIN {
+  printf "first picture kept, median of %d starts: program %.1f ms (%.1f after its map), minimal QWidget %.1f ms (%.1f after), median of the rounds\x27 ratios %.2f; pictures before it, at most: program %d, minimal %d\n",
+         n, pk / 1000, pa / 1000, mk / 1000, ma / 1000, r, pb, mb }'

@@ -107,6 +107,17 @@ TEST_F(ChartAccessibleTest, TheDescriptionFollowsCreateLoadAndTheView) {
   EXPECT_EQ(Count(QAccessible::DescriptionChanged, Of(form_.Chart1)), 3);
 }
 
+TEST_F(ChartAccessibleTest, TheLegendsRowsAreAnnouncedWhenTheyComeOnly) {
+  QAccessibleInterface* chart1 = Of(form_.Chart1);
+  Click(form_.Button1);
+  EXPECT_EQ(chart1->childCount(), 3);
+  EXPECT_EQ(Count(QAccessible::ObjectReorder, chart1), 1);
+  EXPECT_EQ(Count(QAccessible::ObjectReorder, Of(form_.Chart2)), 0);
+  // The same three rows once more: nothing new to tell.
+  Click(form_.Button1);
+  EXPECT_EQ(Count(QAccessible::ObjectReorder, chart1), 1);
+}
+
 TEST_F(ChartAccessibleTest, ALinkedChartThatFollowsAZoomSaysSo) {
   Click(form_.Button1);
   Click(form_.Button2);
