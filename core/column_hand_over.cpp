@@ -145,10 +145,12 @@ void ColumnHandOver::MakeList(std::vector<std::vector<double>>& lists, std::size
   }
   if (Full(j)) return;
   RowValues& from = ofX ? rowX_ : rowYs_[j];
+  // The x may be by place already, as the sort gave them back.
+  const bool byPlace = ofX && ordering_.xInOrder;
   std::size_t at = 0;
   for (std::size_t place = 0; place < rows_; ++place) {
     const std::size_t r = RowAt(place);
-    if (!std::isnan(rowYs_[j][r])) lists[j][at++] = from[r];
+    if (!std::isnan(rowYs_[j][r])) lists[j][at++] = from[byPlace ? place : r];
   }
 }
 
@@ -177,10 +179,12 @@ void ColumnHandOver::GiveXToFullColumns() {
 }
 
 // The rows' x in the order, into orderedX: the x's own list where the rows
-// come in order or in reverse; else the spare rows of a column, or a fresh
-// list, gathered. False when no memory is found for it.
+// come in order or in reverse, or the sort put them there; else the spare
+// rows of a column, or a fresh list, gathered. False when no memory is
+// found for it.
 bool ColumnHandOver::OrderX(std::vector<double>& orderedX) {
-  if (inPlace_) {
+  if (inPlace_ || ordering_.xInOrder) {
+    std::vector<double>().swap(spare_);  // not wanted for the x, so let go before their copies are made
     orderedX = rowX_.Take(rows_);
     if (ordering_.kind == RowOrdering::kReversed) {
       pool_.Run(halfStretches_, [&](std::size_t task) { ReverseStretch(orderedX, task); });

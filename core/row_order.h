@@ -10,13 +10,15 @@
 // A key whose unsigned order is the order of x, with 0 and -0 one key, as
 // they compare equal. x must not be NaN.
 std::uint64_t AscendingKey(double x) noexcept;
+// The x of a key: the inverse of AscendingKey, but 0 for the key of -0.
+double KeyValue(std::uint64_t key) noexcept;
 
 class WorkerPool;
 
 // The indexes of keys in ascending key order, equal keys in index order: a
-// radix sort, linear in the count, on the threads of pool. Takes the keys'
-// storage.
-std::vector<std::uint32_t> StableOrder(std::vector<std::uint64_t> keys, WorkerPool& pool);
+// radix sort, linear in the count, on the threads of pool. Leaves keys
+// sorted.
+std::vector<std::uint32_t> StableOrder(std::vector<std::uint64_t>& keys, WorkerPool& pool);
 
 class RowValues;
 
@@ -24,10 +26,11 @@ class RowValues;
 struct RowOrdering {
   enum Kind { kAscending, kReversed, kPermuted, kArrival } kind = kAscending;
   std::vector<std::uint32_t> rows;  // kPermuted: the row of each place
+  bool xInOrder = false;             // kPermuted: the x list holds the x by place, not by row
 };
 
 // The ordering of rows rows whose x are x: ascending and falling say
 // whether the x ascend, or fall with no two equal. Sorts on the threads of
-// pool when they do neither; kArrival past the rows an index holds. Or
-// std::bad_alloc.
+// pool when they do neither, and then puts x by place where it can;
+// kArrival past the rows an index holds. Or std::bad_alloc.
 RowOrdering OrderRows(bool ascending, bool falling, RowValues& x, std::size_t rows, WorkerPool& pool);
