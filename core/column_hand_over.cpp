@@ -138,6 +138,7 @@ void ColumnHandOver::MakeList(std::vector<std::vector<double>>& lists, std::size
     return;
   }
   try {
+    ReserveInLargePages(lists[j], points_[j]);
     lists[j].resize(points_[j]);
   } catch (const std::bad_alloc&) {
     failed_[j] = 1;
@@ -170,6 +171,7 @@ void ColumnHandOver::GiveXToFullColumns() {
   rowX_.Release();
   pool_.Run(fulls.size() - 1, [&](std::size_t task) {
     try {
+      ReserveInLargePages(xs_[fulls[task]], rows_);
       xs_[fulls[task]] = orderedX;
     } catch (const std::bad_alloc&) {
       failed_[fulls[task]] = 1;
@@ -193,6 +195,7 @@ bool ColumnHandOver::OrderX(std::vector<double>& orderedX) {
   }
   try {
     if (spare_.size() == rows_) orderedX = std::move(spare_);
+    ReserveInLargePages(orderedX, rows_);
     orderedX.resize(rows_);
   } catch (const std::bad_alloc&) {
     return false;

@@ -50,8 +50,14 @@ void RadixPasses(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>* o
   const std::size_t digits = std::size_t{1} << digit;
   const std::uint64_t mask = digits - 1;
   std::vector<std::vector<std::size_t>> at(stretches.tasks, std::vector<std::size_t>(digits));  // of each stretch
-  std::vector<std::uint64_t> keysTo(keys.size());
-  std::vector<std::uint32_t> orderTo(order != nullptr ? keys.size() : 0);
+  std::vector<std::uint64_t> keysTo;
+  std::vector<std::uint32_t> orderTo;
+  ReserveInLargePages(keysTo, keys.size());
+  keysTo.resize(keys.size());
+  if (order != nullptr) {
+    ReserveInLargePages(orderTo, keys.size());
+    orderTo.resize(keys.size());
+  }
   for (int pass = 0; pass < passes; ++pass) {
     const int shift = low + pass * digit;
     pool.Run(stretches.tasks, [&](std::size_t task) {
@@ -89,7 +95,9 @@ void RadixPasses(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>* o
 // list of its own.
 std::vector<std::uint32_t> StableOrder(std::vector<std::uint64_t>& keys, WorkerPool& pool) {
   const std::size_t count = keys.size();
-  std::vector<std::uint32_t> order(count);
+  std::vector<std::uint32_t> order;
+  ReserveInLargePages(order, count);
+  order.resize(count);
   const Stretches stretches(count, pool);
   if (count < 2) {
     std::iota(order.begin(), order.end(), std::uint32_t{0});
@@ -142,7 +150,9 @@ RowOrdering OrderRows(bool ascending, bool falling, RowValues& x, std::size_t ro
   if (falling) return RowOrdering{.kind = RowOrdering::kReversed, .rows = {}};
   if (rows > UINT32_MAX) return RowOrdering{.kind = RowOrdering::kArrival, .rows = {}};
   RowOrdering ordering{.kind = RowOrdering::kPermuted, .rows = {}};
-  std::vector<std::uint64_t> keys(rows);
+  std::vector<std::uint64_t> keys;
+  ReserveInLargePages(keys, rows);
+  keys.resize(rows);
   constexpr std::size_t kStretch = 1 << 16;
   const std::size_t tasks = (rows + kStretch - 1) / kStretch;
   std::vector<char> minusZero(tasks);

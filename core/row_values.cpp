@@ -1,5 +1,25 @@
 #include "core/row_values.h"
 
+#include <cstdint>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+#define TWINPLOT_ADVISE_LARGE_PAGES 1
+#endif
+
+void AdviseLargePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) noexcept {
+#ifdef TWINPLOT_ADVISE_LARGE_PAGES
+  // Large pages of 2 MB, as x86-64 and most ARM systems have them; where the
+  // system has none, or other sizes, the advice changes nothing.
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
+  if (bytes < 2 * kLargePage) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1), last = (begin + bytes) & ~(kLargePage - 1);
+  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
 // Reads all over from, so each is asked for a few places ahead, and the
 // memory fetches overlap.
 void GatherRows(double* to, RowValues& from, const std::uint32_t* rows, std::size_t first, std::size_t last) noexcept {

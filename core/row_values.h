@@ -12,6 +12,22 @@
 // What a row without a point holds: no number reads as NaN.
 constexpr double kNoPoint = std::numeric_limits<double>::quiet_NaN();
 
+// Asks the system to back the bytes at data with large pages where it has
+// them. A table's lists run to hundreds of megabytes, written once each, and
+// at a few kilobytes a page the first write to every page is a fault of its
+// own: a fifth of a load. Only whole large pages inside the bytes are
+// affected; nothing is done for a few megabytes or less.
+void AdviseLargePages(void* data, std::size_t bytes) noexcept;
+
+// Makes room for capacity elements in list, advised as above before any is
+// written. Or std::bad_alloc.
+template <typename T>
+void ReserveInLargePages(std::vector<T>& list, std::size_t capacity) {
+  if (capacity <= list.capacity()) return;
+  list.reserve(capacity);
+  AdviseLargePages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(T));
+}
+
 // One list that a series can take as its own when the rows come in order,
 // so that no second copy is made. The tables of many pieces fill it at once
 // through a pointer that stays where it is while they do: room is made
@@ -27,7 +43,7 @@ class RowValues {
   // grow. Or std::bad_alloc.
   void Grow(std::size_t rows, std::size_t room, std::size_t capacity) {
     if (rows <= values_.size()) return;
-    if (rows > values_.capacity()) values_.reserve(std::max(room, capacity));
+    if (rows > values_.capacity()) ReserveInLargePages(values_, std::max(room, capacity));
     values_.resize(std::min(room, values_.capacity()));
     data_ = values_.data();
   }
