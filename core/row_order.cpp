@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <numeric>
 #include <utility>
 
@@ -35,75 +36,129 @@ struct Stretches {
   std::size_t count, tasks;
 };
 
-// Sorts keys stably by their bits [low, low + width), least significant
-// digit first, carrying order along where it is given. Each pass is stable:
-// each task counts the digits in its stretch, then puts its keys behind
-// those of the same digit from the stretches before it. The digits are as
-// few as cover the bits, of at most 11 bits each: a pass's writes then go
-// to at most 2048 places at once, which the caches still hold.
-void RadixPasses(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>* order, int low, int width,
-                 WorkerPool& pool) {
-  constexpr int kMostDigit = 11;
-  const Stretches stretches(keys.size(), pool);
-  const int passes = (width + kMostDigit - 1) / kMostDigit;
-  const int digit = (width + passes - 1) / passes;
-  const std::size_t digits = std::size_t{1} << digit;
-  const std::uint64_t mask = digits - 1;
-  std::vector<std::vector<std::size_t>> at(stretches.tasks, std::vector<std::size_t>(digits));  // of each stretch
-  std::vector<std::uint64_t> keysTo;
-  std::vector<std::uint32_t> orderTo;
-  ReserveInLargePages(keysTo, keys.size());
-  keysTo.resize(keys.size());
-  if (order != nullptr) {
-    ReserveInLargePages(orderTo, keys.size());
-    orderTo.resize(keys.size());
+// Which bits of the keys take passes: only those in which some keys differ,
+// since the integers and short decimals of a table share most bits. Where
+// those bits and the index fit in one 64-bit word together, the index rides
+// in the word's low bits, so a pass moves 8 bytes a key instead of 12, and
+// the words, all different, need no care for equal keys; else the index
+// goes along in a list of its own. The digits are as few as cover the bits,
+// of at most 11 bits each: a pass's writes then go to at most 2048 places
+// at once, which the caches still hold.
+struct SortPlan {
+  SortPlan(std::uint64_t firstKey, std::uint64_t differ, std::size_t count) noexcept {
+    if (differ == 0) return;
+    low = std::countr_zero(differ);
+    width = 64 - std::countl_zero(differ) - low;
+    indexBits = static_cast<int>(std::bit_width(count - 1));
+    if (width + indexBits > 64) indexBits = 0;
+    span = ((std::uint64_t{1} << (width - 1)) << 1) - 1;
+    shared = firstKey & ~(span << low);
+    constexpr int kMostDigit = 11;
+    passes = (width + kMostDigit - 1) / kMostDigit;
+    digit = (width + passes - 1) / passes;
   }
-  for (int pass = 0; pass < passes; ++pass) {
-    const int shift = low + pass * digit;
-    pool.Run(stretches.tasks, [&](std::size_t task) {
-      const auto [begin, end] = stretches[task];
-      std::vector<std::size_t>& c = at[task];
-      std::fill(c.begin(), c.end(), std::size_t{0});
-      for (std::size_t i = begin; i < end; ++i) ++c[(keys[i] >> shift) & mask];
-    });
-    // Digit by digit, then stretch by stretch: where each task's keys of each digit go.
-    std::size_t sum = 0;
-    for (std::size_t d = 0; d < digits; ++d) {
-      for (auto& c : at) sum += std::exchange(c[d], sum);
+  bool Packed() const noexcept { return indexBits != 0; }
+
+  int low = 0, width = 0;    // the bits in which some keys differ
+  int indexBits = 0;         // of the index in the words; 0 when it goes apart
+  int passes = 0, digit = 0;
+  std::uint64_t span = 0;    // width low bits
+  std::uint64_t shared = 0;  // the bits all keys have alike
+};
+
+// Everything a sort of count keys needs besides the keys: made before the
+// keys are touched, so that a sort that finds no memory changes nothing.
+template <typename Word>
+struct SortRoom {
+  SortRoom(const SortPlan& plan, const Stretches& stretches) {
+    const std::size_t count = stretches.count;
+    ReserveInLargePages(spare, count);
+    spare.resize(count);
+    ReserveInLargePages(order, count);
+    order.resize(count);
+    if (!plan.Packed() && plan.passes != 0) {
+      ReserveInLargePages(orderTo, count);
+      orderTo.resize(count);
     }
-    pool.Run(stretches.tasks, [&](std::size_t task) {
-      const auto [begin, end] = stretches[task];
-      std::size_t* const c = at[task].data();
-      for (std::size_t i = begin; i < end; ++i) {
-        const std::size_t to = c[(keys[i] >> shift) & mask]++;
-        keysTo[to] = keys[i];
-        if (order != nullptr) orderTo[to] = (*order)[i];
-      }
-    });
-    keys.swap(keysTo);
-    if (order != nullptr) order->swap(orderTo);
+    counts.assign(stretches.tasks, std::vector<std::size_t>(std::size_t{1} << plan.digit));
   }
+  std::vector<Word> spare;  // the keys' second list; its values left over
+  std::vector<std::uint32_t> order, orderTo;
+  std::vector<std::vector<std::size_t>> counts;  // of each stretch, per digit
+};
+
+// One stable counting pass over the digit at shift: each task counts the
+// digits in its stretch, then puts its keys behind those of the same digit
+// from the stretches before it.
+template <typename Word>
+void RadixPass(std::vector<Word>& keys, SortRoom<Word>& room, bool carryOrder, int shift, std::uint64_t mask,
+               const Stretches& stretches, WorkerPool& pool) {
+  const auto count = [&](std::size_t task) {
+    const auto [begin, end] = stretches[task];
+    std::vector<std::size_t>& c = room.counts[task];
+    std::fill(c.begin(), c.end(), std::size_t{0});
+    for (std::size_t i = begin; i < end; ++i) ++c[(std::bit_cast<std::uint64_t>(keys[i]) >> shift) & mask];
+  };
+  pool.Run(stretches.tasks, std::cref(count));
+  // Digit by digit, then stretch by stretch: where each task's keys of each digit go.
+  std::size_t sum = 0;
+  for (std::size_t d = 0; d <= mask; ++d) {
+    for (auto& c : room.counts) sum += std::exchange(c[d], sum);
+  }
+  const auto move = [&](std::size_t task) {
+    const auto [begin, end] = stretches[task];
+    std::size_t* const c = room.counts[task].data();
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::size_t to = c[(std::bit_cast<std::uint64_t>(keys[i]) >> shift) & mask]++;
+      room.spare[to] = keys[i];
+      if (carryOrder) room.orderTo[to] = room.order[i];
+    }
+  };
+  pool.Run(stretches.tasks, std::cref(move));
+  keys.swap(room.spare);
+  if (carryOrder) room.order.swap(room.orderTo);
 }
 
-}  // namespace
-
-// Only the bits in which some keys differ take passes: the integers and
-// short decimals of a table share most bits. Where those bits and the
-// index fit in one 64-bit word together, the index rides in the word's low
-// bits, so a pass moves 8 bytes a key instead of 12, and the words, all
-// different, need no care for equal keys; else the index goes along in a
-// list of its own.
-std::vector<std::uint32_t> StableOrder(std::vector<std::uint64_t>& keys, WorkerPool& pool) {
-  const std::size_t count = keys.size();
-  std::vector<std::uint32_t> order;
-  ReserveInLargePages(order, count);
-  order.resize(count);
-  const Stretches stretches(count, pool);
-  if (count < 2) {
-    std::iota(order.begin(), order.end(), std::uint32_t{0});
-    return order;
+// Sorts words stably by keyOf(words[i]), leaving valueOf(key, index) in
+// place of each and the index of each place in room.order. It allocates
+// nothing, the tasks handed to the pool by reference included, so it cannot
+// stop half way for want of memory: the words may be the keys themselves or
+// what they are made of, changed in place.
+template <typename Word, typename KeyOf, typename ValueOf>
+void SortWords(std::vector<Word>& words, SortRoom<Word>& room, const SortPlan& plan, const Stretches& stretches,
+               WorkerPool& pool, const KeyOf& keyOf, const ValueOf& valueOf) {
+  const int low = plan.low, indexBits = plan.indexBits;
+  const std::uint64_t span = plan.span;
+  const std::uint64_t index = (std::uint64_t{1} << indexBits) - 1;
+  const auto pack = [&](std::size_t task) {
+    const auto [begin, end] = stretches[task];
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::uint64_t key = keyOf(words[i]);
+      words[i] = std::bit_cast<Word>(plan.Packed() ? (((key >> low) & span) << indexBits) | i : key);
+      if (!plan.Packed()) room.order[i] = static_cast<std::uint32_t>(i);
+    }
+  };
+  pool.Run(stretches.tasks, std::cref(pack));
+  const int bitsFrom = plan.Packed() ? indexBits : low;
+  for (int pass = 0; pass < plan.passes; ++pass) {
+    RadixPass(words, room, !plan.Packed(), bitsFrom + pass * plan.digit, (std::uint64_t{1} << plan.digit) - 1,
+              stretches, pool);
   }
-  std::vector<std::uint64_t> differ(stretches.tasks);  // of each stretch, the bits where a key differs from the first
+  const auto unpack = [&](std::size_t task) {
+    const auto [begin, end] = stretches[task];
+    for (std::size_t i = begin; i < end; ++i) {
+      const auto word = std::bit_cast<std::uint64_t>(words[i]);
+      if (plan.Packed()) room.order[i] = static_cast<std::uint32_t>(word & index);
+      const std::uint64_t key = plan.Packed() ? plan.shared | ((word >> indexBits) << low) : word;
+      words[i] = valueOf(key, room.order[i]);
+    }
+  };
+  pool.Run(stretches.tasks, std::cref(unpack));
+}
+
+// The bits in which some keys differ from the first.
+std::uint64_t DifferingBits(const std::vector<std::uint64_t>& keys, const Stretches& stretches, WorkerPool& pool) {
+  std::vector<std::uint64_t> differ(stretches.tasks);
   pool.Run(stretches.tasks, [&](std::size_t task) {
     const auto [begin, end] = stretches[task];
     std::uint64_t bits = 0;
@@ -112,66 +167,69 @@ std::vector<std::uint32_t> StableOrder(std::vector<std::uint64_t>& keys, WorkerP
   });
   std::uint64_t bits = 0;
   for (const std::uint64_t d : differ) bits |= d;
-  if (bits == 0) {
-    std::iota(order.begin(), order.end(), std::uint32_t{0});
-    return order;
-  }
-  const int low = std::countr_zero(bits), width = 64 - std::countl_zero(bits) - low;
-  const int indexBits = static_cast<int>(std::bit_width(count - 1));
-  if (width + indexBits > 64) {
-    std::iota(order.begin(), order.end(), std::uint32_t{0});
-    RadixPasses(keys, &order, low, width, pool);
-    return order;
-  }
-  const std::uint64_t span = ((std::uint64_t{1} << (width - 1)) << 1) - 1;  // width is below 64 here
-  const std::uint64_t shared = keys[0] & ~(span << low), index = (std::uint64_t{1} << indexBits) - 1;
-  pool.Run(stretches.tasks, [&](std::size_t task) {
-    const auto [begin, end] = stretches[task];
-    for (std::size_t i = begin; i < end; ++i) keys[i] = (((keys[i] >> low) & span) << indexBits) | i;
-  });
-  RadixPasses(keys, nullptr, indexBits, width, pool);
-  pool.Run(stretches.tasks, [&](std::size_t task) {
-    const auto [begin, end] = stretches[task];
-    for (std::size_t i = begin; i < end; ++i) {
-      order[i] = static_cast<std::uint32_t>(keys[i] & index);
-      keys[i] = shared | ((keys[i] >> indexBits) << low);
-    }
-  });
-  return order;
+  return bits;
 }
 
-// The keys made on all threads, noting where an x is -0, which shares its
-// key with 0; where none is, the sorted keys give the x back in the order,
-// into x's own list, so that no column gathers them.
+}  // namespace
+
+std::vector<std::uint32_t> StableOrder(std::vector<std::uint64_t>& keys, WorkerPool& pool) {
+  const std::size_t count = keys.size();
+  if (count < 2) return std::vector<std::uint32_t>(count);
+  const Stretches stretches(count, pool);
+  const auto key = [](std::uint64_t word) { return word; };
+  const SortPlan plan(keys[0], DifferingBits(keys, stretches, pool), count);
+  SortRoom<std::uint64_t> room(plan, stretches);
+  SortWords(keys, room, plan, stretches, pool, key, [](std::uint64_t k, std::uint32_t) { return k; });
+  return std::move(room.order);
+}
+
+// The keys are made from the x in the x's own list, and sorted there and in
+// one more list, which the hand-over then gathers a column into; the sorted
+// keys give the x back in order, so that no column gathers them. -0 shares
+// its key with 0, so the rows that hold it are noted first, to give it back.
 RowOrdering OrderRows(bool ascending, bool falling, RowValues& x, std::size_t rows, WorkerPool& pool) {
   if (ascending) return {};
   // Falling x, none equal to the next, come in reverse; equal x would
   // have to keep their row order, which the sort sees to.
-  if (falling) return RowOrdering{.kind = RowOrdering::kReversed, .rows = {}};
-  if (rows > UINT32_MAX) return RowOrdering{.kind = RowOrdering::kArrival, .rows = {}};
-  RowOrdering ordering{.kind = RowOrdering::kPermuted, .rows = {}};
-  std::vector<std::uint64_t> keys;
-  ReserveInLargePages(keys, rows);
-  keys.resize(rows);
-  constexpr std::size_t kStretch = 1 << 16;
-  const std::size_t tasks = (rows + kStretch - 1) / kStretch;
-  std::vector<char> minusZero(tasks);
-  pool.Run(tasks, [&](std::size_t task) {
-    const std::size_t first = task * kStretch, last = std::min(rows, first + kStretch);
-    bool seen = false;
-    for (std::size_t r = first; r < last; ++r) {
-      keys[r] = AscendingKey(x[r]);
-      seen = seen || (x[r] == 0 && std::signbit(x[r]));
-    }
-    minusZero[task] = static_cast<char>(seen);
-  });
-  ordering.rows = StableOrder(keys, pool);
-  if (std::find(minusZero.begin(), minusZero.end(), char{1}) == minusZero.end()) {
-    pool.Run(tasks, [&](std::size_t task) {
-      const std::size_t first = task * kStretch, last = std::min(rows, first + kStretch);
-      for (std::size_t place = first; place < last; ++place) x[place] = KeyValue(keys[place]);
+  if (falling) return RowOrdering{.kind = RowOrdering::kReversed, .rows = {}, .x = {}, .spare = {}};
+  if (rows > UINT32_MAX) return RowOrdering{.kind = RowOrdering::kArrival, .rows = {}, .x = {}, .spare = {}};
+  const Stretches stretches(rows, pool);
+  std::vector<double> xs = x.Take(rows);
+  try {
+    const auto key = [](double value) { return AscendingKey(value); };
+    std::vector<std::uint64_t> differ(stretches.tasks);
+    std::vector<char> anyMinusZero(stretches.tasks);
+    pool.Run(stretches.tasks, [&](std::size_t task) {
+      const auto [begin, end] = stretches[task];
+      std::uint64_t bits = 0;
+      bool minusZero = false;
+      for (std::size_t r = begin; r < end; ++r) {
+        bits |= key(xs[r]) ^ key(xs[0]);
+        minusZero = minusZero || (xs[r] == 0 && std::signbit(xs[r]));
+      }
+      differ[task] = bits;
+      anyMinusZero[task] = static_cast<char>(minusZero);
     });
-    ordering.xInOrder = true;
+    std::vector<std::uint32_t> minusZeros;
+    if (std::find(anyMinusZero.begin(), anyMinusZero.end(), char{1}) != anyMinusZero.end()) {
+      for (std::size_t r = 0; r < rows; ++r) {
+        if (xs[r] == 0 && std::signbit(xs[r])) minusZeros.push_back(static_cast<std::uint32_t>(r));
+      }
+    }
+    std::uint64_t bits = 0;
+    for (const std::uint64_t d : differ) bits |= d;
+    const SortPlan plan(key(xs[0]), bits, rows);
+    SortRoom<double> room(plan, stretches);
+    SortWords(xs, room, plan, stretches, pool, key, [&minusZeros](std::uint64_t k, std::uint32_t row) {
+      const double value = KeyValue(k);
+      return value == 0 && std::binary_search(minusZeros.begin(), minusZeros.end(), row) ? -0.0 : value;
+    });
+    return RowOrdering{.kind = RowOrdering::kPermuted,
+                       .rows = std::move(room.order),
+                       .x = std::move(xs),
+                       .spare = std::move(room.spare)};
+  } catch (...) {
+    x.Give(std::move(xs));  // untouched: the sort found no memory before it began
+    throw;
   }
-  return ordering;
 }

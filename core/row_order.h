@@ -26,11 +26,12 @@ class RowValues;
 struct RowOrdering {
   enum Kind { kAscending, kReversed, kPermuted, kArrival } kind = kAscending;
   std::vector<std::uint32_t> rows;  // kPermuted: the row of each place
-  bool xInOrder = false;             // kPermuted: the x list holds the x by place, not by row
+  std::vector<double> x;            // kPermuted: the x of each place
+  std::vector<double> spare;        // kPermuted: room for as many values, to gather a column into
 };
 
 // The ordering of rows rows whose x are x: ascending and falling say
 // whether the x ascend, or fall with no two equal. Sorts on the threads of
-// pool when they do neither, and then puts x by place where it can;
-// kArrival past the rows an index holds. Or std::bad_alloc.
+// pool when they do neither, taking x's list for the x by place; kArrival
+// past the rows an index holds. Or std::bad_alloc, x as it was.
 RowOrdering OrderRows(bool ascending, bool falling, RowValues& x, std::size_t rows, WorkerPool& pool);

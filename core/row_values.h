@@ -59,6 +59,11 @@ class RowValues {
     data_ = nullptr;
     return std::move(values_);
   }
+  // Takes back a list that Take gave.
+  void Give(std::vector<double> values) noexcept {
+    values_ = std::move(values);
+    data_ = values_.data();
+  }
   // Lets go of the list and its memory.
   void Release() noexcept {
     std::vector<double>().swap(values_);
