@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "core/row_values.h"
 #include "core/worker_pool.h"
 
 namespace {
@@ -74,6 +76,40 @@ TEST(KeyValue, GivesTheNumberOfItsKeyBack) {
     EXPECT_EQ(std::memcmp(&back, &x, sizeof x), 0) << x;
   }
   EXPECT_FALSE(std::signbit(KeyValue(AscendingKey(-0.0))));  // -0 shares its key with 0
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of a table in no order: the ordering gives every x back by its
+// place, -0 with its sign, whether the keys leave room for the index beside
+// them (small integers) or not (the huge and tiny magnitudes).
+TEST(OrderRows, GivesTheXByPlaceWithTheirSigns) {
+  const std::vector<std::vector<double>> tables = {
+      {3, -0.0, 2, 0, 1, -0.0, 0, 2, 5, -0.0},
+      {1e300, -0.0, -1e-300, 0, 7, -0.0, 1e-310, -1e300, 0, 7},
+  };
+  for (const unsigned threads : {1u, 4u}) {
+    WorkerPool pool(threads);
+    for (const std::vector<double>& xs : tables) {
+      RowValues x;
+      x.Grow(xs.size(), xs.size(), xs.size());
+      for (std::size_t r = 0; r < xs.size(); ++r) x[r] = xs[r];
+      const RowOrdering ordering = OrderRows(false, false, x, xs.size(), pool);
+      ASSERT_EQ(ordering.kind, RowOrdering::kPermuted);
+      ASSERT_EQ(ordering.x.size(), xs.size());
+      ASSERT_EQ(ordering.spare.size(), xs.size());
+      std::vector<std::uint32_t> rows(xs.size());
+      std::iota(rows.begin(), rows.end(), 0u);
+      std::stable_sort(rows.begin(), rows.end(), [&xs](std::uint32_t a, std::uint32_t b) { return xs[a] < xs[b]; });
+      EXPECT_EQ(ordering.rows, rows);
+      for (std::size_t place = 0; place < xs.size(); ++place) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(ordering.x[place]), std::bit_cast<std::uint64_t>(xs[rows[place]]))
+            << place << ", " << threads << " threads";
+      }
+    }
+  }
 }
 
 }  // namespace
