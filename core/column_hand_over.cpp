@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -42,6 +43,7 @@ class ColumnHandOver {
     GatherYs();
     Gather(xs_, 0, columns_, true);  // the columns with holes
     for (RowValues& column : rowYs_) column.Release();
+    std::vector<std::uint32_t>().swap(ordering_.rows);  // every row is in its place by now
     GiveXToFullColumns();
     return GiveToSeries(series);
   }
