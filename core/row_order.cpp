@@ -70,16 +70,11 @@ struct SortPlan {
 // keys are touched, so that a sort that finds no memory changes nothing.
 template <typename Word>
 struct SortRoom {
-  SortRoom(const SortPlan& plan, const Stretches& stretches) {
+  SortRoom(const SortPlan& plan, const Stretches& stretches, WorkerPool& pool) {
     const std::size_t count = stretches.count;
-    ReserveInLargePages(spare, count);
-    spare.resize(count);
-    ReserveInLargePages(order, count);
-    order.resize(count);
-    if (!plan.Packed() && plan.passes != 0) {
-      ReserveInLargePages(orderTo, count);
-      orderTo.resize(count);
-    }
+    ResizeOnThreads(spare, count, pool);
+    ResizeOnThreads(order, count, pool);
+    if (!plan.Packed() && plan.passes != 0) ResizeOnThreads(orderTo, count, pool);
     counts.assign(stretches.tasks, std::vector<std::size_t>(std::size_t{1} << plan.digit));
   }
   std::vector<Word> spare;  // the keys' second list; its values left over
@@ -178,7 +173,7 @@ std::vector<std::uint32_t> StableOrder(std::vector<std::uint64_t>& keys, WorkerP
   const Stretches stretches(count, pool);
   const auto key = [](std::uint64_t word) { return word; };
   const SortPlan plan(keys[0], DifferingBits(keys, stretches, pool), count);
-  SortRoom<std::uint64_t> room(plan, stretches);
+  SortRoom<std::uint64_t> room(plan, stretches, pool);
   SortWords(keys, room, plan, stretches, pool, key, [](std::uint64_t k, std::uint32_t) { return k; });
   return std::move(room.order);
 }
@@ -219,7 +214,7 @@ RowOrdering OrderRows(bool ascending, bool falling, RowValues& x, std::size_t ro
     std::uint64_t bits = 0;
     for (const std::uint64_t d : differ) bits |= d;
     const SortPlan plan(key(xs[0]), bits, rows);
-    SortRoom<double> room(plan, stretches);
+    SortRoom<double> room(plan, stretches, pool);
     SortWords(xs, room, plan, stretches, pool, key, [&minusZeros](std::uint64_t k, std::uint32_t row) {
       const double value = KeyValue(k);
       return value == 0 && std::binary_search(minusZeros.begin(), minusZeros.end(), row) ? -0.0 : value;

@@ -28,6 +28,24 @@ void ReserveInLargePages(std::vector<T>& list, std::size_t capacity) {
   AdviseLargePages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(T));
 }
 
+class WorkerPool;
+
+// Has the system make the pages of the bytes at data ready to be written,
+// a stretch on each thread of pool at once: the first writes to a fresh
+// list, made by one thread, would otherwise wait for the system to clear
+// its pages one after the other. Changes no byte; where the system cannot,
+// nothing is done.
+void PreparePages(void* data, std::size_t bytes, WorkerPool& pool) noexcept;
+
+// list made to hold size elements, value-initialised, its pages prepared on
+// the threads of pool first. Or std::bad_alloc.
+template <typename T>
+void ResizeOnThreads(std::vector<T>& list, std::size_t size, WorkerPool& pool) {
+  ReserveInLargePages(list, size);
+  if (size > list.size()) PreparePages(list.data() + list.size(), (size - list.size()) * sizeof(T), pool);
+  list.resize(size);
+}
+
 // One list that a series can take as its own when the rows come in order,
 // so that no second copy is made. The tables of many pieces fill it at once
 // through a pointer that stays where it is while they do: room is made
