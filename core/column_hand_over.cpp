@@ -43,7 +43,9 @@ class ColumnHandOver {
     GatherYs();
     Gather(xs_, 0, columns_, true);  // the columns with holes
     for (RowValues& column : rowYs_) column.Release();
-    std::vector<std::uint32_t>().swap(ordering_.rows);  // every row is in its place by now
+    // Every row is in its place by now.
+    std::vector<std::uint32_t>().swap(ordering_.rows);
+    ordering_.PutXInPlace(pool_);
     GiveXToFullColumns();
     return GiveToSeries(series);
   }
@@ -51,7 +53,7 @@ class ColumnHandOver {
  private:
   std::size_t RowAt(std::size_t place) const noexcept {
     switch (ordering_.kind) {
-      case RowOrdering::kPermuted: return std::size_t{ordering_.rows[place]};
+      case RowOrdering::kPermuted: return ordering_.RowOf(place);
       case RowOrdering::kReversed: return rows_ - 1 - place;
       default: return place;
     }
@@ -129,7 +131,11 @@ void ColumnHandOver::Gather(std::vector<std::vector<double>>& lists, std::size_t
     const std::size_t j = begin + task / stretches_, first = task % stretches_ * kStretch;
     if (failed_[j] != 0 || !Full(j) || ofX) return;
     const std::size_t last = std::min(rows_, first + kStretch);
-    GatherRows(lists[j].data(), rowYs_[j], ordering_.rows.data(), first, last);
+    if (ordering_.indexBits != 0) {
+      GatherRowsOf(lists[j].data(), rowYs_[j], ordering_, first, last);
+    } else {
+      GatherRows(lists[j].data(), rowYs_[j], ordering_.rows.data(), first, last);
+    }
   });
 }
 
@@ -152,7 +158,7 @@ void ColumnHandOver::MakeList(std::vector<std::vector<double>>& lists, std::size
   std::size_t at = 0;
   if (ofX && ordering_.kind == RowOrdering::kPermuted) {  // the sort gave the x by place
     for (std::size_t place = 0; place < rows_; ++place) {
-      if (!std::isnan(rowYs_[j][RowAt(place)])) lists[j][at++] = ordering_.x[place];
+      if (!std::isnan(rowYs_[j][RowAt(place)])) lists[j][at++] = ordering_.XAt(place);
     }
     return;
   }

@@ -70,10 +70,12 @@ struct SortPlan {
 // keys are touched, so that a sort that finds no memory changes nothing.
 template <typename Word>
 struct SortRoom {
-  SortRoom(const SortPlan& plan, const Stretches& stretches, WorkerPool& pool) {
+  // withOrder: the index of each place wanted in a list even where the
+  // words hold it.
+  SortRoom(const SortPlan& plan, const Stretches& stretches, WorkerPool& pool, bool withOrder) {
     const std::size_t count = stretches.count;
     ResizeOnThreads(spare, count, pool);
-    ResizeOnThreads(order, count, pool);
+    if (withOrder || !plan.Packed()) ResizeOnThreads(order, count, pool);
     if (!plan.Packed() && plan.passes != 0) ResizeOnThreads(orderTo, count, pool);
     counts.assign(stretches.tasks, std::vector<std::size_t>(std::size_t{1} << plan.digit));
   }
@@ -114,17 +116,17 @@ void RadixPass(std::vector<Word>& keys, SortRoom<Word>& room, bool carryOrder, i
   if (carryOrder) room.order.swap(room.orderTo);
 }
 
-// Sorts words stably by keyOf(words[i]), leaving valueOf(key, index) in
-// place of each and the index of each place in room.order. It allocates
-// nothing, the tasks handed to the pool by reference included, so it cannot
-// stop half way for want of memory: the words may be the keys themselves or
-// what they are made of, changed in place.
-template <typename Word, typename KeyOf, typename ValueOf>
+// Sorts words stably by keyOf(words[i]): packed, the words end up holding
+// the sorted keys' differing bits above the index; else the keys, with the
+// index of each place in room.order. It allocates nothing, the tasks handed
+// to the pool by reference included, so it cannot stop half way for want of
+// memory: the words may be the keys themselves or what they are made of,
+// changed in place.
+template <typename Word, typename KeyOf>
 void SortWords(std::vector<Word>& words, SortRoom<Word>& room, const SortPlan& plan, const Stretches& stretches,
-               WorkerPool& pool, const KeyOf& keyOf, const ValueOf& valueOf) {
+               WorkerPool& pool, const KeyOf& keyOf) {
   const int low = plan.low, indexBits = plan.indexBits;
   const std::uint64_t span = plan.span;
-  const std::uint64_t index = (std::uint64_t{1} << indexBits) - 1;
   const auto pack = [&](std::size_t task) {
     const auto [begin, end] = stretches[task];
     for (std::size_t i = begin; i < end; ++i) {
@@ -139,6 +141,15 @@ void SortWords(std::vector<Word>& words, SortRoom<Word>& room, const SortPlan& p
     RadixPass(words, room, !plan.Packed(), bitsFrom + pass * plan.digit, (std::uint64_t{1} << plan.digit) - 1,
               stretches, pool);
   }
+}
+
+// After SortWords: valueOf(key, index) in place of each word, and the index
+// of each place in room.order.
+template <typename Word, typename ValueOf>
+void UnpackWords(std::vector<Word>& words, SortRoom<Word>& room, const SortPlan& plan, const Stretches& stretches,
+                 WorkerPool& pool, const ValueOf& valueOf) {
+  const int low = plan.low, indexBits = plan.indexBits;
+  const std::uint64_t index = (std::uint64_t{1} << indexBits) - 1;
   const auto unpack = [&](std::size_t task) {
     const auto [begin, end] = stretches[task];
     for (std::size_t i = begin; i < end; ++i) {
@@ -173,9 +184,26 @@ std::vector<std::uint32_t> StableOrder(std::vector<std::uint64_t>& keys, WorkerP
   const Stretches stretches(count, pool);
   const auto key = [](std::uint64_t word) { return word; };
   const SortPlan plan(keys[0], DifferingBits(keys, stretches, pool), count);
-  SortRoom<std::uint64_t> room(plan, stretches, pool);
-  SortWords(keys, room, plan, stretches, pool, key, [](std::uint64_t k, std::uint32_t) { return k; });
+  SortRoom<std::uint64_t> room(plan, stretches, pool, true);
+  SortWords(keys, room, plan, stretches, pool, key);
+  UnpackWords(keys, room, plan, stretches, pool, [](std::uint64_t k, std::uint32_t) { return k; });
   return std::move(room.order);
+}
+
+double RowOrdering::XOfKey(std::uint64_t key, std::size_t row) const noexcept {
+  const double value = KeyValue(key);
+  return value == 0 && std::binary_search(minusZeros.begin(), minusZeros.end(), row) ? -0.0 : value;
+}
+
+void RowOrdering::PutXInPlace(WorkerPool& pool) {
+  if (indexBits == 0) return;
+  const Stretches stretches(x.size(), pool);
+  const auto decode = [&](std::size_t task) {
+    const auto [begin, end] = stretches[task];
+    for (std::size_t place = begin; place < end; ++place) x[place] = XAt(place);
+  };
+  pool.Run(stretches.tasks, std::cref(decode));
+  indexBits = 0;
 }
 
 // The keys are made from the x in the x's own list, and sorted there and in
@@ -186,8 +214,8 @@ RowOrdering OrderRows(bool ascending, bool falling, RowValues& x, std::size_t ro
   if (ascending) return {};
   // Falling x, none equal to the next, come in reverse; equal x would
   // have to keep their row order, which the sort sees to.
-  if (falling) return RowOrdering{.kind = RowOrdering::kReversed, .rows = {}, .x = {}, .spare = {}};
-  if (rows > UINT32_MAX) return RowOrdering{.kind = RowOrdering::kArrival, .rows = {}, .x = {}, .spare = {}};
+  if (falling) return RowOrdering::Of(RowOrdering::kReversed);
+  if (rows > UINT32_MAX) return RowOrdering::Of(RowOrdering::kArrival);
   const Stretches stretches(rows, pool);
   std::vector<double> xs = x.Take(rows);
   try {
@@ -214,15 +242,24 @@ RowOrdering OrderRows(bool ascending, bool falling, RowValues& x, std::size_t ro
     std::uint64_t bits = 0;
     for (const std::uint64_t d : differ) bits |= d;
     const SortPlan plan(key(xs[0]), bits, rows);
-    SortRoom<double> room(plan, stretches, pool);
-    SortWords(xs, room, plan, stretches, pool, key, [&minusZeros](std::uint64_t k, std::uint32_t row) {
-      const double value = KeyValue(k);
-      return value == 0 && std::binary_search(minusZeros.begin(), minusZeros.end(), row) ? -0.0 : value;
-    });
-    return RowOrdering{.kind = RowOrdering::kPermuted,
-                       .rows = std::move(room.order),
-                       .x = std::move(xs),
-                       .spare = std::move(room.spare)};
+    SortRoom<double> room(plan, stretches, pool, false);
+    SortWords(xs, room, plan, stretches, pool, key);
+    RowOrdering ordering;
+    ordering.kind = RowOrdering::kPermuted;
+    ordering.minusZeros = std::move(minusZeros);
+    if (plan.Packed()) {
+      // The words keep the rows until the columns are gathered.
+      ordering.indexBits = plan.indexBits;
+      ordering.keyLow = plan.low;
+      ordering.keyShared = plan.shared;
+    } else {
+      UnpackWords(xs, room, plan, stretches, pool,
+                  [&ordering](std::uint64_t k, std::uint32_t row) { return ordering.XOfKey(k, row); });
+      ordering.rows = std::move(room.order);
+    }
+    ordering.x = std::move(xs);
+    ordering.spare = std::move(room.spare);
+    return ordering;
   } catch (...) {
     x.Give(std::move(xs));  // untouched: the sort found no memory before it began
     throw;

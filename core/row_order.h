@@ -3,6 +3,7 @@
 // a lower or equal x, gives every column.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,9 +26,35 @@ class RowValues;
 // The order the columns of a table take their rows in.
 struct RowOrdering {
   enum Kind { kAscending, kReversed, kPermuted, kArrival } kind = kAscending;
-  std::vector<std::uint32_t> rows;  // kPermuted: the row of each place
-  std::vector<double> x;            // kPermuted: the x of each place
-  std::vector<double> spare;        // kPermuted: room for as many values, to gather a column into
+  // kPermuted: the row of each place, and its x. Where the sort could keep
+  // the rows in the low bits of its words, rows stays empty and x holds the
+  // words until PutXInPlace: RowOf and XAt read either.
+  std::vector<std::uint32_t> rows;
+  std::vector<double> x;
+  std::vector<double> spare;  // kPermuted: room for as many values, to gather a column into
+
+  // What the sort leaves for the x to be told from its words; and the rows
+  // whose x is -0, which shares its key with 0, ascending.
+  int indexBits = 0, keyLow = 0;  // indexBits 0: x holds the x and rows the rows
+  std::uint64_t keyShared = 0;
+  std::vector<std::uint32_t> minusZeros;
+
+  static RowOrdering Of(Kind kind) {
+    RowOrdering ordering;
+    ordering.kind = kind;
+    return ordering;
+  }
+  std::size_t RowOf(std::size_t place) const noexcept {
+    return indexBits == 0 ? rows[place] : static_cast<std::size_t>(WordAt(place) & ((std::uint64_t{1} << indexBits) - 1));
+  }
+  double XAt(std::size_t place) const noexcept {
+    return indexBits == 0 ? x[place] : XOfKey(keyShared | ((WordAt(place) >> indexBits) << keyLow), RowOf(place));
+  }
+  std::uint64_t WordAt(std::size_t place) const noexcept { return std::bit_cast<std::uint64_t>(x[place]); }
+  double XOfKey(std::uint64_t key, std::size_t row) const noexcept;
+  // Puts the x of each place into x, on the threads of pool; RowOf no
+  // longer answers where the words held the rows.
+  void PutXInPlace(WorkerPool& pool);
 };
 
 // The ordering of rows rows whose x are x: ascending and falling say

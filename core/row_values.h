@@ -95,3 +95,17 @@ class RowValues {
 
 // to[place] = from[rows[place]] for the places [first, last).
 void GatherRows(double* to, RowValues& from, const std::uint32_t* rows, std::size_t first, std::size_t last) noexcept;
+// The same with the row of each place as rows.RowOf(place) gives it.
+template <typename Rows>
+void GatherRowsOf(double* to, RowValues& from, const Rows& rows, std::size_t first, std::size_t last) noexcept {
+  // As in the other: asked for a few places ahead, so the fetches overlap.
+  constexpr std::size_t kAhead = 48;
+  std::size_t place = first;
+  for (; place + kAhead < last; ++place) {
+#if defined(__GNUC__)
+    __builtin_prefetch(&from[rows.RowOf(place + kAhead)]);
+#endif
+    to[place] = from[rows.RowOf(place)];
+  }
+  for (; place < last; ++place) to[place] = from[rows.RowOf(place)];
+}

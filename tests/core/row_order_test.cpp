@@ -82,10 +82,11 @@ TEST(KeyValue, GivesTheNumberOfItsKeyBack) {
 
 namespace {
 
-// The rows of a table in no order: the ordering gives every x back by its
-// place, -0 with its sign, whether the keys leave room for the index beside
-// them (small integers) or not (the huge and tiny magnitudes).
-TEST(OrderRows, GivesTheXByPlaceWithTheirSigns) {
+// The rows of a table in no order: the ordering gives every row and its x
+// by place, -0 with its sign, before and after the x are put in place,
+// whether the keys leave room for the row beside them in the sort's words
+// (small integers) or not (the huge and tiny magnitudes).
+TEST(OrderRows, GivesTheRowsAndTheirXByPlaceWithTheirSigns) {
   const std::vector<std::vector<double>> tables = {
       {3, -0.0, 2, 0, 1, -0.0, 0, 2, 5, -0.0},
       {1e300, -0.0, -1e-300, 0, 7, -0.0, 1e-310, -1e300, 0, 7},
@@ -96,17 +97,22 @@ TEST(OrderRows, GivesTheXByPlaceWithTheirSigns) {
       RowValues x;
       x.Grow(xs.size(), xs.size(), xs.size());
       for (std::size_t r = 0; r < xs.size(); ++r) x[r] = xs[r];
-      const RowOrdering ordering = OrderRows(false, false, x, xs.size(), pool);
+      RowOrdering ordering = OrderRows(false, false, x, xs.size(), pool);
       ASSERT_EQ(ordering.kind, RowOrdering::kPermuted);
       ASSERT_EQ(ordering.x.size(), xs.size());
       ASSERT_EQ(ordering.spare.size(), xs.size());
       std::vector<std::uint32_t> rows(xs.size());
       std::iota(rows.begin(), rows.end(), 0u);
       std::stable_sort(rows.begin(), rows.end(), [&xs](std::uint32_t a, std::uint32_t b) { return xs[a] < xs[b]; });
-      EXPECT_EQ(ordering.rows, rows);
+      const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
       for (std::size_t place = 0; place < xs.size(); ++place) {
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(ordering.x[place]), std::bit_cast<std::uint64_t>(xs[rows[place]]))
-            << place << ", " << threads << " threads";
+        SCOPED_TRACE(::testing::Message() << "place " << place << ", " << threads << " threads");
+        EXPECT_EQ(ordering.RowOf(place), rows[place]);
+        EXPECT_EQ(bits(ordering.XAt(place)), bits(xs[rows[place]]));
+      }
+      ordering.PutXInPlace(pool);
+      for (std::size_t place = 0; place < xs.size(); ++place) {
+        EXPECT_EQ(bits(ordering.x[place]), bits(xs[rows[place]])) << place << ", " << threads << " threads";
       }
     }
   }
