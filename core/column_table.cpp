@@ -83,7 +83,9 @@ std::string WriteTable(const TChart& chart, char separator, unsigned threads) {
   }
   WorkerPool pool(static_cast<unsigned>(std::min<std::size_t>(threads, blocks)));
   std::vector<std::string> texts(blocks);
-  pool.Run(blocks, [&](std::size_t b) { writeRows(texts[b], b * kBlockRows, std::min(xs.size(), (b + 1) * kBlockRows)); });
+  pool.Run(blocks, [&](std::size_t b) {
+    writeRows(texts[b], b * kBlockRows, std::min(xs.size(), (b + 1) * kBlockRows));
+  });
   std::size_t bytes = 0;
   for (const std::string& text : texts) bytes += text.size();
   table.reserve(bytes);

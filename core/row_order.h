@@ -45,7 +45,8 @@ struct RowOrdering {
     return ordering;
   }
   std::size_t RowOf(std::size_t place) const noexcept {
-    return indexBits == 0 ? rows[place] : static_cast<std::size_t>(WordAt(place) & ((std::uint64_t{1} << indexBits) - 1));
+    const std::uint64_t mask = (std::uint64_t{1} << indexBits) - 1;
+    return indexBits == 0 ? rows[place] : static_cast<std::size_t>(WordAt(place) & mask);
   }
   double XAt(std::size_t place) const noexcept {
     return indexBits == 0 ? x[place] : XOfKey(keyShared | ((WordAt(place) >> indexBits) << keyLow), RowOf(place));

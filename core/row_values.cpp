@@ -36,7 +36,8 @@ void PreparePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t byte
   const std::size_t pages = (last - first) / kLargePage;
   const std::size_t tasks = std::min<std::size_t>(pages, pool.Threads() * std::size_t{4});
   const auto prepare = [&](std::size_t task) {
-    const std::uintptr_t from = first + pages * task / tasks * kLargePage, to = first + pages * (task + 1) / tasks * kLargePage;
+    const std::uintptr_t from = first + pages * task / tasks * kLargePage;
+    const std::uintptr_t to = first + pages * (task + 1) / tasks * kLargePage;
     madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // a refusal leaves the pages to the writes
   };
   try {
