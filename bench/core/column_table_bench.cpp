@@ -411,7 +411,8 @@ const std::string& LargeFile(int rows, RowOrder order) {
   return made.back().second;
 }
 
-// The load at 1 thread (argument 1) and at every processor (argument 0).
+// The load at 1 and 2 threads (arguments 1 and 2) and at every processor
+// (argument 0).
 void BM_Load(benchmark::State& state, int rows, RowOrder order) {
   Load(state, LargeFile(rows, order), static_cast<unsigned>(state.range(0)));
   state.SetItemsProcessed(state.iterations() * rows);
@@ -432,9 +433,9 @@ void BM_BareParse(benchmark::State& state, int rows, RowOrder order) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
-// Each load at one thread (1) and at every processor (0).
-#define TWINPLOT_LOAD(name, rows, order)                                                     \
-  BENCHMARK_CAPTURE(BM_Load, name, rows, order)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond) \
+// Each load at one thread (1), two (2) and every processor (0).
+#define TWINPLOT_LOAD(name, rows, order)                                                             \
+  BENCHMARK_CAPTURE(BM_Load, name, rows, order)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond) \
       ->UseRealTime()
 BENCHMARK_CAPTURE(BM_BareParse, 1M_ascending, 1'000'000, RowOrder::kAscending)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
