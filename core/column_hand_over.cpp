@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -21,7 +22,7 @@ constexpr std::size_t kStretch = 1 << 16;
 
 class ColumnHandOver {
  public:
-  ColumnHandOver(const RowOrdering& ordering, RowValues& x, std::vector<RowValues>& columns,
+  ColumnHandOver(RowOrdering& ordering, RowValues& x, std::vector<RowValues>& columns,
                  const std::vector<std::size_t>& points, std::size_t rows, WorkerPool& pool)
       : ordering_(ordering),
         rowX_(x),
@@ -35,12 +36,16 @@ class ColumnHandOver {
         halfStretches_((rows / 2 + kStretch - 1) / kStretch),
         xs_(columns_),
         ys_(columns_),
-        failed_(columns_) {}
+        failed_(columns_),
+        spare_(std::move(ordering.spare)) {}
 
   bool Run(const std::vector<TLineSeries*>& series) {
     GatherYs();
     Gather(xs_, 0, columns_, true);  // the columns with holes
     for (RowValues& column : rowYs_) column.Release();
+    // Every row is in its place by now.
+    std::vector<std::uint32_t>().swap(ordering_.rows);
+    ordering_.PutXInPlace(pool_);
     GiveXToFullColumns();
     return GiveToSeries(series);
   }
@@ -48,7 +53,7 @@ class ColumnHandOver {
  private:
   std::size_t RowAt(std::size_t place) const noexcept {
     switch (ordering_.kind) {
-      case RowOrdering::kPermuted: return std::size_t{ordering_.rows[place]};
+      case RowOrdering::kPermuted: return ordering_.RowOf(place);
       case RowOrdering::kReversed: return rows_ - 1 - place;
       default: return place;
     }
@@ -65,10 +70,10 @@ class ColumnHandOver {
   void Gather(std::vector<std::vector<double>>& lists, std::size_t begin, std::size_t end, bool ofX);
   void MakeList(std::vector<std::vector<double>>& lists, std::size_t j, bool ofX);
   void GiveXToFullColumns();
-  bool OrderX(std::vector<double>& orderedX);
+  void OrderX(std::vector<double>& orderedX);
   bool GiveToSeries(const std::vector<TLineSeries*>& series);
 
-  const RowOrdering& ordering_;
+  RowOrdering& ordering_;
   RowValues& rowX_;
   std::vector<RowValues>& rowYs_;
   const std::vector<std::size_t>& points_;
@@ -85,9 +90,10 @@ class ColumnHandOver {
 };
 
 // So many columns at once that the rows and the lists together stay within
-// a fifth above the points kept. Permuted, a column at a time, and the rows
-// of each column with a point in every row, once gathered, take the next
-// such column's places: memory already in use, not fresh.
+// a fifth above the points kept. Permuted, a column at a time: the first
+// is gathered into the sort's spare list, and the rows of each column with
+// a point in every row, once gathered, take the next such column's places:
+// memory already in use, not fresh.
 void ColumnHandOver::GatherYs() {
   const std::size_t group = !inPlace_ ? 1 : 14 * columns_ > 25 ? (14 * columns_ - 15) / 10 : 1;
   for (std::size_t begin = 0; begin < columns_; begin += group) {
@@ -125,7 +131,11 @@ void ColumnHandOver::Gather(std::vector<std::vector<double>>& lists, std::size_t
     const std::size_t j = begin + task / stretches_, first = task % stretches_ * kStretch;
     if (failed_[j] != 0 || !Full(j) || ofX) return;
     const std::size_t last = std::min(rows_, first + kStretch);
-    GatherRows(lists[j].data(), rowYs_[j], ordering_.rows.data(), first, last);
+    if (ordering_.indexBits != 0) {
+      GatherRowsOf(lists[j].data(), rowYs_[j], ordering_, first, last);
+    } else {
+      GatherRows(lists[j].data(), rowYs_[j], ordering_.rows.data(), first, last);
+    }
   });
 }
 
@@ -138,14 +148,21 @@ void ColumnHandOver::MakeList(std::vector<std::vector<double>>& lists, std::size
     return;
   }
   try {
+    ReserveInLargePages(lists[j], points_[j]);
     lists[j].resize(points_[j]);
   } catch (const std::bad_alloc&) {
     failed_[j] = 1;
     return;
   }
   if (Full(j)) return;
-  RowValues& from = ofX ? rowX_ : rowYs_[j];
   std::size_t at = 0;
+  if (ofX && ordering_.kind == RowOrdering::kPermuted) {  // the sort gave the x by place
+    for (std::size_t place = 0; place < rows_; ++place) {
+      if (!std::isnan(rowYs_[j][RowAt(place)])) lists[j][at++] = ordering_.XAt(place);
+    }
+    return;
+  }
+  RowValues& from = ofX ? rowX_ : rowYs_[j];
   for (std::size_t place = 0; place < rows_; ++place) {
     const std::size_t r = RowAt(place);
     if (!std::isnan(rowYs_[j][r])) lists[j][at++] = from[r];
@@ -161,13 +178,14 @@ void ColumnHandOver::GiveXToFullColumns() {
   }
   if (fulls.empty()) return;
   std::vector<double> orderedX;
-  if (!OrderX(orderedX)) {
-    for (const std::size_t j : fulls) failed_[j] = 1;
-    return;
-  }
+  OrderX(orderedX);
   rowX_.Release();
+  // The rows a column left over take the first copy: memory in use, not fresh.
+  if (fulls.size() > 1 && spare_.size() == rows_) xs_[fulls.front()] = std::move(spare_);
+  std::vector<double>().swap(spare_);
   pool_.Run(fulls.size() - 1, [&](std::size_t task) {
     try {
+      ReserveInLargePages(xs_[fulls[task]], rows_);
       xs_[fulls[task]] = orderedX;
     } catch (const std::bad_alloc&) {
       failed_[fulls[task]] = 1;
@@ -177,27 +195,16 @@ void ColumnHandOver::GiveXToFullColumns() {
 }
 
 // The rows' x in the order, into orderedX: the x's own list where the rows
-// come in order or in reverse; else the spare rows of a column, or a fresh
-// list, gathered. False when no memory is found for it.
-bool ColumnHandOver::OrderX(std::vector<double>& orderedX) {
-  if (inPlace_) {
-    orderedX = rowX_.Take(rows_);
-    if (ordering_.kind == RowOrdering::kReversed) {
-      pool_.Run(halfStretches_, [&](std::size_t task) { ReverseStretch(orderedX, task); });
-    }
-    return true;
+// come in order or in reverse; else the x the sort gave by place.
+void ColumnHandOver::OrderX(std::vector<double>& orderedX) {
+  if (!inPlace_) {
+    orderedX = std::move(ordering_.x);
+    return;
   }
-  try {
-    if (spare_.size() == rows_) orderedX = std::move(spare_);
-    orderedX.resize(rows_);
-  } catch (const std::bad_alloc&) {
-    return false;
+  orderedX = rowX_.Take(rows_);
+  if (ordering_.kind == RowOrdering::kReversed) {
+    pool_.Run(halfStretches_, [&](std::size_t task) { ReverseStretch(orderedX, task); });
   }
-  pool_.Run(stretches_, [&](std::size_t task) {
-    const std::size_t first = task * kStretch, last = std::min(rows_, first + kStretch);
-    GatherRows(orderedX.data(), rowX_, ordering_.rows.data(), first, last);
-  });
-  return true;
 }
 
 // Each series takes its lists; in arrival order they are sorted as they go
@@ -222,7 +229,7 @@ bool ColumnHandOver::GiveToSeries(const std::vector<TLineSeries*>& series) {
 
 }  // namespace
 
-bool HandOverColumns(const RowOrdering& ordering, RowValues& x, std::vector<RowValues>& columns,
+bool HandOverColumns(RowOrdering& ordering, RowValues& x, std::vector<RowValues>& columns,
                      const std::vector<std::size_t>& points, std::size_t rows, WorkerPool& pool,
                      const std::vector<TLineSeries*>& series) {
   return ColumnHandOver(ordering, x, columns, points, rows, pool).Run(series);

@@ -14,8 +14,8 @@ class WorkerPool;
 // Gives series[j] the points of column j, in ordering's order: x holds the
 // x of the first rows rows, columns[j] their values in column j (kNoPoint
 // where a row has none), points[j] how many it has. Takes or lets go of
-// every list of x and columns. Runs on the threads of pool. A column whose
-// lists find no memory stays empty; false then.
-bool HandOverColumns(const RowOrdering& ordering, RowValues& x, std::vector<RowValues>& columns,
+// every list of x, columns and ordering. Runs on the threads of pool. A
+// column whose lists find no memory stays empty; false then.
+bool HandOverColumns(RowOrdering& ordering, RowValues& x, std::vector<RowValues>& columns,
                      const std::vector<std::size_t>& points, std::size_t rows, WorkerPool& pool,
                      const std::vector<TLineSeries*>& series);

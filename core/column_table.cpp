@@ -12,6 +12,7 @@
 #include "core/series.h"
 #include "core/table_parser.h"
 #include "core/table_rows.h"
+#include "core/worker_pool.h"
 
 // ---------------------------------------------------------------------------
 // Writing
@@ -38,7 +39,20 @@ void AppendTableRow(std::string& table, double x, std::span<const double* const>
 
 std::string WriteTable(const TChart& chart) { return WriteTable(chart, DecimalSeparator()); }
 
-std::string WriteTable(const TChart& chart, char separator) {
+namespace {
+
+// The rows a task of a save writes: about a megabyte of text, so that a
+// million rows keep every processor busy, and a thread is started only for
+// tables long enough to repay it.
+constexpr std::size_t kBlockRows = std::size_t{1} << 14;
+
+}  // namespace
+
+// The rows in blocks, each written on a thread of its own into a text of its
+// own, then joined in order: the bytes are the same for any number of
+// threads. Each block's text is let go as soon as it is joined, so the
+// texts together stay near the one table's size.
+std::string WriteTable(const TChart& chart, char separator, unsigned threads) {
   // The first of the series with the most points gives the rows and their x.
   int key = 0;
   for (int j = 1; j < chart.SeriesCount(); ++j) {
@@ -52,12 +66,32 @@ std::string WriteTable(const TChart& chart, char separator) {
   const std::span<const double> xs = keySeries.XValues.Values();
 
   const std::size_t rowMax = (columns.size() + 1) * (kMaxNumberText + 1) + 2;
+  const auto writeRows = [&](std::string& text, std::size_t first, std::size_t last) {
+    text.reserve((last - first) * std::min<std::size_t>(rowMax, 64));
+    std::vector<const double*> row(columns.size());
+    for (std::size_t r = first; r < last; ++r) {
+      for (std::size_t j = 0; j < columns.size(); ++j) row[j] = r < columns[j].size() ? &columns[j][r] : nullptr;
+      AppendTableRow(text, xs[r], row, separator);
+    }
+  };
+  const std::size_t blocks = (xs.size() + kBlockRows - 1) / kBlockRows;
   std::string table;
-  table.reserve(xs.size() * std::min<std::size_t>(rowMax, 64));
-  std::vector<const double*> row(columns.size());
-  for (std::size_t r = 0; r < xs.size(); ++r) {
-    for (std::size_t j = 0; j < columns.size(); ++j) row[j] = r < columns[j].size() ? &columns[j][r] : nullptr;
-    AppendTableRow(table, xs[r], row, separator);
+  if (threads == 0) threads = ProcessorCount();
+  if (blocks < 2 || threads == 1) {
+    writeRows(table, 0, xs.size());
+    return table;
+  }
+  WorkerPool pool(static_cast<unsigned>(std::min<std::size_t>(threads, blocks)));
+  std::vector<std::string> texts(blocks);
+  pool.Run(blocks, [&](std::size_t b) {
+    writeRows(texts[b], b * kBlockRows, std::min(xs.size(), (b + 1) * kBlockRows));
+  });
+  std::size_t bytes = 0;
+  for (const std::string& text : texts) bytes += text.size();
+  table.reserve(bytes);
+  for (std::string& text : texts) {
+    table += text;
+    std::string().swap(text);
   }
   return table;
 }

@@ -17,9 +17,11 @@ class WorkerPool;
 inline const std::string TableFileName = "z.txt";
 
 // The bytes of the table of chart, numbers written with separator: rows
-// follow the series with the most points. Throws EListError when chart has
-// no series.
-std::string WriteTable(const TChart& chart, char separator);
+// follow the series with the most points. A long table is written on
+// threads threads at once (0: one per processor of the machine); the bytes
+// are the same for every choice. Throws EListError when chart has no
+// series.
+std::string WriteTable(const TChart& chart, char separator, unsigned threads = 0);
 std::string WriteTable(const TChart& chart);  // with DecimalSeparator()
 
 // Appends one row of a table to table: x, then per column its value, "#"

@@ -108,7 +108,7 @@ void TableParser::Commit(TChart& chart) {
     try {
       ordering = OrderRows(ascending_, falling_, x_, rows_, *pool_);
     } catch (const std::bad_alloc&) {
-      ordering = RowOrdering{.kind = RowOrdering::kArrival, .rows = {}};  // the series sort them, in less room
+      ordering = RowOrdering::Of(RowOrdering::kArrival);  // the series sort them, in less room
     }
     std::vector<TLineSeries*> dense(ys_.size());
     for (std::size_t slot = 0; slot < ys_.size(); ++slot) dense[slot] = series[denseColumns_[slot]];

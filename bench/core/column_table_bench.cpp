@@ -8,6 +8,7 @@
 // ends, each field through std::from_chars. And tables of 100,000 and
 // 1,000,000 columns with few points, beside the making of their series.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -171,6 +172,43 @@ void BM_Baseline_FormatIntoOneBuffer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_Baseline_FormatIntoOneBuffer)->Unit(benchmark::kMillisecond);
+
+// The bare save "save" is held against: the numbers through std::to_chars
+// into one buffer, as above, then one file written with it and synced.
+void BM_Baseline_FormatWriteAndSync(benchmark::State& state) {
+  const TChart& chart = Curves();
+  const std::string file = Directory() + "/bare.txt";
+  for (auto _ : state) {
+    std::string buffer(static_cast<std::size_t>(kRows) * (kColumns + 1) * 24, '\0');
+    char* p = buffer.data();
+    const auto put = [&p](double v) {
+      p = std::to_chars(p, p + 24, v, std::chars_format::general, 15).ptr;
+      *p++ = ' ';
+    };
+    for (std::size_t r = 0; r < kRows; ++r) {
+      put(chart.Series(0).XValues[r]);
+      for (int j = 0; j < kColumns; ++j) put(chart.Series(j).YValues[r]);
+      *p++ = '\r';
+      *p++ = '\n';
+    }
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto size = static_cast<std::size_t>(p - buffer.data());
+    if (fd < 0 || write(fd, buffer.data(), size) != static_cast<ssize_t>(size) || fsync(fd) != 0) {
+      state.SkipWithError("bare write failed");
+    }
+    if (fd >= 0) close(fd);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_Baseline_FormatWriteAndSync)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The save on one thread, beside the one on every processor above.
+void BM_SaveTable_OneThread(benchmark::State& state) {
+  const std::string file = Directory() + "/saved-alone.txt";
+  for (auto _ : state) WriteTableFile(file, WriteTable(Curves(), '.', 1));
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_SaveTable_OneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Loads file, on threads threads (0: every processor), and reports the peak
 // of all allocations against the points the chart keeps (16 bytes each),
@@ -373,7 +411,8 @@ const std::string& LargeFile(int rows, RowOrder order) {
   return made.back().second;
 }
 
-// The load at 1 thread (argument 1) and at every processor (argument 0).
+// The load at 1 and 2 threads (arguments 1 and 2) and at every processor
+// (argument 0).
 void BM_Load(benchmark::State& state, int rows, RowOrder order) {
   Load(state, LargeFile(rows, order), static_cast<unsigned>(state.range(0)));
   state.SetItemsProcessed(state.iterations() * rows);
@@ -394,9 +433,9 @@ void BM_BareParse(benchmark::State& state, int rows, RowOrder order) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
-// Each load at one thread (1) and at every processor (0).
-#define TWINPLOT_LOAD(name, rows, order)                                                     \
-  BENCHMARK_CAPTURE(BM_Load, name, rows, order)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond) \
+// Each load at one thread (1), two (2) and every processor (0).
+#define TWINPLOT_LOAD(name, rows, order)                                                             \
+  BENCHMARK_CAPTURE(BM_Load, name, rows, order)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond) \
       ->UseRealTime()
 BENCHMARK_CAPTURE(BM_BareParse, 1M_ascending, 1'000'000, RowOrder::kAscending)
     ->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,14 +7,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/number_text.h"
+#include "core/series.h"
 #include "core/worker_pool.h"
 #include "tests/core/table_reading.h"
 
@@ -109,6 +112,50 @@ TEST(ParallelRead, RowsInRandomOrder) {
   // Every column with a point in every row, some with holes beside them.
   for (int t = 0; t < 4; ++t) ExpectSameAtEveryShare(RandomRows(random, 400, 1 + t, false), '.');
   ExpectSameAtEveryShare(RandomRows(random, 300, 2, false) + "5 # 1 \r\n" + RandomRows(random, 300, 2, false), '.');
+}
+
+// Rows in no order against a chart built as the system describes a load,
+// one point at a time through the series' ordered insertion, which no
+// reading shares code with: x that differ in few bits (short non-negative
+// decimals, -0 among them, with many repeats) and in all of them (both
+// signs, huge and tiny magnitudes); every column with a point in every row,
+// and some with holes. The numbers are exact in their text.
+TEST(ParallelRead, RowsInNoOrderGiveWhatInsertingThemOneByOneGives) {
+  std::mt19937 random(25);
+  const std::vector<double> narrow = {0.0, -0.0, 1.0, 2.5, 7.0, 7.0, 3.25, 1e6};
+  const std::vector<double> wide = {0.0, -0.0, -1.0, 2.5, 1e-300, -1e300, 7.0, -7.0};
+  for (const bool wideX : {false, true}) {
+    for (const bool holes : {false, true}) {
+      const std::vector<double>& xs = wideX ? wide : narrow;
+      std::uniform_int_distribution<std::size_t> pick(0, xs.size() - 1);
+      std::uniform_int_distribution<int> eighths(0, 80000), value(-5000, 5000), hash(0, 9);
+      TChart inserted;
+      const int columns = 3;
+      for (int j = 0; j < columns; ++j) inserted.AddSeries(std::make_unique<TLineSeries>());
+      std::string table;
+      for (int r = 0; r < 20'000; ++r) {
+        const double x = hash(random) < 3 ? xs[pick(random)] : (wideX ? value(random) : eighths(random)) / 8.0;
+        table += (std::signbit(x) && x == 0 ? std::string("-0") : NumberToText(x)) + " ";  // "0" would lose the sign
+        for (int j = 0; j < columns; ++j) {
+          // Row 0 gives every column a point, so each starts with its list.
+          if (holes && j != 0 && r != 0 && hash(random) == 0) {
+            table += "# ";
+            continue;
+          }
+          const double y = value(random);
+          table += NumberToText(y) + " ";
+          inserted.Series(j).AddXY(x, y);
+        }
+        table += "\r\n";
+      }
+      SCOPED_TRACE(testing::Message() << (wideX ? "wide x" : "narrow x") << (holes ? ", holes" : ""));
+      const TableOutcome expected = OutcomeOf(inserted, "");
+      EXPECT_TRUE(ReadSerially(table, '.') == expected);
+      for (const unsigned threads : {2u, 3u, 8u}) {
+        EXPECT_TRUE(ReadShared(table, '.', {.threads = threads, .pieceBytes = 4096}) == expected) << threads;
+      }
+    }
+  }
 }
 
 // The room for the rows is judged from the first megabyte: rows that grow

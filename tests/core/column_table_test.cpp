@@ -103,6 +103,37 @@ TEST(WriteTable, KeySeriesIsTheFirstWithTheMostPoints) {
   EXPECT_EQ(WriteTable(chart), "5 10 50 70 \r\n6 # 60 80 \r\n");
 }
 
+// Long enough for many blocks of rows, with series that end at a block's
+// edge, one row past it, and in the middle of one.
+TEST(WriteTable, ALongTableIsTheSameOnAnyNumberOfThreads) {
+  TChart chart;
+  for (const int count : {100'003, 16'384, 16'385, 40'000}) {
+    std::vector<double> xs, ys;
+    for (int i = 0; i < count; ++i) {
+      xs.push_back(i * 0.25 - 7);
+      ys.push_back(1.0 / (i + 3) - count);
+    }
+    chart.AddSeries(std::make_unique<TLineSeries>()).AddXYs(std::move(xs), std::move(ys));
+  }
+  const std::string alone = WriteTable(chart, '.', 1);
+  const std::vector<std::string> rows = Rows(alone);
+  ASSERT_EQ(rows.size(), 100'003u);
+  // Where each series runs out: its field turns "#".
+  const auto hashes = [&rows](std::size_t r) {
+    std::string marks;
+    for (std::size_t at = 0; (at = rows[r].find(' ', at)) != std::string::npos; ++at) {
+      marks += rows[r][at - 1] == '#' ? '#' : 'n';
+    }
+    return marks;
+  };
+  EXPECT_EQ(hashes(16'383), "nnnnn");
+  EXPECT_EQ(hashes(16'384), "nn#nn");
+  EXPECT_EQ(hashes(16'385), "nn##n");
+  EXPECT_EQ(hashes(40'000), "nn###");
+  EXPECT_EQ(rows[16'384].substr(0, 5), "4089 ");
+  for (const unsigned threads : {2u, 3u, 8u, 0u}) EXPECT_EQ(WriteTable(chart, '.', threads), alone) << threads;
+}
+
 TEST(WriteTable, EmptyKeySeriesWritesNothingAndNoSeriesIsAnIndexError) {
   TChart chart;
   chart.AddSeries(std::make_unique<TLineSeries>());
