@@ -31,6 +31,7 @@
 #include <locale.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -730,4 +731,30 @@ char UserDecimalSeparator() {
   const char separator = DecimalSeparatorFromSymbol(nl_langinfo_l(RADIXCHAR, user));
   freelocale(user);
   return separator;
+}
+
+// Large pages of 2 MB, as x86-64 and most ARM systems have them; where the
+// system has other sizes, or none, the advice changes nothing.
+std::size_t LargePageBytes() noexcept {
+#ifdef MADV_HUGEPAGE
+  return std::size_t{1} << 21;
+#else
+  return 0;
+#endif
+}
+
+void AdviseLargePagesIn(void* data, std::size_t bytes) noexcept {
+#ifdef MADV_HUGEPAGE
+  madvise(data, bytes, MADV_HUGEPAGE);
+#else
+  (void)data, (void)bytes;
+#endif
+}
+
+void PopulatePagesIn(void* data, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  madvise(data, bytes, MADV_POPULATE_WRITE);
+#else
+  (void)data, (void)bytes;
+#endif
 }

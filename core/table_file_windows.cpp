@@ -355,3 +355,9 @@ char UserDecimalSeparator() {
   const int length = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, symbol, sizeof symbol);
   return length == 2 ? DecimalSeparatorFromSymbol(std::string_view(symbol, 1)) : '.';
 }
+
+// Large pages on Windows need a privilege a user rarely has, and memory
+// allocated for them from the start: the lists stay on normal pages.
+std::size_t LargePageBytes() noexcept { return 0; }
+void AdviseLargePagesIn(void*, std::size_t) noexcept {}
+void PopulatePagesIn(void*, std::size_t) noexcept {}
