@@ -157,7 +157,7 @@ void CheckUnder(std::string_view text, char separator) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   // Tables of more rows or columns are left out, and not kept.
-  if (!TableWithin(text, 16, 8)) return -1;
+  if (!TableWithin(text, 16, 24)) return -1;
   CheckUnder(text, '.');
   CheckUnder(text, ',');
   SetDecimalSeparator('.');
