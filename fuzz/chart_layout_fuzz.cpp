@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const FuzzedChart made = ChartFromBytes(data, size, chart);
   // A label is at least a character wide and a line high: a chart with room
   // for more of them along an axis is left out (and not kept).
-  if (made.width > kLabelsTold * std::max(made.charWidth, 1) || made.height > kLabelsTold * std::max(made.lineHeight, 1)) {
+  if (made.width > kLabelsTold * std::max(made.charWidth, 1) ||
+      made.height > kLabelsTold * std::max(made.lineHeight, 1)) {
     return -1;
   }
   const TextMetrics metrics{
