@@ -85,12 +85,18 @@ inline FuzzedChart ChartFromBytes(const std::uint8_t* data, std::size_t size, TC
   const std::uint8_t flags = bytes.Byte();
   made.separator = (flags & 1) != 0 ? ',' : '.';
   const std::uint8_t seriesByte = bytes.Byte();
-  // Now and then many series, mostly a few.
-  const int seriesCount = seriesByte < 240 ? seriesByte % 9 : (seriesByte - 239) * 40;
+  // Now and then many series, mostly a few; more than a legend has rows for
+  // show nothing new.
+  const int seriesCount = seriesByte < 240 ? seriesByte % 9 : (seriesByte - 239) * 10;
   made.width = bytes.Number(4001);
   made.height = bytes.Number(4001);
   made.charWidth = bytes.Byte() % 16;
   made.lineHeight = bytes.Byte() % 41;
+
+  // Beyond the first, lowest, highest and last point of each pixel column a
+  // chart draws nothing more of a series: its long series together get a
+  // few points a column of its width, not thousands a column.
+  std::size_t longPoints = 8 * (static_cast<std::size_t>(made.width) + 1);
 
   chart.DestroyAllSeries();
   for (int s = 0; s < seriesCount; ++s) {
@@ -102,7 +108,8 @@ inline FuzzedChart ChartFromBytes(const std::uint8_t* data, std::size_t size, TC
     std::vector<double> xs, ys;
     if (head >= 250) {
       // A long series: x from a start on by a stride, y cycling through four values.
-      const std::size_t count = static_cast<std::size_t>(head - 249) * 5000;
+      const std::size_t count = std::min(static_cast<std::size_t>(head - 249) * 5000, longPoints);
+      longPoints -= count;
       const double start = bytes.Value(), stride = bytes.Value();
       const double cycle[4] = {bytes.Value(), bytes.Value(), bytes.Value(), bytes.Value()};
       xs.reserve(count), ys.reserve(count);

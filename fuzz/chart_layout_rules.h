@@ -249,6 +249,16 @@ return at + "label in the number text is not its value";
     // well below max, found by halving, is not well above min, or one of
     // those from it down is left out.
     LabelMultiple low = -(LabelMultiple(1) << 110), high = LabelMultiple(1) << 110;
+    // Where the quotient in doubles brackets that multiple, as the exact
+    // comparisons confirm, the halving starts from there: each step of it
+    // weighs numbers of hundreds of digits.
+    if (const double estimate = std::floor(range.max / axis.step); std::fabs(estimate) < 0x1p100) {
+      const LabelMultiple below = LabelMultiple(estimate) - 2, above = LabelMultiple(estimate) + 2;
+      if (Against(below, 1, step, range.max) <= 0 && Against(above, 1, step, range.max) > 0) {
+        low = below;
+        high = above;
+      }
+    }
     while (high - low > 1) {
       const LabelMultiple middle = low + (high - low) / 2;
       (Against(middle, 1, step, range.max) <= 0 ? low : high) = middle;

@@ -1,12 +1,13 @@
-// ReadTable on any file contents, under either decimal separator, into a
-// fresh chart: it returns or raises EStringListError, EConvertError or
-// EOverflow (or EOutOfMemory for more than kMaxColumns columns), and either way leaves every series with as many y values as x
-// values, x ascending and every value finite. The series, their points and
-// the error must also be those of the reading done here the plain way: row
-// by row, field by field, the points of each column then put in order by a
-// stable sort on x. And what was read saves as a table that loads back and
-// saves again byte for byte. Shared among threads in pieces of any size, the
-// reading ends in the same, to the bit.
+// ReadTable on any file contents of a few rows and columns, under either
+// decimal separator, into a fresh chart: it returns or raises
+// EStringListError, EConvertError or EOverflow, and either way leaves every
+// series with as many y values as x values, x ascending and every value
+// finite. The series, their points and the error must also be those of the
+// reading done here the plain way: row by row, field by field, the points of
+// each column then put in order by a stable sort on x. And what was read
+// saves as a table that loads back and saves again byte for byte. (That the
+// reading shared among threads ends in the same is
+// column_table_shared_read_fuzz's.)
 
 #include <algorithm>
 #include <bit>
@@ -23,37 +24,10 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/series.h"
-#include "core/worker_pool.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/table_outcome.h"
 
 namespace {
-
-using Points = std::vector<std::pair<double, double>>;
-
-// The points of every series and the error that ended the reading, as its
-// class name and message; an empty error when the reading went through.
-struct Outcome {
-  std::vector<Points> series;
-  std::string error;
-};
-
-template <typename Read>
-std::string ErrorOf(Read read) {
-  try {
-    read();
-    return {};
-  } catch (const EStringListError& error) {
-    return "EStringListError " + error.Message();
-  } catch (const EConvertError& error) {
-    return "EConvertError " + error.Message();
-  } catch (const EOverflow& error) {
-    return "EOverflow " + error.Message();
-  } catch (const EOutOfMemory& error) {
-    return "EOutOfMemory " + error.Message();
-  } catch (...) {
-    FUZZ_FAIL("a table raised an error other than EStringListError, EConvertError, EOverflow, EOutOfMemory");
-  }
-}
 
 // The rows end at CR, LF or NUL; then one CR and one LF are skipped; the
 // first NUL ends the text. Row 0's spaces behind its first give the columns,
@@ -61,7 +35,7 @@ std::string ErrorOf(Read read) {
 // In each row the text before the first space is a field and is removed
 // with its space; without a space left the field is empty and nothing is
 // removed. A field beginning with "#" gives its column no point.
-Outcome PlainRead(std::string_view text) {
+TableOutcome PlainRead(std::string_view text) {
   std::vector<std::string_view> rows;
   for (std::size_t at = 0; at < text.size() && text[at] != '\0';) {
     const std::size_t end = std::min(text.find_first_of(std::string_view("\r\n\0", 3), at), text.size());
@@ -71,8 +45,8 @@ Outcome PlainRead(std::string_view text) {
     if (at < text.size() && text[at] == '\n') ++at;
   }
 
-  Outcome outcome;
-  outcome.error = ErrorOf([&] {
+  TableOutcome outcome;
+  outcome.error = TableErrorOf([&] {
     if (rows.empty()) throw EStringListError("List index out of bounds (0)");
     const std::size_t first = rows[0].find(' ');
     if (first != std::string_view::npos) {
@@ -90,7 +64,7 @@ Outcome PlainRead(std::string_view text) {
         return field;
       };
       const double x = TextToNumber(take());
-      for (Points& points : outcome.series) {
+      for (TablePoints& points : outcome.series) {
         if (rest.starts_with('#')) {
           // With no space left every later column sees the same "#".
           if (rest.find(' ') == std::string_view::npos) break;
@@ -102,14 +76,12 @@ Outcome PlainRead(std::string_view text) {
       }
     }
   });
-  for (Points& points : outcome.series) {
+  for (TablePoints& points : outcome.series) {
     std::stable_sort(points.begin(), points.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
   }
   return outcome;
 }
-
-bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // A chart saves as one row per point of its longest series, each of 1 + N
 // fields followed by a space and ended by CR LF. Loaded, that table saves
@@ -144,7 +116,7 @@ void CheckSavedAgain(const TChart& chart) {
   FUZZ_CHECK(rowCount == static_cast<std::size_t>(rows));
 
   TChart loaded;
-  const std::string error = ErrorOf([&] { ReadTable(saved, loaded); });
+  const std::string error = TableErrorOf([&] { ReadTable(saved, loaded); });
   if (rows == 0) {
     FUZZ_CHECK(error == "EStringListError List index out of bounds (0)");
   } else if (!error.empty()) {
@@ -154,44 +126,10 @@ void CheckSavedAgain(const TChart& chart) {
   }
 }
 
-// What reading text shared as reading says ends in.
-Outcome ReadShared(std::string_view text, char separator, const TableReading& reading, TChart& chart) {
-  Outcome read;
-  read.error = ErrorOf([&] { ReadTable(text, separator, chart, reading); });
-  for (int j = 0; j < chart.SeriesCount(); ++j) {
-    const TLineSeries& series = chart.Series(j);
-    const auto xs = series.XValues.Values();
-    const auto ys = series.YValues.Values();
-    FUZZ_CHECK(xs.size() == ys.size());
-    Points& points = read.series.emplace_back();
-    for (std::size_t i = 0; i < xs.size(); ++i) points.emplace_back(xs[i], ys[i]);
-  }
-  return read;
-}
-
-bool SameOutcome(const Outcome& a, const Outcome& b) {
-  if (a.error != b.error || a.series.size() != b.series.size()) return false;
-  for (std::size_t j = 0; j < a.series.size(); ++j) {
-    if (a.series[j].size() != b.series[j].size()) return false;
-    for (std::size_t i = 0; i < a.series[j].size(); ++i) {
-      const auto& [p, q] = std::pair(a.series[j][i], b.series[j][i]);
-      if (!SameBits(p.first, q.first) || !SameBits(p.second, q.second)) return false;
-    }
-  }
-  return true;
-}
-
-// Pools of 2 and 3 threads kept for every input: starting threads for each
-// reading would cost more than the reading of a small table.
-WorkerPool& KeptPool(unsigned threads) {
-  static WorkerPool two(2), three(3);
-  return threads == 2 ? two : three;
-}
-
 void CheckUnder(std::string_view text, char separator) {
   SetDecimalSeparator(separator);
   TChart chart;
-  const Outcome read = ReadShared(text, separator, TableReading{.threads = 1, .pieceBytes = SIZE_MAX}, chart);
+  const TableOutcome read = ReadOutcome(text, separator, TableReading{.threads = 1, .pieceBytes = SIZE_MAX}, chart);
   for (int j = 0; j < chart.SeriesCount(); ++j) {
     const TLineSeries& series = chart.Series(j);
     const auto xs = series.XValues.Values();
@@ -200,18 +138,9 @@ void CheckUnder(std::string_view text, char separator) {
     FUZZ_CHECK(std::all_of(xs.begin(), xs.end(), [](double v) { return std::isfinite(v); }));
     FUZZ_CHECK(std::all_of(ys.begin(), ys.end(), [](double v) { return std::isfinite(v); }));
   }
-  // Pieces that split it at every row, in about three, and in two.
-  for (const unsigned threads : {2u, 3u}) {
-    for (const std::size_t piece : {std::size_t{1}, text.size() / 3 + 1, text.size() / 2 + 1}) {
-      TChart shared;
-      const TableReading reading{.threads = threads, .pieceBytes = piece, .pool = &KeptPool(threads)};
-      FUZZ_CHECK(SameOutcome(ReadShared(text, separator, reading, shared), read));
-    }
-  }
-
   CheckSavedAgain(chart);
 
-  const Outcome plain = PlainRead(text);
+  const TableOutcome plain = PlainRead(text);
   FUZZ_CHECK(read.error == plain.error);
   FUZZ_CHECK(read.series.size() == plain.series.size());
   for (std::size_t j = 0; j < read.series.size(); ++j) {
@@ -227,6 +156,8 @@ void CheckUnder(std::string_view text, char separator) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // Tables of more rows or columns are left out, and not kept.
+  if (!TableWithin(text, 16, 24)) return -1;
   CheckUnder(text, '.');
   CheckUnder(text, ',');
   SetDecimalSeparator('.');

@@ -10,7 +10,7 @@
 #   FUZZ_SECONDS  fuzzing time per target (default 60)
 #   FUZZ_TIMEOUT  seconds one input may take (default 10)
 #   FUZZ_RSS_MB   memory limit per target (default 1024)
-#   FUZZ_TARGETS  the targets to run (default: all five)
+#   FUZZ_TARGETS  the targets to run (default: all six)
 #   FUZZ_FLAGS    further libFuzzer flags, such as -use_value_profile=1
 #   FUZZ_WORK     folder for the scratch corpora and logs (default: a new
 #                 temporary one, removed when every target passed)
@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 input_timeout=${FUZZ_TIMEOUT:-10}
 rss_mb=${FUZZ_RSS_MB:-1024}
-read -r -a targets <<<"${FUZZ_TARGETS:-number_text_read_fuzz number_text_round_trip_fuzz column_table_read_fuzz chart_layout_fuzz view_state_fuzz}"
+read -r -a targets <<<"${FUZZ_TARGETS:-number_text_read_fuzz number_text_round_trip_fuzz column_table_read_fuzz column_table_shared_read_fuzz chart_layout_fuzz view_state_fuzz}"
 read -r -a flags <<<"${FUZZ_FLAGS:-}"
 for n in "$seconds" "$input_timeout" "$rss_mb"; do
   # libFuzzer reads 0 as "no limit".
@@ -47,6 +47,14 @@ max_len() {
   esac
 }
 
+# The two table targets read the same pieces of tables.
+dict_of() {
+  case "$1" in
+    column_table_shared_read_fuzz) echo fuzz/column_table_read_fuzz.dict ;;
+    *) echo "fuzz/$1.dict" ;;
+  esac
+}
+
 declare -A pids
 for target in "${targets[@]}"; do
   [ -d "fuzz/corpus/$target" ] || { echo "fuzz.sh: no target $target" >&2; exit 2; }
@@ -54,7 +62,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$dir/corpus" "$dir/found"
   find "fuzz/corpus/$target" "fuzz/regressions/$target" -type f ! -name '.*' -exec cp {} "$dir/corpus/" \;
   dict=()
-  [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
+  [ -f "$(dict_of "$target")" ] && dict=(-dict="$(dict_of "$target")")
   echo "== fuzzing $target for ${seconds}s"
   "build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout="$input_timeout" \
     -rss_limit_mb="$rss_mb" -max_len="$(max_len "$target")" -print_final_stats=1 \
