@@ -57,16 +57,21 @@ Natural operator+(const Natural& a, const Natural& b) {
   return r;
 }
 
+// a -= b, a >= b.
+void Subtract(Natural& a, const Natural& b) {
+  std::int64_t borrow = 0;
+  for (std::size_t i = 0; i < a.limbs.size(); ++i) {
+    std::int64_t d = std::int64_t{a.limbs[i]} - (i < b.limbs.size() ? b.limbs[i] : 0) - borrow;
+    borrow = d < 0 ? 1 : 0;
+    a.limbs[i] = static_cast<std::uint32_t>(d + (borrow << 32));
+  }
+  a.Trim();
+}
+
 // a - b, a >= b.
 Natural operator-(const Natural& a, const Natural& b) {
   Natural r = a;
-  std::int64_t borrow = 0;
-  for (std::size_t i = 0; i < r.limbs.size(); ++i) {
-    std::int64_t d = std::int64_t{r.limbs[i]} - (i < b.limbs.size() ? b.limbs[i] : 0) - borrow;
-    borrow = d < 0 ? 1 : 0;
-    r.limbs[i] = static_cast<std::uint32_t>(d + (borrow << 32));
-  }
-  r.Trim();
+  Subtract(r, b);
   return r;
 }
 
@@ -108,16 +113,31 @@ Natural Power(std::uint64_t base, int exponent) {
   return r;
 }
 
-// a / b and the remainder, b above 0, by shifting and subtracting.
+// a / b and the remainder, b above 0, by shifting and subtracting, one bit
+// of a at a time into the remainder. The remainder is worked on in place:
+// the reference divides numbers of thousands of bits for every label, and a
+// new number at each bit made it the slowest part of the test by far.
 std::pair<Natural, Natural> Divide(const Natural& a, const Natural& b) {
-  Natural quotient, rest = a;
-  for (int i = a.Bits() - b.Bits(); i >= 0; --i) {
-    const Natural part = Shifted(b, i);
-    if (Compare(rest, part) >= 0) {
-      rest = rest - part;
-      quotient = quotient + Shifted(Natural(1), i);
+  const int top = a.Bits() - b.Bits();
+  if (top < 0) return {Natural(), a};
+  Natural quotient, rest;
+  quotient.limbs.assign(static_cast<std::size_t>(top / 32 + 1), 0);
+  rest.limbs.reserve(b.limbs.size() + 1);
+  for (int i = a.Bits() - 1; i >= 0; --i) {
+    // rest = 2 rest + bit i of a
+    std::uint32_t carry = a.Bit(i) ? 1 : 0;
+    for (std::uint32_t& limb : rest.limbs) {
+      const std::uint32_t out = limb >> 31;
+      limb = (limb << 1) | carry;
+      carry = out;
+    }
+    if (carry != 0) rest.limbs.push_back(carry);
+    if (i <= top && Compare(rest, b) >= 0) {
+      Subtract(rest, b);
+      quotient.limbs[static_cast<std::size_t>(i / 32)] |= std::uint32_t{1} << (i % 32);
     }
   }
+  quotient.Trim();
   return {quotient, rest};
 }
 
