@@ -9,6 +9,9 @@ build="$here/build/package"
 
 bash "$here/scripts/install-deps.sh" package >&2
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# Debian compiles with debug information for a package of its own; this
+# package has none and its program is stripped, so none is made.
+export DEB_CXXFLAGS_MAINT_STRIP=-g
 cmake -S "$here" --preset program -B "$build" \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \

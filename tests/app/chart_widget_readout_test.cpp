@@ -158,7 +158,9 @@ TEST_F(LinkedReadoutTest, TheCrosshairFollowsAViewMovedUnderTheRestingMouse) {
   ChooseOn(chart1, QStringLiteral("Link x axes"));
   const QPoint at = Plot(chart1).center() + QPoint(41, 3);
   QTest::mouseClick(chart1, Qt::LeftButton, {}, at);  // the keys, the readout put away
-  ASSERT_TRUE(chart1->hasFocus());
+  // The window gives the focus back after the menu, which it may do a
+  // moment later.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chart1->hasFocus(); }, 3000));
   QTest::mouseMove(chart1, at + QPoint(1, 0));
   const auto valueUnder = [&] { return ValueAt(chart1->Layout(), {at.x() + 1, at.y()}).x; };
   // A line of the axes' text colour down the lower half of Chart2's plot.

@@ -57,16 +57,21 @@ Natural operator+(const Natural& a, const Natural& b) {
   return r;
 }
 
+// a -= b, a >= b.
+void Subtract(Natural& a, const Natural& b) {
+  std::int64_t borrow = 0;
+  for (std::size_t i = 0; i < a.limbs.size(); ++i) {
+    std::int64_t d = std::int64_t{a.limbs[i]} - (i < b.limbs.size() ? b.limbs[i] : 0) - borrow;
+    borrow = d < 0 ? 1 : 0;
+    a.limbs[i] = static_cast<std::uint32_t>(d + (borrow << 32));
+  }
+  a.Trim();
+}
+
 // a - b, a >= b.
 Natural operator-(const Natural& a, const Natural& b) {
   Natural r = a;
-  std::int64_t borrow = 0;
-  for (std::size_t i = 0; i < r.limbs.size(); ++i) {
-    std::int64_t d = std::int64_t{r.limbs[i]} - (i < b.limbs.size() ? b.limbs[i] : 0) - borrow;
-    borrow = d < 0 ? 1 : 0;
-    r.limbs[i] = static_cast<std::uint32_t>(d + (borrow << 32));
-  }
-  r.Trim();
+  Subtract(r, b);
   return r;
 }
 
@@ -100,6 +105,19 @@ Natural Shifted(const Natural& a, int bits) {
   return r;
 }
 
+// floor(a / 2^bits).
+Natural ShiftedDown(const Natural& a, int bits) {
+  Natural r;
+  const auto word = static_cast<std::size_t>(bits / 32);
+  const int shift = bits % 32;
+  for (std::size_t i = word; i < a.limbs.size(); ++i) {
+    const std::uint64_t above = i + 1 < a.limbs.size() ? a.limbs[i + 1] : 0;
+    r.limbs.push_back(static_cast<std::uint32_t>(((above << 32) | a.limbs[i]) >> shift));
+  }
+  r.Trim();
+  return r;
+}
+
 Natural Power(std::uint64_t base, int exponent) {
   Natural r(1), b(base);
   for (; exponent > 0; exponent >>= 1, b = b * b) {
@@ -108,30 +126,45 @@ Natural Power(std::uint64_t base, int exponent) {
   return r;
 }
 
-// a / b and the remainder, b above 0, by shifting and subtracting.
+// a / b and the remainder, b above 0, by shifting and subtracting: the bits
+// of a above the quotient's top bit start the remainder, the others go into
+// it one at a time. The remainder is worked on in place: the reference
+// divides numbers of thousands of bits for every label, and a new number at
+// each bit made it the slowest part of the test by far.
 std::pair<Natural, Natural> Divide(const Natural& a, const Natural& b) {
-  Natural quotient, rest = a;
-  for (int i = a.Bits() - b.Bits(); i >= 0; --i) {
-    const Natural part = Shifted(b, i);
-    if (Compare(rest, part) >= 0) {
-      rest = rest - part;
-      quotient = quotient + Shifted(Natural(1), i);
+  const int top = a.Bits() - b.Bits();
+  if (top < 0) return {Natural(), a};
+  Natural quotient, rest = ShiftedDown(a, top + 1);
+  quotient.limbs.assign(static_cast<std::size_t>(top / 32 + 1), 0);
+  rest.limbs.reserve(b.limbs.size() + 1);
+  for (int i = top; i >= 0; --i) {
+    // rest = 2 rest + bit i of a
+    std::uint32_t carry = a.Bit(i) ? 1 : 0;
+    for (std::uint32_t& limb : rest.limbs) {
+      const std::uint32_t out = limb >> 31;
+      limb = (limb << 1) | carry;
+      carry = out;
+    }
+    if (carry != 0) rest.limbs.push_back(carry);
+    if (Compare(rest, b) >= 0) {
+      Subtract(rest, b);
+      quotient.limbs[static_cast<std::size_t>(i / 32)] |= std::uint32_t{1} << (i % 32);
     }
   }
+  quotient.Trim();
   return {quotient, rest};
 }
 
-// a / d and the remainder for a small d.
-std::pair<Natural, std::uint32_t> DivideSmall(const Natural& a, std::uint32_t d) {
-  Natural q = a;
+// a /= d for a small d, in place; the remainder.
+std::uint32_t DivideSmall(Natural& a, std::uint32_t d) {
   std::uint64_t rest = 0;
-  for (std::size_t i = q.limbs.size(); i-- > 0;) {
-    rest = (rest << 32) | q.limbs[i];
-    q.limbs[i] = static_cast<std::uint32_t>(rest / d);
+  for (std::size_t i = a.limbs.size(); i-- > 0;) {
+    rest = (rest << 32) | a.limbs[i];
+    a.limbs[i] = static_cast<std::uint32_t>(rest / d);
     rest %= d;
   }
-  q.Trim();
-  return {q, static_cast<std::uint32_t>(rest)};
+  a.Trim();
+  return static_cast<std::uint32_t>(rest);
 }
 
 // A signed rational number, the denominator above 0.
@@ -250,11 +283,7 @@ std::string Formatted(LabelMultiple multiple, DecimalStep step) {
     if (half > 0 || (half == 0 && q.Bit(0))) q = q + Natural(1);
   }
   std::string digits;
-  while (!q.Zero()) {
-    auto [next, digit] = DivideSmall(q, 10);
-    digits.insert(digits.begin(), static_cast<char>('0' + digit));
-    q = next;
-  }
+  while (!q.Zero()) digits.insert(digits.begin(), static_cast<char>('0' + DivideSmall(q, 10)));
   const bool zero = digits.empty();
   while (digits.size() < 4) digits.insert(digits.begin(), '0');
   std::string whole = digits.substr(0, digits.size() - 3), fraction = digits.substr(digits.size() - 3);
