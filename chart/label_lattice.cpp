@@ -474,13 +474,16 @@ int AgainstValue(LabelMultiple multiple, DecimalStep unit, double value) noexcep
   return SignOfSum(terms);
 }
 
-// The marks at the multiples of unit given, each inside range, in ascending
-// order, their pixels where the logarithm puts them.
+// A mark at multiple x unit where it lies inside range, after those in
+// marks, at the pixel where the logarithm puts it.
 void AddLogMark(std::vector<LogMark>& marks, AxisRange range, LabelMultiple multiple, DecimalStep unit,
                 const AxisMapping& mapping, int pixelAtMin, int pixelAtMax) {
   if (AgainstValue(multiple, unit, range.min) < 0 || AgainstValue(multiple, unit, range.max) > 0) return;
   const double value = std::clamp(NearestToMultiple(multiple, unit), range.min, range.max);
   const int pixel = std::clamp(PixelOf(mapping(value)), std::min(pixelAtMin, pixelAtMax), std::max(pixelAtMin, pixelAtMax));
+  // Among the subnormal doubles neighbouring marks may round to one value,
+  // or to one pixel: the first of them stands for the others.
+  if (!marks.empty() && (value <= marks.back().mark.value || pixel == marks.back().mark.pixel)) return;
   marks.push_back({{value, pixel, multiple}, unit});
 }
 

@@ -275,9 +275,10 @@ struct Stages {
   // A logarithmic axis's labels from pixelAtMin to pixelAtMax, for labels
   // of labelSize: its marks in "#,##0.###", or in the number text where the
   // axis already writes that, where its range reaches below a thousandth
-  // (whose labels "#,##0.###" cannot write), where "#,##0.###" reads neighbours alike and
-  // the number text tells them apart, or where it writes a label wider than
-  // a third of the chart.
+  // (whose labels "#,##0.###" cannot write), where "#,##0.###" reads
+  // neighbours alike (a range narrower than a thousandth, whose marks the
+  // bottom axis then spaces for the number text's wider labels), or where
+  // it writes a label wider than a third of the chart.
   void PlaceLogLabels(AxisLayout& axis, int pixelAtMin, int pixelAtMax, int labelSize) {
     axis.decimalStep = {};
     axis.step = 0;
@@ -287,11 +288,7 @@ struct Stages {
     if (!axis.numberText) {
       axis.labels = WrittenLogLabels(marks, LabelForm::kGrouped, separator);
       if (WidestOf(axis.labels) <= MinPlotWidth() && !NeighboursReadTheSame(axis.labels)) return;
-      std::vector<AxisLabel> numbered = WrittenLogLabels(marks, LabelForm::kNumberText, separator);
-      if (WidestOf(axis.labels) <= MinPlotWidth() && NeighboursReadTheSame(numbered)) return;
       axis.numberText = true;
-      axis.labels = std::move(numbered);
-      return;
     }
     axis.labels = WrittenLogLabels(marks, LabelForm::kNumberText, separator);
   }
