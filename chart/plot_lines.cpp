@@ -10,7 +10,7 @@
 AxisMapping::AxisMapping(AxisRange range, int pixelAtMin, int pixelAtMax, AxisScale scale) noexcept
     : log_(IsLog(scale)), origin_(pixelAtMin) {
   // In the logarithm every range is finite and far from the doubles' ends.
-  range = Scaled(range, scale);
+  if (log_) range = {std::log2(range.min), std::log2(range.max)};
   // The span is taken in halves when it is beyond the doubles, and 2^900
   // times when it is so small that pixels / span would overflow; both scale
   // exactly, and the points, which lie within the range, stay finite.

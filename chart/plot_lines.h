@@ -28,13 +28,14 @@ int PixelOf(double position) noexcept;
 // pixels; a range of one value lands halfway. Any finite range maps, also
 // one whose span is beyond the doubles or below the smallest normal one. On
 // a logarithmic axis (range.min above 0) the logarithms of the range's ends
-// land there, and a value's logarithm maps between them; a value of 0 or
-// below has no place (NaN or -inf).
+// land there, and a value's logarithm maps between them (to base 2, which
+// the maths library takes quicker than base 10, and the same places); a
+// value of 0 or below has no place (NaN or -inf).
 class AxisMapping {
  public:
   AxisMapping(AxisRange range, int pixelAtMin, int pixelAtMax, AxisScale scale = AxisScale::linear) noexcept;
   double operator()(double value) const noexcept {
-    return origin_ + ((log_ ? std::log10(value) : value) * prescale_ - min_) * scale_;
+    return origin_ + ((log_ ? std::log2(value) : value) * prescale_ - min_) * scale_;
   }
 
  private:

@@ -15,7 +15,7 @@ namespace {
 std::optional<AxisRange> Usable(AxisRange range, AxisRange was, AxisScale scale) noexcept {
   if (was.min == was.max) return was;
   if (!std::isfinite(range.min) || !std::isfinite(range.max) || !(range.min < range.max)) return std::nullopt;
-  if (IsLog(scale) && !(range.min >= std::numeric_limits<double>::min())) return std::nullopt;
+  if (IsLog(scale) && !(range.min > 0)) return std::nullopt;
   const double halfSpan = range.max / 2 - range.min / 2;
   const double magnitude = std::max(std::abs(range.min), std::abs(range.max));
   if (halfSpan < magnitude * 1e-12 || halfSpan < std::numeric_limits<double>::min()) return std::nullopt;

@@ -43,8 +43,8 @@ PlanePoint CentreOf(const ChartView& view, AxisScales scales = {}) noexcept;
 // The view of the rectangle with the corners a and b (pixels, each brought
 // into the plot first), on axes. None when it would be too thin for the
 // doubles to tell its pixels apart or leave the double range (on a
-// logarithmic axis, reach the smallest normal double); an axis of one value
-// stays as it is. In the scales of layout's axes.
+// logarithmic axis, reach 0); an axis of one value stays as it is. In the
+// scales of layout's axes.
 std::optional<ChartView> ZoomedToRect(const ChartLayout& layout, PixelPoint a, PixelPoint b,
                                       ZoomAxes axes = ZoomAxes::both);
 // from scaled by factor (below 1 zooms in) about anchor, on axes: the
