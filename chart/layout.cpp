@@ -65,9 +65,11 @@ AxisRange SampledPlacedYRange(const TChart& chart, AxisScales scales) {
     const auto xs = chart.Series(s).XValues.Values(), ys = chart.Series(s).YValues.Values();
     const auto [begin, end] = PlaceableInX(xs, nullptr, scales.x);
     const std::size_t stride = std::max<std::size_t>(1, (end - begin) / 256);
-    for (std::size_t i = begin; i < end; i = (i + stride < end || i + 1 == end) ? i + stride : end - 1) {
+    const auto take = [&](std::size_t i) {
       if (Placeable(ys[i], scales.y)) y = y ? AxisRange{std::min(y->min, ys[i]), std::max(y->max, ys[i])} : AxisRange{ys[i], ys[i]};
-    }
+    };
+    for (std::size_t i = begin; i < end; i += stride) take(i);
+    if (begin < end) take(end - 1);
   }
   return y.value_or(AxisRange{1, 1});
 }
@@ -240,7 +242,8 @@ struct Stages {
   // their exact range, where a summary holds it); stage 4 confirms it. A
   // view gives the y range outright.
   void PlaceLabelEdges() {
-    layout.x.range = view ? view->x : IsLog(scales.x) || IsLog(scales.y) ? *PlacedXRange(chart, summary, scales) : XRangeOf(chart);
+    const bool logarithmic = IsLog(scales.x) || IsLog(scales.y);
+    layout.x.range = view ? view->x : logarithmic ? *PlacedXRange(chart, summary, scales) : XRangeOf(chart);
     // On a logarithmic axis a range reaching below a thousandth has labels
     // that "#,##0.###" cannot write.
     layout.x.numberText = IsLog(scales.x) && layout.x.range.min < 0.001;
