@@ -121,7 +121,9 @@ class ChartViewState {
   void PointsAdded();
 
   // The link rule of two charts' x axes, one setting for both.
-  // Turned on from from's menu: other takes from's x range.
+  // Turned on from from's menu: other takes from's x range, and its x
+  // scale where it has no point or places one on it; else both x axes turn
+  // linear.
   friend void LinkXAxes(bool on, ChartViewState& from, const ChartPoints& fromPoints, ChartViewState& other,
                         const ChartPoints& otherPoints);
   // What leader's change does to follower while linked: every other x range
