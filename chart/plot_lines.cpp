@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "chart/series_summary.h"
@@ -115,24 +116,49 @@ namespace {
 // The points [begin, end) of one column whose y reach below the smallest
 // positive double, for a logarithmic y axis: a run for each stretch of them
 // above 0, the first broken where broken says or a point before it is left
-// out. Whether a point after the last stretch is left out.
+// out. With a summary, a stretch of points all above 0, or none, is taken
+// from the digest; only the blocks that hold both are read point by point.
+// Whether a point after the last stretch is left out.
 bool PositiveStretches(std::span<const double> ys, std::size_t begin, std::size_t end, int column, bool broken,
-                       std::vector<ColumnRun>& out) {
-  for (std::size_t i = begin; i < end;) {
-    if (!(ys[i] > 0)) {
-      broken = true;
-      ++i;
-      continue;
+                       const SeriesSummary* summary, std::vector<ColumnRun>& out) {
+  constexpr std::size_t kBlock = SeriesSummary::kBlock;
+  std::optional<ColumnRun> run;  // the stretch under way
+  const auto add = [&](double first, double low, double high, double last) {
+    if (!run) {
+      run = ColumnRun{column, first, low, high, last, broken};
+      broken = false;
+      return;
     }
-    ColumnRun run{column, ys[i], ys[i], ys[i], ys[i], broken};
-    for (; i < end && ys[i] > 0; ++i) {
-      run.low = std::min(run.low, ys[i]);
-      run.high = std::max(run.high, ys[i]);
-      run.last = ys[i];
+    run->low = std::min(run->low, low);
+    run->high = std::max(run->high, high);
+    run->last = last;
+  };
+  const auto leaveOut = [&] {
+    if (run) out.push_back(*run);
+    run.reset();
+    broken = true;
+  };
+  // [from, to) in order: whole where the digest says all of it lies on one
+  // side of 0, else in halves, down to a block read point by point; the
+  // digest answers each in a few entries, so a column costs about its
+  // changes of sign times the halvings.
+  const auto stretch = [&](const auto& self, std::size_t from, std::size_t to) -> void {
+    if (summary != nullptr && to - from > kBlock) {
+      const AxisRange r = summary->YRange(ys, from, to);
+      if (r.min > 0) return add(ys[from], r.min, r.max, ys[to - 1]);
+      if (!(r.max > 0)) return leaveOut();
+      const std::size_t middle = (from + (to - from) / 2) / kBlock * kBlock;
+      if (middle > from) {
+        self(self, from, middle);
+        return self(self, middle, to);
+      }
     }
-    out.push_back(run);
-    broken = false;
-  }
+    for (std::size_t i = from; i < to; ++i) {
+      if (ys[i] > 0) add(ys[i], ys[i], ys[i], ys[i]); else leaveOut();
+    }
+  };
+  stretch(stretch, begin, end);
+  if (run) out.push_back(*run);
   return broken;
 }
 
@@ -154,7 +180,7 @@ void ColumnRuns(std::span<const double> xs, std::span<const double> ys, std::siz
     const std::size_t after = ColumnEnd(xs, begin + 1, end, hint - 1, [&](double x) { return column(x) <= c; });
     const auto [low, high] = summary != nullptr ? summary->YRange(ys, begin, after) : YRangeOf(ys.subspan(begin, after - begin));
     if (logY && !(low > 0)) {
-      broken = PositiveStretches(ys, begin, after, c, broken, out);
+      broken = PositiveStretches(ys, begin, after, c, broken, summary, out);
     } else {
       out.push_back({c, ys[begin], low, high, ys[after - 1], broken});
       broken = false;

@@ -171,6 +171,9 @@ BENCHMARK_CAPTURE(FirstPaint, 3x10M_above0_hundredth_linear, FillPositiveTenMill
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FirstPaint, 3x10M_above0_hundredth_log, FillPositiveTenMillion, Hundredth, kLogarithmic)
     ->Unit(benchmark::kMicrosecond);
+// The curves that swing through 0, on logarithmic axes: the columns that
+// hold a point left out are read point by point.
+BENCHMARK_CAPTURE(FirstPaint, 3x10M_whole_log, FillTenMillion, Whole, kLogarithmic)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
