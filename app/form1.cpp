@@ -289,9 +289,15 @@ void TForm1::MovePane(bool forward) {
 
 void TForm1::SetLinked(TChartWidget* from, bool linked) {
   TChartWidget* other = Other(from);
+  const AxisScales fromScales = from->Scales();
   LinkXAxes(linked, from->ViewState(), from->Points(), other->ViewState(), other->Points());
   other->update();
   ChartShownChanged(other);
+  // An x scale the other chart cannot take leaves both linear.
+  if (!(from->Scales() == fromScales)) {
+    from->update();
+    ChartShownChanged(from);
+  }
 }
 
 void TForm1::ShareXScale(TChartWidget* chosen, AxisScales scales) {

@@ -271,6 +271,25 @@ class Form1LinkTableTest : public FormInFreshDirectory {
   static QPoint Centre(TChartWidget* chart) { return ToQRect(chart->Layout().plot).center(); }
 };
 
+// Linking to a chart with no x above 0 makes a logarithmic x axis linear
+// again, on the screen too, and greys the entry in both menus.
+TEST_F(Form1LinkTableTest, ALinkToAChartWithNoXAboveZeroMakesTheLogarithmicXAxisLinear) {
+  CreateAndLoad("-3 1 \r\n-1 2 \r\n");
+  const QImage linear = form_.Chart1->grab().toImage();
+  PressInMenuOf(form_.Chart1, Qt::Key_X);
+  ASSERT_EQ(form_.Chart1->Scales().x, AxisScale::logarithmic);
+  ASSERT_FALSE(form_.Chart1->grab().toImage() == linear);
+  ChooseOn(form_.Chart1, QStringLiteral("Link x axes"));
+  EXPECT_TRUE(form_.Chart1->Scales() == AxisScales{});
+  EXPECT_TRUE(form_.Chart2->Scales() == AxisScales{});
+  EXPECT_FALSE(form_.Chart1->CanUseScales({AxisScale::logarithmic, AxisScale::linear}));
+  EXPECT_FALSE(form_.Chart2->CanUseScales({AxisScale::logarithmic, AxisScale::linear}));
+  // The link shows both charts over both x ranges: Chart1's picture as
+  // linear, its x range reaching to -20 on the left still.
+  EXPECT_EQ(form_.Chart1->Layout().x.scale, AxisScale::linear);
+  EXPECT_EQ(ShownX(form_.Chart1).min, -20);
+}
+
 TEST_F(Form1LinkTableTest, AZoomOutOrAYOnlyWheelNeverNarrowsTheOtherChartsXRange) {
   CreateAndLoad("-1000 1 \r\n1000 2 \r\n");
   ChooseOn(form_.Chart2, QStringLiteral("Link x axes"));
