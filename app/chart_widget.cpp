@@ -129,11 +129,36 @@ void TChartWidget::ResetView() { Announce(state_.Reset(Points())); }
 
 void TChartWidget::FitYToView() { Announce(state_.FitYToView(Points())); }
 
-void TChartWidget::ClearViews() {
-  ViewState().PointsChanged();
+void TChartWidget::ClearViews(bool pointsChanged) {
+  const AxisScale y = ViewState().Scales().y;
+  state_.PointsChanged();
+  // Points unchanged, the y axis keeps its scale, which still places them.
+  if (!pointsChanged) state_.SetScales(Points(), {AxisScale::linear, y});
   EndDrag();
   update();
   ChartShownChanged(this);
+}
+
+AxisScales TChartWidget::Scales() { return ViewState().Scales(); }
+
+bool TChartWidget::CanUseScales(AxisScales scales) { return ViewState().CanUseScales(Points(), scales); }
+
+bool TChartWidget::SetScales(AxisScales scales) {
+  const bool changed = !(ViewState().Scales() == scales);
+  if (!state_.SetScales(Points(), scales)) return false;
+  if (changed) {
+    EndDrag();
+    update();
+    ChartShownChanged(this);
+  }
+  return true;
+}
+
+bool TChartWidget::ChooseScales(AxisScales scales) {
+  if (!SetScales(scales)) return false;
+  emit ScalesChanged(scales);
+  Announce(state_.Reset(Points()));
+  return true;
 }
 
 bool TChartWidget::Back() {
@@ -160,10 +185,11 @@ void TChartWidget::SetSeriesHidden(int series, bool hidden) {
 
 const ChartLayout& TChartWidget::Layout() {
   DropViewsOfChangedChart();
-  Key key{chart_.Revision(), width(), height(), DecimalSeparator(), font().key(), state_.View(), state_.Hidden()};
+  Key key{chart_.Revision(), width(),      height(),        DecimalSeparator(),
+          font().key(),      state_.View(), state_.Hidden(), state_.Scales()};
   if (!(key == key_)) {
     layout_ = LayoutChart(chart_, width(), height(), MetricsOf(fontMetrics()), key.separator, key.view, &Summary(),
-                          key.hidden);
+                          key.hidden, key.scales);
     key_ = std::move(key);
   }
   return layout_;
@@ -500,6 +526,18 @@ void TChartWidget::contextMenuEvent(QContextMenuEvent* event) {
   add("&Back\tBackspace, Alt+Left", [this] { Back(); })->setEnabled(history.CanGoBack());
   add("&Forward\tAlt+Right", [this] { Forward(); })->setEnabled(history.CanGoForward());
   add("F&it y to the view", [this] { FitYToView(); })->setEnabled(HasPoints());
+  menu.addSeparator();
+  // Each axis's scale: an entry that would leave no point is greyed.
+  const AxisScales scales = Scales();
+  const auto scaleEntry = [&](const char* text, AxisScales toggled) {
+    QAction* entry = add(text, [this, toggled] { ChooseScales(toggled); });
+    entry->setCheckable(true);
+    entry->setChecked(!(toggled.x == scales.x) ? IsLog(scales.x) : IsLog(scales.y));
+    entry->setEnabled(CanUseScales(toggled));
+  };
+  const auto flipped = [](AxisScale scale) { return IsLog(scale) ? AxisScale::linear : AxisScale::logarithmic; };
+  scaleEntry("Logarithmic &x axis", {flipped(scales.x), scales.y});
+  scaleEntry("Logarithmic &y axis", {scales.x, flipped(scales.y)});
   menu.addSeparator();
   QAction* link = add("&Link x axes", [this](bool on) { emit LinkToggled(on); });
   link->setCheckable(true);

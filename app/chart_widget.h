@@ -53,8 +53,23 @@ class TChartWidget : public QWidget {
   // new step.
   void FitYToView();
   // Shows every point and every curve and forgets the history: for a
-  // command that changed the chart, or one whose linked chart it changed.
-  void ClearViews();
+  // command that changed the chart, with linear axes again; or for one whose
+  // linked chart it changed, with a linear x axis, as that chart's.
+  void ClearViews(bool pointsChanged = true);
+  // Each axis's scale, linear until chosen in the menu ("Logarithmic x axis",
+  // "Logarithmic y axis") and again after a command changes the chart.
+  AxisScales Scales();
+  // Whether scales place some point of the chart (and, linked, a
+  // logarithmic x axis one of the other chart's): otherwise the menu's entry
+  // is greyed.
+  bool CanUseScales(AxisScales scales);
+  // Makes the axes those of scales, as the menu does: every point shown
+  // again, no views to go back to; told to a linked chart. False, nothing
+  // changed, where CanUseScales is not.
+  bool ChooseScales(AxisScales scales);
+  // The same without the reset or the telling: for a chart given the x
+  // scale of its linked one, whose reset it then follows.
+  bool SetScales(AxisScales scales);
   // The views shown, to step through; Back and Forward show the one before
   // or after, and are false at an end.
   const ViewHistory& History();
@@ -123,6 +138,9 @@ class TChartWidget : public QWidget {
   void LinkToggled(bool linked);
   // The user chose "Follow z.txt" in this chart's menu.
   void FollowToggled(bool following);
+  // The user chose another scale for an axis: a linked chart takes the x
+  // scale before this chart's reset reaches it.
+  void ScalesChanged(AxisScales scales);
   // The cursor's x over the plot, none when the mouse has left it.
   void CursorMoved(std::optional<double> x);
 
@@ -170,10 +188,11 @@ class TChartWidget : public QWidget {
     QString font;
     std::optional<ChartView> view;
     std::vector<bool> hidden;
+    AxisScales scales;
     bool operator==(const Key& other) const {
       return revision == other.revision && width == other.width && height == other.height &&
              separator == other.separator && font == other.font && SameView(view, other.view) &&
-             hidden == other.hidden;
+             hidden == other.hidden && scales == other.scales;
     }
   } key_;
 

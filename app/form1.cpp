@@ -176,6 +176,7 @@ void TForm1::ConnectParts() {
     connect(chart, &TChartWidget::ViewChanged, this,
             [this, chart](const ViewChange& change) { Follow(chart, change); });
     connect(chart, &TChartWidget::LinkToggled, this, [this, chart](bool on) { SetLinked(chart, on); });
+    connect(chart, &TChartWidget::ScalesChanged, this, [this, chart](AxisScales scales) { ShareXScale(chart, scales); });
     chart->installEventFilter(this);
   }
   // The cursor's x over either plot goes straight to the other chart, which
@@ -224,7 +225,7 @@ void TForm1::Run(void (TForm1::*command)()) {
       TChartWidget* also;
       ~ClearViews() {
         if (chart != nullptr) chart->ClearViews();
-        if (also != nullptr) also->ClearViews();
+        if (also != nullptr) also->ClearViews(false);
       }
     } reset{changed, also};
     (this->*command)();
@@ -292,9 +293,24 @@ void TForm1::MovePane(bool forward) {
 
 void TForm1::SetLinked(TChartWidget* from, bool linked) {
   TChartWidget* other = Other(from);
+  const AxisScales fromScales = from->Scales();
   LinkXAxes(linked, from->ViewState(), from->Points(), other->ViewState(), other->Points());
   other->update();
   ChartShownChanged(other);
+  // An x scale the other chart cannot take leaves both linear.
+  if (!(from->Scales() == fromScales)) {
+    from->update();
+    ChartShownChanged(from);
+  }
+}
+
+void TForm1::ShareXScale(TChartWidget* chosen, AxisScales scales) {
+  TChartWidget* other = Other(chosen);
+  // The other chart is asked with the chosen one's new scales, and its reset
+  // then covers both charts' points on them.
+  LinkedPointsChanged(Chart1->ViewState(), Chart1->Points(), Chart2->ViewState(), Chart2->Points());
+  if (chosen->Linked() && other->HasPoints()) other->SetScales({scales.x, other->Scales().y});
+  LinkedPointsChanged(Chart1->ViewState(), Chart1->Points(), Chart2->ViewState(), Chart2->Points());
 }
 
 void TForm1::Follow(TChartWidget* leader, const ViewChange& change) {

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "chart/axis_scale.h"
 #include "core/table_follow.h"
 
 class QPushButton;
@@ -59,6 +60,9 @@ class TForm1 : public QWidget {
   void SetLinked(TChartWidget* from, bool linked);
   // What leader's change does to the other chart: the link rule's, while linked.
   void Follow(TChartWidget* leader, const ViewChange& change);
+  // chosen's axes were given scales in its menu: while linked, the other
+  // chart takes the x scale, so that both share it.
+  void ShareXScale(TChartWidget* chosen, AxisScales scales);
   // Moves the focus to the next pane, or the one before: the buttons, Chart1, Chart2.
   void MovePane(bool forward);
   // The chart beside chart.

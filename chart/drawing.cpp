@@ -140,5 +140,5 @@ Drawing DrawingOf(const TChart& chart, const ChartLayout& layout, LineDetail det
 
 std::vector<std::vector<PanelPoint>> ExactRuns(const TLineSeries& series, const ChartLayout& layout) {
   return ExactRuns(series.XValues.Values(), series.YValues.Values(), ChartView{layout.x.range, layout.y.range},
-                   layout.plot);
+                   layout.plot, AxisScales{layout.x.scale, layout.y.scale});
 }

@@ -12,6 +12,7 @@
 #include "exact/double_significand.h"
 #include "exact/exact_sum.h"
 #include "exact/powers_of_ten.h"
+#include "chart/plot_lines.h"
 
 namespace {
 
@@ -463,4 +464,68 @@ std::vector<LatticeMark> LatticeMarks(AxisRange range, DecimalStep step, int pix
 
 std::string MultipleDigits(LabelMultiple multiple, DecimalStep step) {
   return DecimalDigits((multiple < 0 ? -multiple : multiple) * step.mantissa);
+}
+
+namespace {
+
+// The sign of multiple x unit - value, exactly.
+int AgainstValue(LabelMultiple multiple, DecimalStep unit, double value) noexcept {
+  const ExactTerm terms[] = {StepTerm(1, multiple, unit), TermOfDouble(value, -1)};
+  return SignOfSum(terms);
+}
+
+// A mark at multiple x unit where it lies inside range, after those in
+// marks, at the pixel where the logarithm puts it.
+void AddLogMark(std::vector<LogMark>& marks, AxisRange range, LabelMultiple multiple, DecimalStep unit,
+                const AxisMapping& mapping, int pixelAtMin, int pixelAtMax) {
+  if (AgainstValue(multiple, unit, range.min) < 0 || AgainstValue(multiple, unit, range.max) > 0) return;
+  const double value = std::clamp(NearestToMultiple(multiple, unit), range.min, range.max);
+  const int pixel = std::clamp(PixelOf(mapping(value)), std::min(pixelAtMin, pixelAtMax), std::max(pixelAtMin, pixelAtMax));
+  // Among the subnormal doubles neighbouring marks may round to one value,
+  // or to one pixel: the first of them stands for the others.
+  if (!marks.empty() && (value <= marks.back().mark.value || pixel == marks.back().mark.pixel)) return;
+  marks.push_back({{value, pixel, multiple}, unit});
+}
+
+}  // namespace
+
+std::vector<LogMark> LogLatticeMarks(AxisRange range, int pixelAtMin, int pixelAtMax, int labelSize) {
+  std::vector<LogMark> marks;
+  if (!(range.min > 0) || !std::isfinite(range.max) || !(range.max >= range.min)) return marks;
+  const AxisMapping mapping(range, pixelAtMin, pixelAtMax, AxisScale::logarithmic);
+  if (range.min == range.max) {
+    for (const LatticeMark& mark : LatticeMarks(range, {}, pixelAtMin, pixelAtMax, 1)) marks.push_back({mark, {}});
+    return marks;
+  }
+  const int length = std::abs(pixelAtMax - pixelAtMin);
+  const int fit = LabelsThatFit(length, labelSize);
+  const double decades = std::log10(range.max) - std::log10(range.min);
+  // The exponents of the powers of ten about the range, a decade to spare
+  // for log10's rounding; every mark is checked against the ends exactly.
+  const int lowest = static_cast<int>(std::floor(std::log10(range.min))) - 1;
+  const int highest = static_cast<int>(std::floor(std::log10(range.max))) + 1;
+  if (fit * std::log10(2.0) >= decades) {
+    for (int k = lowest; k <= highest; ++k) {
+      for (const int m : {1, 2, 5}) AddLogMark(marks, range, m, {1, k}, mapping, pixelAtMin, pixelAtMax);
+    }
+  } else {
+    // Exponent steps on the 1-2-5 ladder (1, 2, 5, 10, 20, ...); the doubles
+    // span 632 decades, so it ends by 1000.
+    int every = 1;
+    for (int rung = 0; double(fit) * every < decades; ++rung) every = rung % 3 == 1 ? every / 2 * 5 : every * 2;
+    for (int k = lowest; k <= highest; ++k) {
+      if (k % every == 0) AddLogMark(marks, range, 1, {1, k}, mapping, pixelAtMin, pixelAtMax);
+    }
+  }
+  if (marks.size() >= 2) return marks;
+  // Too narrow a range for the powers: a linear lattice, the gap between
+  // labels narrowest at the top, where the logarithm's pixels per unit are
+  // min / max of their mean.
+  const int room = static_cast<int>(std::floor(length * (range.min / range.max)));
+  const DecimalStep step = LabelStepOf(range, room, labelSize);
+  const std::vector<LatticeMark> linear = LatticeMarks(range, step, pixelAtMin, pixelAtMax, LabelsThatFit(room, labelSize) + 1);
+  if (linear.size() <= marks.size()) return marks;
+  marks.clear();
+  for (const LatticeMark& mark : linear) AddLogMark(marks, range, mark.multiple, step, mapping, pixelAtMin, pixelAtMax);
+  return marks;
 }

@@ -52,3 +52,25 @@ std::vector<LatticeMark> LatticeMarks(AxisRange range, DecimalStep step, int pix
 // The decimal digits of |multiple| x step.mantissa, without leading zeros
 // ("0" for 0): with step.exponent, the multiple's exact value.
 std::string MultipleDigits(LabelMultiple multiple, DecimalStep step);
+
+// A mark of a logarithmic axis: its value is mark.multiple x unit exactly,
+// unit a power of ten ({1, k}) for the marks at 1, 2 and 5 times the powers
+// of ten, or the step of a linear lattice on a range too narrow for them;
+// a unit without a mantissa is the one mark of a range of one value.
+struct LogMark {
+  LatticeMark mark;
+  DecimalStep unit;
+};
+
+// The marks of a logarithmic axis from range.min (above 0) at pixelAtMin to
+// range.max at pixelAtMax, for labels of labelSize pixels, in ascending
+// order, each pixel where the logarithm of its value lies: 1, 2 and 5 times
+// every power of ten inside the range where the narrowest gap between them
+// (1 to 2 and 5 to 10, a third of a decade) is no narrower than a label
+// plus a tenth; else the powers of ten whose exponents are multiples of the
+// smallest of 1, 2, 5, 10, 20, ... whose decades leave such a gap. Where
+// that gives fewer than two marks and a linear lattice of the range more, the
+// linear lattice, its step made for the narrowest gap the logarithm gives
+// it, at the top end. None for a range not above 0 or not finite.
+std::vector<LogMark> LogLatticeMarks(AxisRange range, int pixelAtMin, int pixelAtMax, int labelSize);
+

@@ -8,7 +8,17 @@ std::vector<AxisLabel> WrittenLabels(const std::vector<LatticeMark>& marks, Deci
   std::vector<AxisLabel> labels;
   labels.reserve(marks.size());
   for (const LatticeMark& mark : marks) {
-    labels.push_back({mark.value, MarkText(mark, step, form, separator), {}, mark.pixel, mark.multiple});
+    labels.push_back({mark.value, MarkText(mark, step, form, separator), {}, mark.pixel, mark.multiple, step});
+  }
+  return labels;
+}
+
+std::vector<AxisLabel> WrittenLogLabels(const std::vector<LogMark>& marks, LabelForm form, char separator) {
+  std::vector<AxisLabel> labels;
+  labels.reserve(marks.size());
+  for (const LogMark& mark : marks) {
+    labels.push_back({mark.mark.value, MarkText(mark.mark, mark.unit, form, separator), {}, mark.mark.pixel,
+                      mark.mark.multiple, mark.unit});
   }
   return labels;
 }

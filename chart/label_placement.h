@@ -17,12 +17,16 @@ struct AxisLabel {
   PixelRect box;     // where the text goes, centred in it
   int pixel = 0;     // where the value lies on the axis: grid line and tick
   LabelMultiple multiple = 0;
+  DecimalStep unit = {};  // the label says multiple x unit: the axis's step, or on a logarithmic axis its own
 };
 
 // The labels of marks of an axis of step, each text written in form; their
 // boxes left empty.
 std::vector<AxisLabel> WrittenLabels(const std::vector<LatticeMark>& marks, DecimalStep step, LabelForm form,
                                      char separator);
+
+// The labels of the marks of a logarithmic axis, each text written in form.
+std::vector<AxisLabel> WrittenLogLabels(const std::vector<LogMark>& marks, LabelForm form, char separator);
 
 // The labels of an axis from range.min at pixelAtMin to range.max at
 // pixelAtMax in "#,##0.###": LatticeMarks written in that form.

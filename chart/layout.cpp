@@ -57,6 +57,23 @@ AxisRange SampledYRange(const TChart& chart) {
       .y;
 }
 
+// The same guess of the placed points' y range on axes of scales, from a
+// few hundred points of each series' placed stretch of x.
+AxisRange SampledPlacedYRange(const TChart& chart, AxisScales scales) {
+  std::optional<AxisRange> y;
+  for (int s = 0; s < chart.SeriesCount(); ++s) {
+    const auto xs = chart.Series(s).XValues.Values(), ys = chart.Series(s).YValues.Values();
+    const auto [begin, end] = PlaceableInX(xs, nullptr, scales.x);
+    const std::size_t stride = std::max<std::size_t>(1, (end - begin) / 256);
+    const auto take = [&](std::size_t i) {
+      if (Placeable(ys[i], scales.y)) y = y ? AxisRange{std::min(y->min, ys[i]), std::max(y->max, ys[i])} : AxisRange{ys[i], ys[i]};
+    };
+    for (std::size_t i = begin; i < end; i += stride) take(i);
+    if (begin < end) take(end - 1);
+  }
+  return y.value_or(AxisRange{1, 1});
+}
+
 bool IsHidden(const std::vector<bool>& hidden, int s) {
   return static_cast<std::size_t>(s) < hidden.size() && hidden[static_cast<std::size_t>(s)];
 }
@@ -65,14 +82,18 @@ bool IsHidden(const std::vector<bool>& hidden, int s) {
 // far as the stages before have placed it.
 struct Stages {
   Stages(const TChart& c, const TextMetrics& m, char s, const std::optional<ChartView>& v, const ChartSummary* sum,
-         ChartLayout& l)
-      : chart(c), metrics(m), separator(s), view(v), summary(sum), layout(l) {}
+         AxisScales sc, ChartLayout& l)
+      : chart(c), metrics(m), separator(s), view(v), summary(sum), scales(sc), layout(l) {
+    layout.x.scale = scales.x;
+    layout.y.scale = scales.y;
+  }
 
   const TChart& chart;
   const TextMetrics& metrics;
   const char separator;
   const std::optional<ChartView>& view;
   const ChartSummary* const summary;  // one that Matches chart, or none
+  const AxisScales scales;            // each logarithmic one leaves some point
   ChartLayout& layout;
 
   // Each text measured once: the labels are measured for the plot's edges
@@ -192,6 +213,11 @@ struct Stages {
     const int h = metrics.height;
     AxisLayout& axis = layout.y;
     axis.range = y;
+    if (IsLog(scales.y)) {
+      axis.numberText = false;
+      PlaceLogLabels(axis, bottom, top, h);
+      return kMargin + WidestOf(axis.labels) + ChartLayout::kTick + 1;
+    }
     axis.decimalStep = LabelStepOf(y, bottom - top, h);
     axis.step = axis.decimalStep.Value();
     axis.labelSize = h;
@@ -216,8 +242,11 @@ struct Stages {
   // their exact range, where a summary holds it); stage 4 confirms it. A
   // view gives the y range outright.
   void PlaceLabelEdges() {
-    layout.x.range = view ? view->x : XRangeOf(chart);
-    layout.x.numberText = false;
+    const bool logarithmic = IsLog(scales.x) || IsLog(scales.y);
+    layout.x.range = view ? view->x : logarithmic ? *PlacedXRange(chart, summary, scales) : XRangeOf(chart);
+    // On a logarithmic axis a range reaching below a thousandth has labels
+    // that "#,##0.###" cannot write.
+    layout.x.numberText = IsLog(scales.x) && layout.x.range.min < 0.001;
     endWidth = EndWidth();
     if (endWidth > MinPlotWidth()) {
       layout.x.numberText = true;
@@ -229,7 +258,55 @@ struct Stages {
       bottom = std::min(layout.height - 1, top + MinPlotHeight());
       top = std::max(0, bottom - MinPlotHeight());
     }
-    left = LeftEdgeFor(view ? view->y : summary != nullptr ? summary->ranges.y : SampledYRange(chart));
+    left = LeftEdgeFor(view ? view->y : summary != nullptr && AllPlaced() ? summary->ranges.y
+                                      : AllPlaced() ? SampledYRange(chart) : SampledPlacedYRange(chart, scales));
+  }
+
+  // Whether every point is placed, as on linear axes.
+  bool AllPlaced() const {
+    if (!IsLog(scales.x) && !IsLog(scales.y)) return true;
+    if (summary == nullptr) return false;
+    return (!IsLog(scales.x) || summary->ranges.x.min > 0) && (!IsLog(scales.y) || summary->ranges.y.min > 0);
+  }
+
+  // The placed points' y range, read whole where the axes leave some out.
+  AxisRange AllY() const {
+    if (AllPlaced()) return summary != nullptr ? summary->ranges.y : RangesOf(chart).y;
+    return PlacedRanges(chart, summary, scales)->y;
+  }
+
+  // A logarithmic axis's labels from pixelAtMin to pixelAtMax, for labels
+  // of labelSize: its marks in "#,##0.###", or in the number text where the
+  // axis already writes that, where its range reaches below a thousandth
+  // (whose labels "#,##0.###" cannot write), where "#,##0.###" reads
+  // neighbours alike (a range narrower than a thousandth, whose marks the
+  // bottom axis then spaces for the number text's wider labels), or where
+  // it writes a label wider than a third of the chart.
+  void PlaceLogLabels(AxisLayout& axis, int pixelAtMin, int pixelAtMax, int labelSize) {
+    axis.decimalStep = {};
+    axis.step = 0;
+    axis.labelSize = labelSize;
+    if (axis.range.min < 0.001) axis.numberText = true;
+    const std::vector<LogMark> marks = LogLatticeMarks(axis.range, pixelAtMin, pixelAtMax, labelSize);
+    if (!axis.numberText) {
+      axis.labels = WrittenLogLabels(marks, LabelForm::kGrouped, separator);
+      if (WidestOf(axis.labels) <= MinPlotWidth() && !NeighboursReadTheSame(axis.labels)) return;
+      axis.numberText = true;
+    }
+    axis.labels = WrittenLogLabels(marks, LabelForm::kNumberText, separator);
+  }
+
+  // The bottom labels of a logarithmic axis on the plot's width, made for
+  // the width of the ends' texts, or of the widest label where that is wider
+  // (the count only bounds the search).
+  void PlaceLogXLabels() {
+    int size = std::max(endWidth, xLabelFloor);
+    for (int again = 0; again < 4; ++again) {
+      PlaceLogLabels(layout.x, left, right, size);
+      const int widest = WidestOf(layout.x.labels);
+      if (widest <= size) break;
+      size = widest;
+    }
   }
 
   // After the legend: the right edge, with half the wider x end label, and
@@ -239,7 +316,7 @@ struct Stages {
     right -= endWidth / 2;
     left = KeptLeft(left);
     if (right > left && bottom > top) return true;
-    if (!view) left = KeptLeft(LeftEdgeFor(summary != nullptr ? summary->ranges.y : RangesOf(chart).y));
+    if (!view) left = KeptLeft(LeftEdgeFor(AllY()));
     layout.plot = {left, top, right, bottom};
     return false;
   }
@@ -247,13 +324,14 @@ struct Stages {
   // The runs of every series in the columns from leftEdge to the right edge.
   void ReadColumns(int leftEdge) {
     std::vector<ColumnRun> seriesRuns;
-    const AxisMapping columns(layout.x.range, leftEdge, right);
+    const AxisMapping columns(layout.x.range, leftEdge, right, scales.x);
     runs.clear();
     runStarts.assign(1, 0);
     for (int s = 0; s < chart.SeriesCount(); ++s) {
       const TLineSeries& series = chart.Series(s);
       const auto xs = series.XValues.Values(), ys = series.YValues.Values();
-      ColumnRuns(xs, ys, 0, std::min(xs.size(), ys.size()), columns, SummaryOf(s), seriesRuns);
+      const auto [begin, end] = PlaceableInX(xs, SummaryOf(s), scales.x);
+      ColumnRuns(xs, ys, begin, std::min(end, ys.size()), columns, SummaryOf(s), seriesRuns, scales.y);
       runs.insert(runs.end(), seriesRuns.begin(), seriesRuns.end());
       runStarts.push_back(runs.size());
     }
@@ -371,12 +449,22 @@ struct Stages {
   // plot's top and bottom, which stay. False, with no bottom labels, where
   // the number text leaves no room for the plot.
   bool PlaceLabels() {
+    if (IsLog(scales.x)) {
+      PlaceLogXLabels();
+      BoxBottomLabels(layout.x.labels, bottom + ChartLayout::kTick + 1, metrics.height, measureLabel);
+      return BoxLabelsInside();
+    }
     const bool room = layout.x.numberText || ChooseNumberText();
     if (room) PlaceXLabels();
     if (!room || !MakeRoomLeftOfBottomLabels()) {
       layout.x.labels.clear();
       return false;
     }
+    return BoxLabelsInside();
+  }
+
+  // The left labels' boxes, and of both axes those inside the chart.
+  bool BoxLabelsInside() {
     BoxLeftLabels(layout.y.labels, left - ChartLayout::kTick - 2, metrics.height, measureLabel);
     KeepLabelsInside(layout.x.labels, layout.width, layout.height);
     KeepLabelsInside(layout.y.labels, layout.width, layout.height);
@@ -386,7 +474,7 @@ struct Stages {
   // Stage 6: the runs of stage 4 in pixels, or, with a view, each series
   // clipped to it; a hidden series draws none.
   void PlaceLines(const std::vector<bool>& hidden) {
-    const AxisMapping my(layout.y.range, bottom, top);
+    const AxisMapping my(layout.y.range, bottom, top, scales.y);
     for (int s = 0; s < chart.SeriesCount(); ++s) {
       const TLineSeries& series = chart.Series(s);
       if (series.Count() < 2) continue;  // one point or none draws nothing
@@ -394,12 +482,12 @@ struct Stages {
       SeriesLine line{series.SeriesColor, {}, {}, s};
       if (view) {
         ClipToView(series.XValues.Values(), series.YValues.Values(), SummaryOf(s), *view, layout.plot, line.points,
-                   line.breaks);
-        if (line.points.empty()) continue;
+                   line.breaks, scales);
       } else {
         const auto first = runStarts[static_cast<std::size_t>(s)], end = runStarts[static_cast<std::size_t>(s) + 1];
-        RunsToPixels(std::span<const ColumnRun>(runs.data() + first, end - first), my, line.points);
+        RunsToPixels(std::span<const ColumnRun>(runs.data() + first, end - first), my, line.points, &line.breaks);
       }
+      if (line.points.empty()) continue;  // every point left out, or none in view
       layout.lines.push_back(std::move(line));
     }
   }
@@ -407,14 +495,36 @@ struct Stages {
 
 }  // namespace
 
+namespace {
+
+// The scales the layout follows: a logarithmic axis whose view reaches 0 or
+// below, or where the scales leave no point, is linear.
+AxisScales UsableScales(const TChart& chart, const ChartSummary* summary, const std::optional<ChartView>& view,
+                        AxisScales scales) {
+  if (view && !(view->x.min > 0)) scales.x = AxisScale::linear;
+  if (view && !(view->y.min > 0)) scales.y = AxisScale::linear;
+  if ((IsLog(scales.x) || IsLog(scales.y)) && !PlacedXRange(chart, summary, scales)) return {};
+  return scales;
+}
+
+}  // namespace
+
+AxisMapping XMapping(const ChartLayout& layout) noexcept {
+  return AxisMapping(layout.x.range, layout.plot.left, layout.plot.right, layout.x.scale);
+}
+
+AxisMapping YMapping(const ChartLayout& layout) noexcept {
+  return AxisMapping(layout.y.range, layout.plot.bottom, layout.plot.top, layout.y.scale);
+}
+
 ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMetrics& metrics,
                         char separator, const std::optional<ChartView>& view, const ChartSummary* summary,
-                        const std::vector<bool>& hidden) {
+                        const std::vector<bool>& hidden, AxisScales scales) {
   if (summary != nullptr && !summary->Matches(chart)) summary = nullptr;
   ChartLayout layout;
   layout.width = width;
   layout.height = height;
-  Stages stages(chart, metrics, separator, view, summary, layout);
+  Stages stages(chart, metrics, separator, view, summary, UsableScales(chart, summary, view, scales), layout);
   stages.PlaceTitle();
   layout.labelledAxes = chart.SeriesCount() > 0;
   if (!layout.labelledAxes) {

@@ -26,7 +26,8 @@ struct TextMetrics {
 
 struct AxisLayout {
   AxisRange range;
-  double step = 0;  // 0: no labels; the nearest double to decimalStep
+  AxisScale scale = AxisScale::linear;  // logarithmic: range.min above 0, labels at 1, 2 and 5 decades
+  double step = 0;  // 0: no labels, or a logarithmic axis; the nearest double to decimalStep
   DecimalStep decimalStep;
   std::vector<AxisLabel> labels;
   bool numberText = false;  // labels in the table's number text, not "#,##0.###"
@@ -60,7 +61,16 @@ struct ChartLayout {
 // or, with a view, of that part of the plane. A summary that Matches chart
 // spares reading most of the points; the layout is the same without it.
 // hidden[s] true hides series s: it draws no line and its legend row is
-// marked hidden, while the axes keep the ranges of every point.
+// marked hidden, while the axes keep the ranges of every point. scales makes
+// an axis logarithmic: the points of 0 or below on it are left out of the
+// lines and the ranges; an axis whose view reaches 0 or below, or scales that
+// leave no point, are laid out linear (AxisLayout::scale says which).
 ChartLayout LayoutChart(const TChart& chart, int width, int height, const TextMetrics& metrics,
                         char separator, const std::optional<ChartView>& view = std::nullopt,
-                        const ChartSummary* summary = nullptr, const std::vector<bool>& hidden = {});
+                        const ChartSummary* summary = nullptr, const std::vector<bool>& hidden = {},
+                        AxisScales scales = {});
+
+// The pixel mappings of layout's plot: x from its left to its right edge, y
+// from its bottom to its top, each in its axis's scale.
+AxisMapping XMapping(const ChartLayout& layout) noexcept;
+AxisMapping YMapping(const ChartLayout& layout) noexcept;

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "chart/series_summary.h"
 
-AxisMapping::AxisMapping(AxisRange range, int pixelAtMin, int pixelAtMax) noexcept : origin_(pixelAtMin) {
+AxisMapping::AxisMapping(AxisRange range, int pixelAtMin, int pixelAtMax, AxisScale scale) noexcept
+    : log_(IsLog(scale)), origin_(pixelAtMin) {
+  // In the logarithm every range is finite and far from the doubles' ends.
+  if (log_) range = {std::log2(range.min), std::log2(range.max)};
   // The span is taken in halves when it is beyond the doubles, and 2^900
   // times when it is so small that pixels / span would overflow; both scale
   // exactly, and the points, which lie within the range, stay finite.
@@ -98,40 +102,121 @@ std::size_t ColumnEnd(std::span<const double> xs, std::size_t from, std::size_t 
 
 }  // namespace
 
+std::pair<std::size_t, std::size_t> PlaceableInX(std::span<const double> xs, const SeriesSummary* summary,
+                                                 AxisScale scale) {
+  if (!IsLog(scale)) return {0, xs.size()};
+  const std::size_t begin =
+      summary != nullptr ? summary->PartitionPoint(xs, 0, [](double x) { return !(x > 0); })
+                         : static_cast<std::size_t>(std::partition_point(xs.begin(), xs.end(), [](double x) { return !(x > 0); }) - xs.begin());
+  return {begin, xs.size()};
+}
+
+namespace {
+
+// The points [begin, end) of one column whose y reach below the smallest
+// positive double, for a logarithmic y axis: a run for each stretch of them
+// above 0, the first broken where broken says or a point before it is left
+// out. With a summary, a stretch of points all above 0, or none, is taken
+// from the digest; only the blocks that hold both are read point by point.
+// Whether a point after the last stretch is left out.
+bool PositiveStretches(std::span<const double> ys, std::size_t begin, std::size_t end, int column, bool broken,
+                       const SeriesSummary* summary, std::vector<ColumnRun>& out) {
+  constexpr std::size_t kBlock = SeriesSummary::kBlock;
+  std::optional<ColumnRun> run;  // the stretch under way
+  const auto add = [&](double first, double low, double high, double last) {
+    if (!run) {
+      run = ColumnRun{column, first, low, high, last, broken};
+      broken = false;
+      return;
+    }
+    run->low = std::min(run->low, low);
+    run->high = std::max(run->high, high);
+    run->last = last;
+  };
+  const auto leaveOut = [&] {
+    if (run) out.push_back(*run);
+    run.reset();
+    broken = true;
+  };
+  // [from, to) in order: whole where the digest says all of it lies on one
+  // side of 0, else in halves, down to a block read point by point; the
+  // digest answers each in a few entries, so a column costs about its
+  // changes of sign times the halvings.
+  const auto stretch = [&](const auto& self, std::size_t from, std::size_t to) -> void {
+    if (summary != nullptr && to - from > kBlock) {
+      const AxisRange r = summary->YRange(ys, from, to);
+      if (r.min > 0) return add(ys[from], r.min, r.max, ys[to - 1]);
+      if (!(r.max > 0)) return leaveOut();
+      const std::size_t middle = (from + (to - from) / 2) / kBlock * kBlock;
+      if (middle > from) {
+        self(self, from, middle);
+        return self(self, middle, to);
+      }
+    }
+    for (std::size_t i = from; i < to; ++i) {
+      if (ys[i] > 0) add(ys[i], ys[i], ys[i], ys[i]); else leaveOut();
+    }
+  };
+  stretch(stretch, begin, end);
+  if (run) out.push_back(*run);
+  return broken;
+}
+
+}  // namespace
+
 void ColumnRuns(std::span<const double> xs, std::span<const double> ys, std::size_t begin, std::size_t end,
-                const AxisMapping& mx, const SeriesSummary* summary, std::vector<ColumnRun>& out) {
+                const AxisMapping& mx, const SeriesSummary* summary, std::vector<ColumnRun>& out,
+                AxisScale yScale) {
   out.clear();
   // x ascends and the mapping keeps its order, so the points of one pixel
   // column are a run, whose end a search finds; the last column's count of
   // points is the guess for the next one.
   const auto column = [&](double x) { return PixelOf(mx(x)); };
+  const bool logY = IsLog(yScale);
+  bool broken = false;  // a point left out since the last run
   std::size_t hint = 1;
   while (begin < end) {
     const int c = column(xs[begin]);
     const std::size_t after = ColumnEnd(xs, begin + 1, end, hint - 1, [&](double x) { return column(x) <= c; });
     const auto [low, high] = summary != nullptr ? summary->YRange(ys, begin, after) : YRangeOf(ys.subspan(begin, after - begin));
-    out.push_back({c, ys[begin], low, high, ys[after - 1]});
+    if (logY && !(low > 0)) {
+      broken = PositiveStretches(ys, begin, after, c, broken, summary, out);
+    } else {
+      out.push_back({c, ys[begin], low, high, ys[after - 1], broken});
+      broken = false;
+    }
     hint = after - begin;
     begin = after;
   }
 }
 
-void RunsToPixels(std::span<const ColumnRun> runs, const AxisMapping& my, std::vector<PixelPoint>& out) {
+void RunsToPixels(std::span<const ColumnRun> runs, const AxisMapping& my, std::vector<PixelPoint>& out,
+                  std::vector<std::size_t>* breaks) {
   out.clear();
-  const auto emit = [&out](PixelPoint p) {
-    if (out.empty() || !(out.back() == p)) out.push_back(p);
+  if (breaks != nullptr) breaks->clear();
+  std::size_t pieceStart = 0;
+  // A piece whose points all map to one pixel still draws that pixel.
+  const auto closePiece = [&] {
+    if (out.size() == pieceStart + 1) out.push_back(out.back());
+  };
+  const auto emit = [&](PixelPoint p) {
+    if (out.size() == pieceStart || !(out.back() == p)) out.push_back(p);
   };
   // Within a run every segment is vertical: whatever their order, they cover
   // the pixels from the lowest to the highest point, and the run's first and
   // last point join it to its neighbours.
   for (const ColumnRun& run : runs) {
+    if (run.broken && out.size() > pieceStart) {
+      closePiece();
+      pieceStart = out.size();
+      if (breaks != nullptr) breaks->push_back(pieceStart);
+    }
     emit({run.column, PixelOf(my(run.first))});
     emit({run.column, PixelOf(my(run.low))});
     emit({run.column, PixelOf(my(run.high))});
     emit({run.column, PixelOf(my(run.last))});
   }
-  // A series whose points all map to one pixel still draws that pixel.
-  if (out.size() == 1) out.push_back(out.front());
+  closePiece();
 }
 
 void ReduceToColumns(std::span<const double> xs, std::span<const double> ys, const AxisMapping& mx,
@@ -163,14 +248,18 @@ double YAt(double ax, double ay, double bx, double by, double at) noexcept {
 // range reduced to pixel columns: across, every point lies in the plot, since
 // the segments to the points beyond the x range are first cut at its ends,
 // in values; up, values keep every y finite until the cut at the y range has
-// brought them into the plot too.
+// brought them into the plot too. On a logarithmic axis the values are their
+// logarithms, in which the lines are straight. broken: the line does not
+// join this vertex to the one before, a point of no place lying between.
 struct Vertex {
   double px, y;
+  bool broken = false;
 };
 
 // Stage 1: the line cut across x, at the view's x range.
 std::vector<Vertex> CutAcrossX(std::span<const double> xs, std::span<const double> ys, const SeriesSummary* summary,
-                               const ChartView& view, const PixelRect& plot, const AxisMapping& mx) {
+                               const ChartView& view, const PixelRect& plot, const AxisMapping& mx,
+                               AxisScales scales) {
   const std::size_t n = xs.size();
   const auto [i0, i1] = PointsInXRange(xs, summary, view.x.min, view.x.max);
   std::vector<Vertex> line;
@@ -178,16 +267,27 @@ std::vector<Vertex> CutAcrossX(std::span<const double> xs, std::span<const doubl
   // of one value.
   const bool oneValue = !(view.x.min < view.x.max);
   const double leftEnd = oneValue ? mx(view.x.min) : plot.left, rightEnd = oneValue ? mx(view.x.max) : plot.right;
-  const auto cutAcross = [&](std::size_t a, std::size_t b) {  // a outside or b outside the x range
-    if (xs[a] < view.x.min) line.push_back({leftEnd, YAt(xs[a], ys[a], xs[b], ys[b], view.x.min)});
-    if (xs[b] > view.x.max) line.push_back({rightEnd, YAt(xs[a], ys[a], xs[b], ys[b], view.x.max)});
+  const auto sx = [&](double x) { return Scaled(x, scales.x); };
+  const auto sy = [&](double y) { return Scaled(y, scales.y); };
+  const auto placed = [&](std::size_t i) { return Placeable(xs[i], scales.x) && Placeable(ys[i], scales.y); };
+  // a outside or b outside the x range; a segment to a point of no place is
+  // no part of the line.
+  const auto cutAcross = [&](std::size_t a, std::size_t b) {
+    if (!placed(a) || !placed(b)) return;
+    const auto yAt = [&](double at) { return YAt(sx(xs[a]), sy(ys[a]), sx(xs[b]), sy(ys[b]), sx(at)); };
+    if (xs[a] < view.x.min) line.push_back({leftEnd, yAt(view.x.min)});
+    if (xs[b] > view.x.max) line.push_back({rightEnd, yAt(view.x.max)});
   };
   if (i0 > 0 && i0 < n) cutAcross(i0 - 1, i1 > i0 ? i0 : i1);
   if (i1 > i0) {
     std::vector<ColumnRun> runs;
-    ColumnRuns(xs, ys, i0, i1, mx, summary, runs);
+    ColumnRuns(xs, ys, i0, i1, mx, summary, runs, scales.y);
     for (const ColumnRun& run : runs) {
-      for (const double y : {run.first, run.low, run.high, run.last}) line.push_back({double(run.column), y});
+      bool broken = run.broken;
+      for (const double y : {run.first, run.low, run.high, run.last}) {
+        line.push_back({double(run.column), sy(y), broken});
+        broken = false;
+      }
     }
     if (i1 < n) cutAcross(i1 - 1, i1);
   }
@@ -195,7 +295,7 @@ std::vector<Vertex> CutAcrossX(std::span<const double> xs, std::span<const doubl
 }
 
 // Stage 2: the line cut at the y range, in pixels; a part that leaves it and
-// comes back is a new piece.
+// comes back is a new piece, as is one after a break.
 void CutAtY(std::span<const Vertex> line, AxisRange yRange, const AxisMapping& my, std::vector<PixelPoint>& points,
             std::vector<std::size_t>& breaks) {
   bool open = false;
@@ -210,8 +310,15 @@ void CutAtY(std::span<const Vertex> line, AxisRange yRange, const AxisMapping& m
     }
   };
   const auto inside = [&](double y) { return y >= yRange.min && y <= yRange.max; };
-  if (line.size() == 1 && inside(line[0].y)) emit(line[0].px, line[0].y);
-  for (std::size_t k = 1; k < line.size(); ++k) {
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    // A vertex joined to no other draws its pixel alone.
+    const bool joinedBefore = k > 0 && !line[k].broken, joinedAfter = k + 1 < line.size() && !line[k + 1].broken;
+    if (!joinedBefore && !joinedAfter && inside(line[k].y)) {
+      open = false;
+      emit(line[k].px, line[k].y);
+    }
+    if (!joinedBefore) open = false;
+    if (k == 0 || !joinedBefore) continue;
     const Vertex a = line[k - 1], b = line[k];
     double enter = 0, leave = 1;
     if (a.y == b.y) {
@@ -257,25 +364,32 @@ void PadOnePixelPieces(std::vector<PixelPoint>& points, std::vector<std::size_t>
 
 void ClipToView(std::span<const double> xs, std::span<const double> ys, const SeriesSummary* summary,
                 const ChartView& view, const PixelRect& plot, std::vector<PixelPoint>& points,
-                std::vector<std::size_t>& breaks) {
+                std::vector<std::size_t>& breaks, AxisScales scales) {
   points.clear();
   breaks.clear();
   const std::size_t n = std::min(xs.size(), ys.size());
   if (n < 2) return;
-  const AxisMapping mx(view.x, plot.left, plot.right), my(view.y, plot.bottom, plot.top);
+  // Up, the cut works in the y axis's own unit, in which it is linear.
+  const AxisRange yRange = Scaled(view.y, scales.y);
+  const AxisMapping mx(view.x, plot.left, plot.right, scales.x), my(yRange, plot.bottom, plot.top);
   if (summary != nullptr && summary->Count() != n) summary = nullptr;
-  const std::vector<Vertex> line = CutAcrossX(xs.first(n), ys.first(n), summary, view, plot, mx);
-  CutAtY(line, view.y, my, points, breaks);
+  const std::vector<Vertex> line = CutAcrossX(xs.first(n), ys.first(n), summary, view, plot, mx, scales);
+  CutAtY(line, yRange, my, points, breaks);
   PadOnePixelPieces(points, breaks);
 }
 
 std::vector<std::size_t> ColumnPoints(std::span<const double> xs, std::span<const double> ys, std::size_t begin,
-                                      std::size_t end, const AxisMapping& mx) {
+                                      std::size_t end, const AxisMapping& mx, AxisScale yScale) {
   std::vector<std::size_t> kept;
   for (std::size_t i = begin; i < end;) {
+    // A point of no place on the y axis is kept, for the line to break at.
+    if (!Placeable(ys[i], yScale)) {
+      kept.push_back(i++);
+      continue;
+    }
     const double column = std::floor(mx(xs[i]) * 8);
     std::size_t low = i, high = i, j = i + 1;
-    for (; j < end && std::floor(mx(xs[j]) * 8) == column; ++j) {
+    for (; j < end && Placeable(ys[j], yScale) && std::floor(mx(xs[j]) * 8) == column; ++j) {
       if (ys[j] < ys[low]) low = j;
       if (ys[j] > ys[high]) high = j;
     }
@@ -315,17 +429,24 @@ bool ClipSegment(double ax, double ay, double bx, double by, const ChartView& ra
 }
 
 std::vector<std::vector<PanelPoint>> ExactRuns(std::span<const double> xs, std::span<const double> ys,
-                                               const ChartView& shown, const PixelRect& plot) {
+                                               const ChartView& shown, const PixelRect& plot, AxisScales scales) {
   std::vector<std::vector<PanelPoint>> runs;
   const std::size_t n = std::min(xs.size(), ys.size());
   if (n < 2 || plot.right <= plot.left || plot.bottom <= plot.top) return runs;
-  const AxisMapping mx(shown.x, plot.left, plot.right), my(shown.y, plot.bottom, plot.top);
+  // The segments are cut and placed in each axis's own unit, in which they
+  // are straight: the values, or their logarithms.
+  const auto sx = [&](double x) { return Scaled(x, scales.x); };
+  const auto sy = [&](double y) { return Scaled(y, scales.y); };
+  const ChartView scaled{Scaled(shown.x, scales.x), Scaled(shown.y, scales.y)};
+  const AxisMapping mx(scaled.x, plot.left, plot.right), my(scaled.y, plot.bottom, plot.top);
+  const AxisMapping columns(shown.x, plot.left, plot.right, scales.x);
   // The points of the shown x range and one on either side, whose segments
   // cross its edges.
   auto [begin, end] = PointsInXRange(xs.first(n), nullptr, shown.x.min, shown.x.max);
   if (begin > 0) --begin;
   if (end < n) ++end;
-  const std::vector<std::size_t> points = ColumnPoints(xs, ys, begin, end, mx);
+  const std::vector<std::size_t> points = ColumnPoints(xs, ys, begin, end, columns, scales.y);
+  const auto placed = [&](std::size_t i) { return Placeable(xs[i], scales.x) && Placeable(ys[i], scales.y); };
   // A fraction t along a segment, taken between its ends' pixels where they
   // are finite: between values the doubles may hold no place near it, as in
   // a range of a few subnormal ones.
@@ -334,9 +455,9 @@ std::vector<std::vector<PanelPoint>> ExactRuns(std::span<const double> xs, std::
     return std::isfinite(pa) && std::isfinite(pb) ? Lerp(pa, pb, t) : m(Lerp(a, b, t));
   };
   const auto at = [&](std::size_t a, std::size_t b, double t) {
-    return PanelPoint(along(mx, xs[a], xs[b], t) + 0.5, along(my, ys[a], ys[b], t) + 0.5);
+    return PanelPoint(along(mx, sx(xs[a]), sx(xs[b]), t) + 0.5, along(my, sy(ys[a]), sy(ys[b]), t) + 0.5);
   };
-  const auto place = [&](double x, double y) { return PanelPoint(mx(x) + 0.5, my(y) + 0.5); };
+  const auto place = [&](double x, double y) { return PanelPoint(mx(sx(x)) + 0.5, my(sy(y)) + 0.5); };
   std::vector<PanelPoint> run;
   const auto close = [&] {
     if (run.size() >= 2) runs.push_back(std::move(run));
@@ -345,7 +466,7 @@ std::vector<std::vector<PanelPoint>> ExactRuns(std::span<const double> xs, std::
   for (std::size_t k = 0; k + 1 < points.size(); ++k) {
     const std::size_t a = points[k], b = points[k + 1];
     double t0 = 0, t1 = 1;
-    if (!ClipSegment(xs[a], ys[a], xs[b], ys[b], shown, t0, t1)) {
+    if (!placed(a) || !placed(b) || !ClipSegment(sx(xs[a]), sy(ys[a]), sx(xs[b]), sy(ys[b]), scaled, t0, t1)) {
       close();
       continue;
     }

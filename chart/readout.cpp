@@ -38,7 +38,7 @@ std::vector<std::string> ReadoutLines(const TChart& chart, double x, std::option
 std::optional<int> CrosshairColumn(const ChartLayout& layout, double x) noexcept {
   const AxisRange range = layout.x.range;
   if (!(x >= range.min && x <= range.max)) return std::nullopt;
-  const AxisMapping mx(range, layout.plot.left, layout.plot.right);
+  const AxisMapping mx = XMapping(layout);
   const double pixel = std::round(mx(x));
   return std::clamp(static_cast<int>(pixel), layout.plot.left, layout.plot.right);
 }

@@ -1,6 +1,9 @@
 #include "chart/series_summary.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "chart/plot_lines.h"
 
 SeriesSummary::SeriesSummary(std::span<const double> xs, std::span<const double> ys) { Extend(xs, ys, 0); }
 
@@ -121,3 +124,62 @@ void ExtendChartSummary(ChartSummary& summary, const TChart& chart, const std::v
     return summary.series[static_cast<std::size_t>(s)].YRange(ys, 0, ys.size());
   });
 }
+
+namespace {
+
+AxisRange Merged(const std::optional<AxisRange>& a, AxisRange b) noexcept {
+  return a ? AxisRange{std::min(a->min, b.min), std::max(a->max, b.max)} : b;
+}
+
+// The first and last point of [begin, end) whose y an axis of scale places;
+// none where no point there is placed.
+std::optional<std::pair<std::size_t, std::size_t>> PlacedEnds(std::span<const double> ys, std::size_t begin,
+                                                              std::size_t end, AxisScale scale) {
+  while (begin < end && !Placeable(ys[begin], scale)) ++begin;
+  while (end > begin && !Placeable(ys[end - 1], scale)) --end;
+  if (begin >= end) return std::nullopt;
+  return std::pair{begin, end - 1};
+}
+
+}  // namespace
+
+std::optional<AxisRange> PlacedXRange(const TChart& chart, const ChartSummary* summary, AxisScales scales) {
+  if (summary != nullptr && !summary->Matches(chart)) summary = nullptr;
+  std::optional<AxisRange> x;
+  for (int s = 0; s < chart.SeriesCount(); ++s) {
+    const auto xs = chart.Series(s).XValues.Values(), ys = chart.Series(s).YValues.Values();
+    const SeriesSummary* digest = summary != nullptr ? &summary->series[static_cast<std::size_t>(s)] : nullptr;
+    const auto [begin, end] = PlaceableInX(xs, digest, scales.x);
+    const auto ends = PlacedEnds(ys, begin, std::min(end, ys.size()), scales.y);
+    if (ends) x = Merged(x, {xs[ends->first], xs[ends->second]});
+  }
+  return x;
+}
+
+std::optional<PointRanges> PlacedRanges(const TChart& chart, const ChartSummary* summary, AxisScales scales) {
+  if (summary != nullptr && !summary->Matches(chart)) summary = nullptr;
+  std::optional<AxisRange> x, y;
+  for (int s = 0; s < chart.SeriesCount(); ++s) {
+    const auto xs = chart.Series(s).XValues.Values(), ys = chart.Series(s).YValues.Values();
+    const SeriesSummary* digest = summary != nullptr ? &summary->series[static_cast<std::size_t>(s)] : nullptr;
+    auto [begin, end] = PlaceableInX(xs, digest, scales.x);
+    end = std::min(end, ys.size());
+    if (begin >= end) continue;
+    AxisRange r = digest != nullptr ? digest->YRange(ys, begin, end) : YRangeOf(ys.subspan(begin, end - begin));
+    if (IsLog(scales.y) && !(r.min > 0)) {
+      // Points of both kinds: the placed ones read one by one.
+      const auto ends = PlacedEnds(ys, begin, end, scales.y);
+      if (!ends) continue;
+      begin = ends->first, end = ends->second + 1;
+      r = {ys[begin], ys[begin]};
+      for (std::size_t i = begin; i < end; ++i) {
+        if (ys[i] > 0) r = {std::min(r.min, ys[i]), std::max(r.max, ys[i])};
+      }
+    }
+    x = Merged(x, {xs[begin], xs[end - 1]});
+    y = Merged(y, r);
+  }
+  if (!x) return std::nullopt;
+  return PointRanges{*x, *y};
+}
+

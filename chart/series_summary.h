@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "chart/axis_scale.h"
 #include "chart/ranges.h"
 #include "core/series.h"
 
@@ -73,6 +75,17 @@ ChartSummary SummarizeChart(const TChart& chart);
 // Extends each digest and takes the ranges from them; equals
 // SummarizeChart(chart).
 void ExtendChartSummary(ChartSummary& summary, const TChart& chart, const std::vector<std::size_t>& firstChanged);
+
+// The ranges of the points that axes of scales place: on a logarithmic
+// axis only the points above 0 on it count, and a point counts only where
+// both axes place it. None where no point is placed. summary, where not
+// null, Matches chart: with it a series whose placed points' y are all
+// above 0 or none of them is read only at its ends; one of both kinds is
+// read whole on a logarithmic y axis.
+std::optional<PointRanges> PlacedRanges(const TChart& chart, const ChartSummary* summary, AxisScales scales);
+// The x range of PlacedRanges alone: each series read from its ends to its
+// first and last placed point.
+std::optional<AxisRange> PlacedXRange(const TChart& chart, const ChartSummary* summary, AxisScales scales);
 
 template <class Before>
 std::size_t SeriesSummary::PartitionPoint(std::span<const double> xs, std::size_t from, Before before) const {

@@ -18,9 +18,49 @@ bool HasPoints(const TChart& chart) noexcept {
   return false;
 }
 
+bool PlacesAPoint(const ChartPoints& points, AxisScales scales) {
+  return PlacedXRange(points.chart, &points.summary, scales).has_value();
+}
+
+PointRanges ChartViewState::All(const ChartPoints& points) const {
+  if (!IsLog(scales_.x) && !IsLog(scales_.y)) return points.summary.ranges;
+  if (placed_.chart != &points.chart || placed_.revision != points.summary.revision ||
+      placed_.series != points.summary.series.size() || !(placed_.scales == scales_)) {
+    placed_.chart = &points.chart;
+    placed_.revision = points.summary.revision;
+    placed_.series = points.summary.series.size();
+    placed_.scales = scales_;
+    placed_.ranges = PlacedRanges(points.chart, &points.summary, scales_).value_or(PointRanges{});
+  }
+  return placed_.ranges;
+}
+
+bool ChartViewState::CanUseScales(const ChartPoints& points, AxisScales scales) const {
+  if (!IsLog(scales.x) && !IsLog(scales.y)) return true;
+  if (!PlacesAPoint(points, scales)) return false;
+  return !linked_ || !IsLog(scales.x) || linkedLogX_;
+}
+
+bool ChartViewState::SetScales(const ChartPoints& points, AxisScales scales) {
+  if (!CanUseScales(points, scales)) return false;
+  if (scales == scales_) return true;
+  scales_ = scales;
+  ForgetViews();
+  return true;
+}
+
+void ChartViewState::ForgetViews() {
+  view_.reset();
+  fittedY_ = true;
+  history_.Clear();
+  notches_ = {};
+  pan_ = {};
+}
+
 ChartView ChartViewState::Shown(const ChartPoints& points) const noexcept {
-  const PointRanges& all = points.summary.ranges;
-  return view_ ? *view_ : ChartView{all.x, all.y};
+  if (view_) return *view_;
+  const PointRanges all = All(points);
+  return ChartView{all.x, all.y};
 }
 
 bool ChartViewState::SeriesHidden(int series) const noexcept {
@@ -28,13 +68,13 @@ bool ChartViewState::SeriesHidden(int series) const noexcept {
 }
 
 AxisRange ChartViewState::WholeX(const ChartPoints& points) const noexcept {
-  const AxisRange own = points.summary.ranges.x;
+  const AxisRange own = All(points).x;
   if (!linked_ || !linkedX_ || !HasPoints(points.chart)) return own;
   return {std::min(own.min, linkedX_->min), std::max(own.max, linkedX_->max)};
 }
 
-std::optional<ChartView> ChartViewState::Plain(const ChartPoints& points, const std::optional<ChartView>& view) {
-  const PointRanges& all = points.summary.ranges;
+std::optional<ChartView> ChartViewState::Plain(const ChartPoints& points, const std::optional<ChartView>& view) const {
+  const PointRanges all = All(points);
   if (view && SameView(view, ChartView{all.x, all.y})) return std::nullopt;
   return view;
 }
@@ -67,7 +107,7 @@ ViewChange ChartViewState::ShowAllX(const ChartPoints& points) {
 
 ViewChange ChartViewState::ShowAllY(const ChartPoints& points) {
   notches_.live = false;
-  return Show(points, {ChartView{Shown(points).x, points.summary.ranges.y}, true}, ViewRecord::push);
+  return Show(points, {ChartView{Shown(points).x, All(points).y}, true}, ViewRecord::push);
 }
 
 ViewChange ChartViewState::Wheel(const ChartPoints& points, const ChartLayout& layout, PixelPoint at, int angle,
@@ -101,17 +141,17 @@ ViewChange ChartViewState::Notches(const ChartPoints& points, const ChartLayout&
   NotchRow& z = notches_;
   if (!z.live || !SameView(z.made, view_) || z.axes != axes) {
     const ChartView shown = Shown(points);
-    z = NotchRow{true, at, ZoomAxes::both, false, axes, at ? ValueAt(layout, *at) : CentreOf(shown),
+    z = NotchRow{true, at, ZoomAxes::both, false, axes, at ? ValueAt(layout, *at) : CentreOf(shown, scales_),
                  {view_, fittedY_}, shown, 0, view_};
   }
   const bool first = z.angle == 0 && SameView(z.made, z.before.view);
   const std::int64_t sum = z.angle + angle;
-  const auto view = ZoomedByNotches(z.base, z.anchor, static_cast<double>(sum) / kNotchAngle, axes);
+  const auto view = ZoomedByNotches(z.base, z.anchor, static_cast<double>(sum) / kNotchAngle, axes, scales_);
   if (!view) return {};
   z.angle = sum;
   ViewStep step = sum == 0 ? z.before : ViewStep{view, axes == ZoomAxes::x && z.before.fittedY};
   if (sum < 0 && angle < 0) {
-    const AxisRange wholeX = WholeX(points), allY = points.summary.ranges.y;
+    const AxisRange wholeX = WholeX(points), allY = All(points).y;
     const bool x = axes != ZoomAxes::y && Holds(view->x, wholeX), y = axes != ZoomAxes::x && Holds(view->y, allY);
     if ((axes == ZoomAxes::both && x && y) || (axes == ZoomAxes::x && x) || (axes == ZoomAxes::y && y)) {
       step.view = ChartView{axes == ZoomAxes::y ? view->x : wholeX, axes == ZoomAxes::x ? view->y : allY};
@@ -126,7 +166,7 @@ ViewChange ChartViewState::Notches(const ChartPoints& points, const ChartLayout&
 
 ViewChange ChartViewState::KeyPan(const ChartPoints& points, double fx, double fy) {
   notches_.live = false;
-  const auto view = PannedBy(Shown(points), fx, fy);
+  const auto view = PannedBy(Shown(points), fx, fy, scales_);
   if (!view) return {};
   return Show(points, {view, fittedY_ && fy == 0}, ViewRecord::push);
 }
@@ -138,7 +178,7 @@ void ChartViewState::PanBegin(const ChartLayout& layout) {
 
 ViewChange ChartViewState::PanMove(const ChartPoints& points, int dx, int dy) {
   if (!pan_.live) return {};
-  const auto view = Panned(pan_.fromShown, pan_.plot, dx, dy);
+  const auto view = Panned(pan_.fromShown, pan_.plot, dx, dy, scales_);
   if (!view) return {};
   return Show(points, {view, pan_.from.fittedY && dy == 0}, ViewRecord::none);
 }
@@ -160,7 +200,7 @@ ViewChange ChartViewState::PanCancel(const ChartPoints& points) {
 
 ViewChange ChartViewState::Reset(const ChartPoints& points) {
   notches_.live = false;
-  ViewChange change = Show(points, {ChartView{WholeX(points), points.summary.ranges.y}, true}, ViewRecord::push);
+  ViewChange change = Show(points, {ChartView{WholeX(points), All(points).y}, true}, ViewRecord::push);
   change.reset = true;
   return change;
 }
@@ -180,7 +220,7 @@ ViewChange ChartViewState::Forward(const ChartPoints& points) {
 ViewChange ChartViewState::FitYToView(const ChartPoints& points) {
   notches_.live = false;
   const AxisRange x = Shown(points).x;
-  const auto y = YRangeInX(points.chart, points.summary, x, hidden_);
+  const auto y = YRangeInX(points.chart, points.summary, x, hidden_, scales_.y);
   if (!y) return {};
   return Show(points, {ChartView{x, *y}, true}, ViewRecord::push);
 }
@@ -199,12 +239,9 @@ ViewChange ChartViewState::SetSeriesHidden(int series, bool hidden, int count) {
 }
 
 void ChartViewState::PointsChanged() {
-  view_.reset();
-  fittedY_ = true;
-  history_.Clear();
+  ForgetViews();
   hidden_.clear();
-  notches_ = {};
-  pan_ = {};
+  scales_ = {};
 }
 
 void ChartViewState::PointsAdded() { notches_ = {}; }
@@ -212,7 +249,8 @@ void ChartViewState::PointsAdded() { notches_ = {}; }
 void ChartViewState::Follow(const ChartPoints& points, AxisRange x, ViewRecord record, bool reset) {
   notches_.live = false;
   const bool fitY = reset || fittedY_;
-  view_ = LinkedView(points.chart, points.summary, reset ? std::nullopt : view_, x, fitY);
+  const PointRanges all = All(points);
+  view_ = LinkedView(points.chart, points.summary, reset ? std::nullopt : view_, x, fitY, &all, scales_.y);
   fittedY_ = !view_ || fitY;
   Remember(record);
 }
@@ -220,6 +258,18 @@ void ChartViewState::Follow(const ChartPoints& points, AxisRange x, ViewRecord r
 void LinkXAxes(bool on, ChartViewState& from, const ChartPoints& fromPoints, ChartViewState& other,
                const ChartPoints& otherPoints) {
   from.linked_ = other.linked_ = on;
+  // One x scale for both: from's, where the other can take it; else both
+  // linear.
+  if (on && !(from.scales_.x == other.scales_.x)) {
+    const AxisScales taken{from.scales_.x, other.scales_.y};
+    if (!HasPoints(otherPoints.chart) || PlacesAPoint(otherPoints, taken)) {
+      other.scales_ = taken;
+      other.ForgetViews();
+    } else {
+      from.scales_.x = AxisScale::linear;
+      from.ForgetViews();
+    }
+  }
   LinkedPointsChanged(from, fromPoints, other, otherPoints);
   if (on && HasPoints(fromPoints.chart) && HasPoints(otherPoints.chart)) {
     other.Follow(otherPoints, from.Shown(fromPoints).x, ViewRecord::push, false);
@@ -238,9 +288,16 @@ ViewChange FollowLinked(const ViewChange& change, ChartViewState& leader, const 
 
 void LinkedPointsChanged(ChartViewState& a, const ChartPoints& aPoints, ChartViewState& b,
                          const ChartPoints& bPoints) {
-  const auto whole = [](const ChartPoints& points) {
-    return HasPoints(points.chart) ? std::optional<AxisRange>(points.summary.ranges.x) : std::nullopt;
+  const auto whole = [](const ChartViewState& state, const ChartPoints& points) {
+    return HasPoints(points.chart) ? std::optional<AxisRange>(state.All(points).x) : std::nullopt;
   };
-  a.linkedX_ = a.linked_ ? whole(bPoints) : std::nullopt;
-  b.linkedX_ = b.linked_ ? whole(aPoints) : std::nullopt;
+  // A chart without points takes any scale; one with them, a logarithmic x
+  // axis where it places a point there.
+  const auto logX = [](const ChartViewState& state, const ChartPoints& points) {
+    return !HasPoints(points.chart) || PlacesAPoint(points, {AxisScale::logarithmic, state.scales_.y});
+  };
+  a.linkedX_ = a.linked_ ? whole(b, bPoints) : std::nullopt;
+  b.linkedX_ = b.linked_ ? whole(a, aPoints) : std::nullopt;
+  a.linkedLogX_ = !a.linked_ || logX(b, bPoints);
+  b.linkedLogX_ = !b.linked_ || logX(a, aPoints);
 }

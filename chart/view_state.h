@@ -5,6 +5,7 @@
 // command, over the chart's layout and points. Plain arithmetic; no toolkit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -25,6 +26,9 @@ struct ChartPoints {
 // follows a linked one.
 bool HasPoints(const TChart& chart) noexcept;
 
+// True when axes of scales place some point of points (see PlacedRanges).
+bool PlacesAPoint(const ChartPoints& points, AxisScales scales);
+
 // How a view enters the history: as a new step, redoing the current one (the
 // wheel's notches in a row), or not at all (a pan's moves until it ends).
 enum class ViewRecord { push, replace, none };
@@ -44,13 +48,27 @@ class ChartViewState {
  public:
   // The part of the plane shown; none while every point is.
   const std::optional<ChartView>& View() const noexcept { return view_; }
-  // The ranges shown: the view's, or those of all points.
+  // The ranges shown: the view's, or All's.
   ChartView Shown(const ChartPoints& points) const noexcept;
   const ViewHistory& History() const noexcept { return history_; }
   // hidden[s] true hides series s; series beyond its end are shown.
   const std::vector<bool>& Hidden() const noexcept { return hidden_; }
   bool SeriesHidden(int series) const noexcept;
   bool Linked() const noexcept { return linked_; }
+  // Each axis's scale, linear at the start and after a change of the points.
+  AxisScales Scales() const noexcept { return scales_; }
+  // The ranges of every point the axes place: those of all points on linear
+  // axes; on a logarithmic one, of the points above 0 on it.
+  PointRanges All(const ChartPoints& points) const;
+  // Whether scales may be chosen: they place some point, and while linked a
+  // logarithmic x axis places one of the linked chart's too, or it has none.
+  bool CanUseScales(const ChartPoints& points, AxisScales scales) const;
+  // Makes the axes those of scales, where CanUseScales: every point shown
+  // again, no views to go back to (they were of the other scale); the wheel's
+  // notches and a pan begin anew. False, nothing changed, otherwise. While
+  // linked, the other chart takes the same x scale and both reset (the
+  // form's part, see LinkedPointsChanged).
+  bool SetScales(const ChartPoints& points, AxisScales scales);
 
   // A left drag down and right: the rectangle of the pixels a and b of
   // layout, on axes.
@@ -91,7 +109,8 @@ class ChartViewState {
   // Hides or shows the curve of series, one of count.
   ViewChange SetSeriesHidden(int series, bool hidden, int count);
 
-  // The chart's points changed (a command): no view, no history, every curve.
+  // The chart's points changed (a command): no view, no history, every
+  // curve, linear axes.
   void PointsChanged();
   // Points were added to the chart's series, or its table read again while
   // it is followed: the view, the history and the hidden curves stay, so a
@@ -102,7 +121,9 @@ class ChartViewState {
   void PointsAdded();
 
   // The link rule of two charts' x axes, one setting for both.
-  // Turned on from from's menu: other takes from's x range.
+  // Turned on from from's menu: other takes from's x range, and its x
+  // scale where it has no point or places one on it; else both x axes turn
+  // linear.
   friend void LinkXAxes(bool on, ChartViewState& from, const ChartPoints& fromPoints, ChartViewState& other,
                         const ChartPoints& otherPoints);
   // What leader's change does to follower while linked: every other x range
@@ -122,7 +143,7 @@ class ChartViewState {
   // The x range a reset shows: all points', with the linked chart's too.
   AxisRange WholeX(const ChartPoints& points) const noexcept;
   // None where view shows exactly all points, as without a view.
-  static std::optional<ChartView> Plain(const ChartPoints& points, const std::optional<ChartView>& view);
+  std::optional<ChartView> Plain(const ChartPoints& points, const std::optional<ChartView>& view) const;
   // Shows step, records it, and says what changed from before.
   ViewChange Show(const ChartPoints& points, const ViewStep& step, ViewRecord record);
   void Remember(ViewRecord record);
@@ -131,6 +152,8 @@ class ChartViewState {
                      ZoomAxes axes, int angle);
   // Takes the x range x of a linked chart, as FollowLinked says.
   void Follow(const ChartPoints& points, AxisRange x, ViewRecord record, bool reset);
+  // The views forgotten: none, no history, no notches or pan under way.
+  void ForgetViews();
 
   std::optional<ChartView> view_;
   bool fittedY_ = true;  // the y range shown is the points', not the user's
@@ -138,6 +161,19 @@ class ChartViewState {
   std::vector<bool> hidden_;
   bool linked_ = false;
   std::optional<AxisRange> linkedX_;  // the linked chart's points' x range, while it has any
+  bool linkedLogX_ = true;            // the linked chart places a point on a logarithmic x axis, or has none
+  AxisScales scales_;
+
+  // All's ranges for one revision of the points and one choice of scales:
+  // on a logarithmic y axis the points of a series of both signs are read
+  // one by one, so once, not at every gesture.
+  mutable struct {
+    const TChart* chart = nullptr;
+    std::uint64_t revision = 0;
+    std::size_t series = 0;
+    AxisScales scales;
+    PointRanges ranges;
+  } placed_;
 
   // Notches of the wheel, or of + and -, in a row about one anchor.
   struct NotchRow {

@@ -12,17 +12,18 @@ namespace {
 // moved it, if it can be shown: finite, ordered, and wide enough that the
 // doubles still tell a few thousand pixels apart; none otherwise. An axis of
 // one value keeps its value, whatever the mouse did.
-std::optional<AxisRange> Usable(AxisRange range, AxisRange was) noexcept {
+std::optional<AxisRange> Usable(AxisRange range, AxisRange was, AxisScale scale) noexcept {
   if (was.min == was.max) return was;
   if (!std::isfinite(range.min) || !std::isfinite(range.max) || !(range.min < range.max)) return std::nullopt;
+  if (IsLog(scale) && !(range.min > 0)) return std::nullopt;
   const double halfSpan = range.max / 2 - range.min / 2;
   const double magnitude = std::max(std::abs(range.min), std::abs(range.max));
   if (halfSpan < magnitude * 1e-12 || halfSpan < std::numeric_limits<double>::min()) return std::nullopt;
   return range;
 }
 
-std::optional<ChartView> UsableView(AxisRange x, AxisRange y, const ChartView& was) noexcept {
-  const auto ux = Usable(x, was.x), uy = Usable(y, was.y);
+std::optional<ChartView> UsableView(AxisRange x, AxisRange y, const ChartView& was, AxisScales scales) noexcept {
+  const auto ux = Usable(x, was.x, scales.x), uy = Usable(y, was.y, scales.y);
   if (!ux || !uy) return std::nullopt;
   return ChartView{*ux, *uy};
 }
@@ -33,9 +34,15 @@ PixelPoint IntoPlot(PixelPoint p, const PixelRect& plot) noexcept {
 
 }  // namespace
 
-double ValueAtPixel(AxisRange range, int pixelAtMin, int pixelAtMax, double pixel) noexcept {
+double ValueAtPixel(AxisRange range, int pixelAtMin, int pixelAtMax, double pixel, AxisScale scale) noexcept {
   if (pixelAtMax == pixelAtMin) return range.min;
-  return Lerp(range.min, range.max, (pixel - pixelAtMin) / (pixelAtMax - pixelAtMin));
+  const double t = (pixel - pixelAtMin) / (pixelAtMax - pixelAtMin);
+  if (!IsLog(scale)) return Lerp(range.min, range.max, t);
+  // The ends themselves at their pixels, as their logarithms need not give
+  // them back to the bit.
+  if (t == 0) return range.min;
+  if (t == 1) return range.max;
+  return Unscaled(Lerp(Scaled(range.min, scale), Scaled(range.max, scale), t), scale);
 }
 
 ZoomAxes AxisLabelsAt(const ChartLayout& layout, PixelPoint p) noexcept {
@@ -48,15 +55,20 @@ ZoomAxes AxisLabelsAt(const ChartLayout& layout, PixelPoint p) noexcept {
 
 ChartView ShownView(const ChartLayout& layout) noexcept { return {layout.x.range, layout.y.range}; }
 
+AxisScales ScalesOf(const ChartLayout& layout) noexcept { return {layout.x.scale, layout.y.scale}; }
+
 PlanePoint ValueAt(const ChartLayout& layout, PixelPoint at) noexcept {
   const PixelRect& plot = layout.plot;
   at = IntoPlot(at, plot);
-  return {ValueAtPixel(layout.x.range, plot.left, plot.right, at.x),
-          ValueAtPixel(layout.y.range, plot.bottom, plot.top, at.y)};
+  return {ValueAtPixel(layout.x.range, plot.left, plot.right, at.x, layout.x.scale),
+          ValueAtPixel(layout.y.range, plot.bottom, plot.top, at.y, layout.y.scale)};
 }
 
-PlanePoint CentreOf(const ChartView& view) noexcept {
-  return {Lerp(view.x.min, view.x.max, 0.5), Lerp(view.y.min, view.y.max, 0.5)};
+PlanePoint CentreOf(const ChartView& view, AxisScales scales) noexcept {
+  const auto middle = [](AxisRange r, AxisScale scale) {
+    return IsLog(scale) ? Unscaled(Lerp(Scaled(r.min, scale), Scaled(r.max, scale), 0.5), scale) : Lerp(r.min, r.max, 0.5);
+  };
+  return {middle(view.x, scales.x), middle(view.y, scales.y)};
 }
 
 std::optional<ChartView> ZoomedToRect(const ChartLayout& layout, PixelPoint a, PixelPoint b, ZoomAxes axes) {
@@ -65,54 +77,67 @@ std::optional<ChartView> ZoomedToRect(const ChartLayout& layout, PixelPoint a, P
   a = IntoPlot(a, plot);
   b = IntoPlot(b, plot);
   const ChartView was = ShownView(layout);
-  AxisRange x{ValueAtPixel(was.x, plot.left, plot.right, std::min(a.x, b.x)),
-              ValueAtPixel(was.x, plot.left, plot.right, std::max(a.x, b.x))};
-  AxisRange y{ValueAtPixel(was.y, plot.bottom, plot.top, std::max(a.y, b.y)),
-              ValueAtPixel(was.y, plot.bottom, plot.top, std::min(a.y, b.y))};
+  const AxisScale sx = layout.x.scale, sy = layout.y.scale;
+  AxisRange x{ValueAtPixel(was.x, plot.left, plot.right, std::min(a.x, b.x), sx),
+              ValueAtPixel(was.x, plot.left, plot.right, std::max(a.x, b.x), sx)};
+  AxisRange y{ValueAtPixel(was.y, plot.bottom, plot.top, std::max(a.y, b.y), sy),
+              ValueAtPixel(was.y, plot.bottom, plot.top, std::min(a.y, b.y), sy)};
   if (axes == ZoomAxes::y) x = was.x;
   if (axes == ZoomAxes::x) y = was.y;
-  return UsableView(x, y, was);
+  return UsableView(x, y, was, ScalesOf(layout));
 }
 
-std::optional<ChartView> ZoomedAbout(const ChartView& from, PlanePoint anchor, double factor, ZoomAxes axes) {
+std::optional<ChartView> ZoomedAbout(const ChartView& from, PlanePoint anchor, double factor, ZoomAxes axes,
+                                     AxisScales scales) {
   if (!(factor > 0) || !std::isfinite(factor)) return std::nullopt;
-  const auto scaled = [factor](AxisRange r, double u) {
-    return AxisRange{Lerp(u, r.min, factor), Lerp(u, r.max, factor)};
+  // In the axis's own unit: on a logarithmic one the anchor keeps its
+  // place along the logarithms.
+  const auto scaled = [factor](AxisRange r, double u, AxisScale scale) {
+    if (!IsLog(scale)) return AxisRange{Lerp(u, r.min, factor), Lerp(u, r.max, factor)};
+    const double lu = Scaled(u, scale);
+    return AxisRange{Unscaled(Lerp(lu, Scaled(r.min, scale), factor), scale),
+                     Unscaled(Lerp(lu, Scaled(r.max, scale), factor), scale)};
   };
-  return UsableView(axes == ZoomAxes::y ? from.x : scaled(from.x, anchor.x),
-                    axes == ZoomAxes::x ? from.y : scaled(from.y, anchor.y), from);
+  return UsableView(axes == ZoomAxes::y ? from.x : scaled(from.x, anchor.x, scales.x),
+                    axes == ZoomAxes::x ? from.y : scaled(from.y, anchor.y, scales.y), from, scales);
 }
 
-std::optional<ChartView> ZoomedByNotches(const ChartView& base, PlanePoint anchor, double notches, ZoomAxes axes) {
+std::optional<ChartView> ZoomedByNotches(const ChartView& base, PlanePoint anchor, double notches, ZoomAxes axes,
+                                         AxisScales scales) {
   if (notches == 0) return base;
-  return ZoomedAbout(base, anchor, std::pow(kNotchZoom, notches), axes);
+  return ZoomedAbout(base, anchor, std::pow(kNotchZoom, notches), axes, scales);
 }
 
 std::optional<ChartView> ZoomedAround(const ChartLayout& layout, PixelPoint at, double factor, ZoomAxes axes) {
   const PixelRect& plot = layout.plot;
   if (plot.right <= plot.left || plot.bottom <= plot.top) return std::nullopt;
-  return ZoomedAbout(ShownView(layout), ValueAt(layout, at), factor, axes);
+  return ZoomedAbout(ShownView(layout), ValueAt(layout, at), factor, axes, ScalesOf(layout));
 }
 
-std::optional<ChartView> Panned(const ChartView& from, const PixelRect& plot, int dx, int dy) {
+std::optional<ChartView> Panned(const ChartView& from, const PixelRect& plot, int dx, int dy, AxisScales scales) {
   if (plot.right <= plot.left || plot.bottom <= plot.top) return std::nullopt;
   // Not moved, an axis keeps its ends: its pixels' values need not give
   // them back to the bit.
+  const auto at = [](AxisRange r, int atMin, int atMax, double pixel, AxisScale scale) {
+    return ValueAtPixel(r, atMin, atMax, pixel, scale);
+  };
   const AxisRange x = dx == 0 ? from.x
-                              : AxisRange{ValueAtPixel(from.x, plot.left, plot.right, double(plot.left) - dx),
-                                          ValueAtPixel(from.x, plot.left, plot.right, double(plot.right) - dx)};
+                              : AxisRange{at(from.x, plot.left, plot.right, double(plot.left) - dx, scales.x),
+                                          at(from.x, plot.left, plot.right, double(plot.right) - dx, scales.x)};
   const AxisRange y = dy == 0 ? from.y
-                              : AxisRange{ValueAtPixel(from.y, plot.bottom, plot.top, double(plot.bottom) - dy),
-                                          ValueAtPixel(from.y, plot.bottom, plot.top, double(plot.top) - dy)};
-  return UsableView(x, y, from);
+                              : AxisRange{at(from.y, plot.bottom, plot.top, double(plot.bottom) - dy, scales.y),
+                                          at(from.y, plot.bottom, plot.top, double(plot.top) - dy, scales.y)};
+  return UsableView(x, y, from, scales);
 }
 
-std::optional<ChartView> PannedBy(const ChartView& from, double fx, double fy) {
+std::optional<ChartView> PannedBy(const ChartView& from, double fx, double fy, AxisScales scales) {
   // min + 1 (max - min) need not be max: an axis not moved keeps its ends.
-  const auto moved = [](AxisRange r, double f) {
-    return f == 0 ? r : AxisRange{Lerp(r.min, r.max, f), Lerp(r.min, r.max, 1 + f)};
+  const auto moved = [](AxisRange r, double f, AxisScale scale) {
+    if (f == 0) return r;
+    const AxisRange u = Scaled(r, scale);
+    return Unscaled(AxisRange{Lerp(u.min, u.max, f), Lerp(u.min, u.max, 1 + f)}, scale);
   };
-  return UsableView(moved(from.x, fx), moved(from.y, fy), from);
+  return UsableView(moved(from.x, fx, scales.x), moved(from.y, fy, scales.y), from, scales);
 }
 
 bool SameView(const std::optional<ChartView>& a, const std::optional<ChartView>& b) noexcept {
@@ -121,7 +146,7 @@ bool SameView(const std::optional<ChartView>& a, const std::optional<ChartView>&
 }
 
 std::optional<AxisRange> YRangeInX(const TChart& chart, const ChartSummary& summary, AxisRange x,
-                                   const std::vector<bool>& hidden) {
+                                   const std::vector<bool>& hidden, AxisScale yScale) {
   std::optional<AxisRange> fitted;
   for (int s = 0; s < chart.SeriesCount(); ++s) {
     if (static_cast<std::size_t>(s) < hidden.size() && hidden[static_cast<std::size_t>(s)]) continue;
@@ -129,18 +154,28 @@ std::optional<AxisRange> YRangeInX(const TChart& chart, const ChartSummary& summ
     const SeriesSummary& digest = summary.series[static_cast<std::size_t>(s)];
     const auto [begin, end] = PointsInXRange(xs, &digest, x.min, x.max);
     if (begin >= end) continue;
-    const AxisRange r = digest.YRange(ys, begin, end);
+    AxisRange r = digest.YRange(ys, begin, end);
+    if (IsLog(yScale) && !(r.min > 0)) {
+      // Points of both kinds: those above 0 read one by one.
+      std::optional<AxisRange> placed;
+      for (std::size_t i = begin; i < end; ++i) {
+        if (ys[i] > 0) placed = placed ? AxisRange{std::min(placed->min, ys[i]), std::max(placed->max, ys[i])} : AxisRange{ys[i], ys[i]};
+      }
+      if (!placed) continue;
+      r = *placed;
+    }
     fitted = fitted ? AxisRange{std::min(fitted->min, r.min), std::max(fitted->max, r.max)} : r;
   }
   return fitted;
 }
 
 std::optional<ChartView> LinkedView(const TChart& chart, const ChartSummary& summary,
-                                    const std::optional<ChartView>& shown, AxisRange x, bool fitY) {
-  const PointRanges& all = summary.ranges;
+                                    const std::optional<ChartView>& shown, AxisRange x, bool fitY,
+                                    const PointRanges* placed, AxisScale yScale) {
+  const PointRanges& all = placed != nullptr ? *placed : summary.ranges;
   AxisRange y = shown ? shown->y : all.y;
   if (fitY) {
-    if (const auto fitted = YRangeInX(chart, summary, x)) y = *fitted;
+    if (const auto fitted = YRangeInX(chart, summary, x, {}, yScale)) y = *fitted;
   }
   const ChartView view{x, y};
   if (SameView(view, ChartView{all.x, all.y})) return std::nullopt;
@@ -188,11 +223,11 @@ std::optional<PointHit> NearestPoint(const TChart& chart, const ChartLayout& lay
   if (!layout.labelledAxes || plot.right <= plot.left || plot.bottom <= plot.top) return std::nullopt;
   if (summary != nullptr && !summary->Matches(chart)) summary = nullptr;
   const ChartView view = ShownView(layout);
-  const AxisMapping mx(view.x, plot.left, plot.right), my(view.y, plot.bottom, plot.top);
+  const AxisMapping mx = XMapping(layout), my = YMapping(layout);
   // The x values that can lie within radius, a pixel to spare on each side,
   // and inside the shown range.
-  const double from = std::max(view.x.min, ValueAtPixel(view.x, plot.left, plot.right, at.x - radius - 1.0));
-  const double to = std::min(view.x.max, ValueAtPixel(view.x, plot.left, plot.right, at.x + radius + 1.0));
+  const double from = std::max(view.x.min, ValueAtPixel(view.x, plot.left, plot.right, at.x - radius - 1.0, layout.x.scale));
+  const double to = std::min(view.x.max, ValueAtPixel(view.x, plot.left, plot.right, at.x + radius + 1.0, layout.x.scale));
   std::optional<PointHit> best;
   double bestDistance = double(radius) * radius;
   for (int s = 0; s < chart.SeriesCount(); ++s) {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/axis_scale.h"
 #include "core/series.h"
 
 struct FuzzedChart {
@@ -25,6 +26,7 @@ struct FuzzedChart {
   char separator = '.';
   int charWidth = 0;   // every character this wide
   int lineHeight = 0;  // every line this high
+  AxisScales scales;   // from the byte after the series: bit 0 x, bit 1 y logarithmic
 };
 
 class ChartBytes {
@@ -130,5 +132,9 @@ inline FuzzedChart ChartFromBytes(const std::uint8_t* data, std::size_t size, TC
       for (std::size_t i = 0; i < xs.size(); ++i) series.AddXY(xs[i], ys[i]);
     }
   }
+  // Last, so that inputs made before logarithmic axes keep their charts.
+  const std::uint8_t scales = bytes.Byte();
+  made.scales = {(scales & 1) != 0 ? AxisScale::logarithmic : AxisScale::linear,
+                 (scales & 2) != 0 ? AxisScale::logarithmic : AxisScale::linear};
   return made;
 }

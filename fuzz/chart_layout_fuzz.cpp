@@ -6,15 +6,18 @@
 // of the smallest step whose labels fit, each on its axis, its box inside
 // the chart, neighbours apart where the number text tells them apart;
 // legend rows in their box; every pixel column's first, lowest, highest and
-// last point kept exactly).
+// last point kept exactly), on linear axes and on logarithmic ones, which
+// it takes wherever the chart has a point they place.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "chart/layout.h"
+#include "chart/series_summary.h"
 #include "core/series.h"
 #include "fuzz/chart_from_bytes.h"
 #include "fuzz/chart_layout_rules.h"
@@ -42,8 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TextMetrics metrics{
       [width = made.charWidth](std::string_view text) { return static_cast<int>(text.size()) * width; },
       made.lineHeight};
-  const ChartLayout layout = LayoutChart(chart, made.width, made.height, metrics, made.separator);
+  const ChartLayout layout =
+      LayoutChart(chart, made.width, made.height, metrics, made.separator, std::nullopt, nullptr, {}, made.scales);
   FUZZ_CHECK(layout.width == made.width && layout.height == made.height);
+  const bool placed = PlacedXRange(chart, nullptr, made.scales).has_value();
+  FUZZ_CHECK(placed ? layout.x.scale == made.scales.x && layout.y.scale == made.scales.y
+                    : !IsLog(layout.x.scale) && !IsLog(layout.y.scale));
   if (const std::string broken = BrokenLayoutRule(chart, layout, metrics, made.separator); !broken.empty()) {
     FUZZ_FAIL(broken.c_str());
   }

@@ -344,6 +344,113 @@ inline std::vector<PixelPoint> PlainReducedLine(const TLineSeries& series, const
   return out;
 }
 
+// The reduced line of one series on axes of scales, points and breaks as
+// SeriesLine has them: the points of no place left out, each breaking the
+// line; in every pixel column of each unbroken stretch the first, lowest,
+// highest and last point, in that order, a point repeated at once dropped;
+// a piece of one pixel drawn as two.
+inline void PlainScaledLine(const TLineSeries& series, const AxisMapping& mx, const AxisMapping& my,
+                            AxisScales scales, std::vector<PixelPoint>& points, std::vector<std::size_t>& breaks) {
+  points.clear();
+  breaks.clear();
+  const auto xs = series.XValues.Values();
+  const auto ys = series.YValues.Values();
+  std::size_t pieceStart = 0;
+  const auto keep = [&](PixelPoint p) {
+    if (points.size() == pieceStart || !(points.back() == p)) points.push_back(p);
+  };
+  const auto closePiece = [&] {
+    if (points.size() == pieceStart + 1) points.push_back(points.back());
+  };
+  const auto placed = [&](std::size_t i) {
+    return (!IsLog(scales.x) || xs[i] > 0) && (!IsLog(scales.y) || ys[i] > 0);
+  };
+  bool broken = false;
+  for (std::size_t begin = 0; begin < xs.size();) {
+    if (!placed(begin)) {
+      broken = true;
+      ++begin;
+      continue;
+    }
+    if (broken && points.size() > pieceStart) {
+      closePiece();
+      pieceStart = points.size();
+      breaks.push_back(pieceStart);
+    }
+    broken = false;
+    const int column = PixelOf(mx(xs[begin]));
+    std::size_t end = begin + 1;
+    double low = ys[begin], high = ys[begin];
+    for (; end < xs.size() && placed(end) && PixelOf(mx(xs[end])) == column; ++end) {
+      low = std::min(low, ys[end]);
+      high = std::max(high, ys[end]);
+    }
+    for (const double y : {ys[begin], low, high, ys[end - 1]}) keep({column, PixelOf(my(y))});
+    begin = end;
+  }
+  closePiece();
+}
+
+// One logarithmic axis: its range is above 0; its labels lie inside the
+// range, in order, each the nearest double to its multiple of its unit (a
+// power of ten times 1, 2 or 5, or on a range too narrow for those the
+// multiples of one step), at the pixel where its
+// logarithm lies; no more of them than fit, one more; neighbours apart
+// where the number text tells them apart; written in the number text where
+// the range reaches below a thousandth.
+inline std::string LogAxisBreaks(const char* name, const AxisLayout& axis, AxisRange range, int length,
+                                 int labelSize, int pixelAtMin, int pixelAtMax, char separator,
+                                 const ChartLayout& layout) {
+  const std::string at = std::string(name) + " logarithmic axis: ";
+  if (!(range.min > 0)) return at + "a range not above 0";
+  if (axis.range.min != range.min || axis.range.max != range.max) return at + "range is not that of the placed points";
+  if (range.min < 0.001 && !axis.numberText) return at + "a range below a thousandth not in the number text";
+  const int fit = LabelsThatFit(length, labelSize);
+  if (axis.labels.size() > static_cast<std::size_t>(fit) + 1) return at + "more labels than fit";
+  const AxisMapping mapping(range, pixelAtMin, pixelAtMax, AxisScale::logarithmic);
+  const int lowPixel = std::min(pixelAtMin, pixelAtMax), highPixel = std::max(pixelAtMin, pixelAtMax);
+  const LabelForm form = axis.numberText ? LabelForm::kNumberText : LabelForm::kGrouped;
+  for (std::size_t i = 0; i < axis.labels.size(); ++i) {
+    const AxisLabel& label = axis.labels[i];
+    if (!Inside(label.box, {0, 0, layout.width - 1, layout.height - 1})) return at + "a label's box outside the chart";
+    if (!(label.value >= range.min && label.value <= range.max)) return at + "label outside the range";
+    if (label.pixel < lowPixel || label.pixel > highPixel) return at + "label pixel off the axis";
+    if (label.pixel != std::clamp(PixelOf(mapping(label.value)), lowPixel, highPixel)) {
+      return at + "label not where its logarithm lies";
+    }
+    if (range.min == range.max) continue;
+    const DecimalStep unit = label.unit;
+    if (unit.mantissa != 1 && unit.mantissa != 2 && unit.mantissa != 5) return at + "a label without its unit";
+    if (Against(label.multiple, 0, unit, range.min) < 0 || Against(label.multiple, 0, unit, range.max) > 0) {
+      return at + "multiple outside the range";
+    }
+    if (label.value != range.min && label.value != range.max &&
+        !StepMultiples(unit).NearestTo(label.value, label.multiple)) {
+      return at + "label value is not its multiple";
+    }
+    if (label.text != MarkText({label.value, 0, label.multiple}, unit, form, separator)) return at + "label text";
+    if (i == 0) continue;
+    const AxisLabel& before = axis.labels[i - 1];
+    if (!(label.value > before.value)) return at + "labels out of order";
+    if (pixelAtMin <= pixelAtMax ? label.pixel <= before.pixel : label.pixel >= before.pixel) {
+      return at + "label pixels out of order or alike";
+    }
+    const bool decades = unit.mantissa == 1 && (label.multiple == 1 || label.multiple == 2 || label.multiple == 5);
+    if (!decades && !(unit == before.unit && label.multiple > before.multiple)) {
+      return at + "labels neither at powers of ten nor at multiples of one step";
+    }
+    if (label.text == before.text &&
+        MarkText({label.value, 0, label.multiple}, unit, LabelForm::kNumberText, separator) !=
+            MarkText({before.value, 0, before.multiple}, before.unit, LabelForm::kNumberText, separator)) {
+      return at + "neighbouring labels alike where the number text tells them apart";
+    }
+  }
+  if (range.min == range.max && (axis.labels.size() > 1 || (axis.labels.size() == 1 && axis.labels[0].value != range.min))) {
+    return at + "one value, not one label at it";
+  }
+  return {};
+}
+
 // A legend row's text: as it is, or where that is wider than its box, for
 // a point's row its y in the number text and a blank, and where that is too
 // wide too, or for another row, its first characters and an ellipsis, within
@@ -432,13 +539,15 @@ inline std::string BrokenLayoutRule(const TChart& chart, const ChartLayout& layo
     return {};
   }
 
-  // The ranges, the plain way.
+  // The ranges, the plain way, of the points the axes place.
+  const AxisScales scales{layout.x.scale, layout.y.scale};
   AxisRange x, y;
   bool any = false;
   for (int s = 0; s < chart.SeriesCount(); ++s) {
     const TLineSeries& series = chart.Series(s);
     const auto xs = series.XValues.Values(), ys = series.YValues.Values();
     for (std::size_t i = 0; i < xs.size(); ++i) {
+      if ((IsLog(scales.x) && !(xs[i] > 0)) || (IsLog(scales.y) && !(ys[i] > 0))) continue;
       x = any ? AxisRange{std::min(x.min, xs[i]), std::max(x.max, xs[i])} : AxisRange{xs[i], xs[i]};
       y = any ? AxisRange{std::min(y.min, ys[i]), std::max(y.max, ys[i])} : AxisRange{ys[i], ys[i]};
       any = true;
@@ -449,7 +558,7 @@ inline std::string BrokenLayoutRule(const TChart& chart, const ChartLayout& layo
   const int endsInFormat = std::max(metrics.width(LabelText(x.min, separator)), metrics.width(LabelText(x.max, separator)));
   if (!layout.x.numberText && endsInFormat > thirdWide) return "bottom axis: labels wider than a third of the chart";
   for (const AxisLayout* axis : {&layout.x, &layout.y}) {
-    if (axis->numberText) continue;
+    if (axis->numberText || IsLog(axis->scale)) continue;
     std::vector<AxisLabel> numbered = axis->labels;
     for (AxisLabel& label : numbered) label.text = NumberLabelText(label, axis->decimalStep, separator);
     if (NeighboursReadTheSame(axis->labels) && !NeighboursReadTheSame(numbered)) {
@@ -465,7 +574,7 @@ inline std::string BrokenLayoutRule(const TChart& chart, const ChartLayout& layo
   // The bottom labels are as wide as the wider end's; in the number text, as
   // wide as the widest of them where that is wider.
   int labelWidth = std::max(metrics.width(xText(x.min)), metrics.width(xText(x.max)));
-  if (layout.x.numberText) {
+  if (layout.x.numberText && !IsLog(scales.x)) {
     for (const AxisLabel& label : layout.x.labels) {
       if (metrics.width(label.text) > layout.x.labelSize) return "bottom axis: a label wider than the step allows for";
     }
@@ -495,22 +604,41 @@ inline std::string BrokenLayoutRule(const TChart& chart, const ChartLayout& layo
     const int textRight = plot.left - ChartLayout::kTick - 2;
     return !Inside({textRight - w + 1, p - 1 - h / 2, textRight, p + 1 - h / 2 + h - 1}, chartBox);
   };
-  if (std::string broken = AxisBreaks("bottom", layout.x, x, plot.right - plot.left, labelWidth, plot.left, plot.right,
-                                      separator, layout, bottomOutside);
-      !broken.empty()) {
-    return broken;
-  }
-  if (std::string broken = AxisBreaks("left", layout.y, y, plot.bottom - plot.top, metrics.height, plot.bottom, plot.top,
-                                      separator, layout, leftOutside);
-      !broken.empty()) {
-    return broken;
-  }
+  const std::string bottomBroken =
+      IsLog(scales.x) ? LogAxisBreaks("bottom", layout.x, x, plot.right - plot.left, layout.x.labelSize, plot.left,
+                                      plot.right, separator, layout)
+                      : AxisBreaks("bottom", layout.x, x, plot.right - plot.left, labelWidth, plot.left, plot.right,
+                                   separator, layout, bottomOutside);
+  if (!bottomBroken.empty()) return bottomBroken;
+  const std::string leftBroken =
+      IsLog(scales.y) ? LogAxisBreaks("left", layout.y, y, plot.bottom - plot.top, metrics.height, plot.bottom,
+                                      plot.top, separator, layout)
+                      : AxisBreaks("left", layout.y, y, plot.bottom - plot.top, metrics.height, plot.bottom, plot.top,
+                                   separator, layout, leftOutside);
+  if (!leftBroken.empty()) return leftBroken;
 
-  const AxisMapping mx(x, plot.left, plot.right), my(y, plot.bottom, plot.top);
+  const AxisMapping mx(x, plot.left, plot.right, scales.x), my(y, plot.bottom, plot.top, scales.y);
   std::size_t line = 0;
+  std::vector<PixelPoint> points;
+  std::vector<std::size_t> breaks;
   for (int s = 0; s < chart.SeriesCount(); ++s) {
     const TLineSeries& series = chart.Series(s);
     if (series.Count() < 2) continue;
+    if (IsLog(scales.x) || IsLog(scales.y)) {
+      // A series whose points all have no place draws nothing.
+      PlainScaledLine(series, mx, my, scales, points, breaks);
+      if (points.empty()) continue;
+      if (line >= layout.lines.size()) return "lines: a series of placed points draws nothing";
+      const SeriesLine& drawn = layout.lines[line++];
+      if (drawn.series != s || drawn.color != series.SeriesColor) return "lines: not the series' line";
+      for (const PixelPoint& p : drawn.points) {
+        if (p.x < plot.left || p.x > plot.right || p.y < plot.top || p.y > plot.bottom) return "lines: a point off the plot";
+      }
+      if (drawn.points != points || drawn.breaks != breaks) {
+        return "lines: on logarithmic axes not the placed points' columns, broken at each point left out";
+      }
+      continue;
+    }
     if (line >= layout.lines.size()) return "lines: a series of two or more points draws nothing";
     const SeriesLine& drawn = layout.lines[line++];
     if (drawn.color != series.SeriesColor) return "lines: not in the series' colour";

@@ -7,7 +7,9 @@
 // range once a gesture has put them in step; a y-only gesture leaves every
 // x range as it was; as many wheel steps out as in, in any deltas, give back
 // the view before them, and the history as it was; a command clears the
-// views, the history and the hidden curves. The layouts are measured with
+// views, the history and the hidden curves. Now and then a chart's axes
+// turn logarithmic or back, where that leaves a point, linked charts
+// sharing the x scale; the ranges shown on a logarithmic axis are above 0. The layouts are measured with
 // a fake text width, so that a run takes microseconds.
 
 #include <algorithm>
@@ -47,11 +49,14 @@ struct FuzzChart {
   // widget does: most steps change nothing of it.
   const ChartLayout& Layout() {
     const bool same = laidOut_ && revision_ == chart.Revision() && SameView(view_, state.View()) &&
-                      hidden_ == state.Hidden() && layout_.width == width && layout_.height == height;
+                      hidden_ == state.Hidden() && layout_.width == width && layout_.height == height &&
+                      scales_ == state.Scales();
     if (!same) {
       const int w = charWidth;
       const TextMetrics metrics{[w](std::string_view text) { return static_cast<int>(text.size()) * w; }, 12};
-      layout_ = LayoutChart(chart, width, height, metrics, '.', state.View(), &summary, state.Hidden());
+      layout_ = LayoutChart(chart, width, height, metrics, '.', state.View(), &summary, state.Hidden(),
+                            state.Scales());
+      scales_ = state.Scales();
       laidOut_ = true;
       revision_ = chart.Revision();
       view_ = state.View();
@@ -80,6 +85,7 @@ struct FuzzChart {
   std::uint64_t revision_ = 0;
   std::optional<ChartView> view_;
   std::vector<bool> hidden_;
+  AxisScales scales_;
 };
 
 class Session {
@@ -172,6 +178,7 @@ class Session {
   void BackAndForth(FuzzChart& c);
   void InAndOut(FuzzChart& c);
   void Command(FuzzChart& c);
+  void Scales(FuzzChart& c);
   void CheckRanges();
 
   ChartBytes bytes_;
@@ -182,6 +189,8 @@ class Session {
 void Session::Step() {
   const std::uint8_t op = Byte();
   FuzzChart& c = charts_[op >> 7];
+  // The two highest op values of each chart choose its scales.
+  if ((op & 0x7F) >= 126) return Scales(c);
   const int kind = (op & 0x7F) % 18;
   if (kind < 9 || kind > 11) c.panClean = false;
   if (kind < 9) {
@@ -285,13 +294,14 @@ void Session::Reset(FuzzChart& c) {
   for (FuzzChart* chart : {&c, &other}) {
     if (chart != &c && !both) continue;
     const ChartView shown = chart->Shown();
-    FUZZ_CHECK(Holds(shown.x, chart->summary.ranges.x) && SameRange(shown.y, chart->summary.ranges.y));
+    const PointRanges all = chart->state.All(chart->Points());
+    FUZZ_CHECK(Holds(shown.x, all.x) && SameRange(shown.y, all.y));
   }
   if (!both) {
     FUZZ_CHECK(!c.state.View().has_value());
     return;
   }
-  const AxisRange x0 = charts_[0].summary.ranges.x, x1 = charts_[1].summary.ranges.x;
+  const AxisRange x0 = charts_[0].state.All(charts_[0].Points()).x, x1 = charts_[1].state.All(charts_[1].Points()).x;
   FUZZ_CHECK(SameRange(c.Shown().x, {std::min(x0.min, x1.min), std::max(x0.max, x1.max)}));
 }
 
@@ -364,10 +374,37 @@ void Session::Command(FuzzChart& c) {
   }
 }
 
+// The axes made logarithmic or linear, as the menu makes them: chosen where
+// they place a point, the linked chart taking the x scale; both then show
+// every point they place, as after a reset.
+void Session::Scales(FuzzChart& c) {
+  const std::uint8_t b = Byte();
+  const AxisScales scales{(b & 1) != 0 ? AxisScale::logarithmic : AxisScale::linear,
+                          (b & 2) != 0 ? AxisScale::logarithmic : AxisScale::linear};
+  FuzzChart& other = Other(c);
+  const bool can = c.state.CanUseScales(c.Points(), scales), changed = !(c.state.Scales() == scales);
+  FUZZ_CHECK(c.state.SetScales(c.Points(), scales) == can);
+  if (!can) return;
+  if (changed) FUZZ_CHECK(!c.state.View() && !c.state.History().CanGoBack());
+  // The other chart is asked with c's new y scale.
+  LinkedPointsChanged(c.state, c.Points(), other.state, other.Points());
+  if (c.state.Linked() && HasPoints(other.chart)) {
+    FUZZ_CHECK(other.state.SetScales(other.Points(), {scales.x, other.state.Scales().y}));
+  }
+  LinkedPointsChanged(c.state, c.Points(), other.state, other.Points());
+  for (FuzzChart* chart : {&c, &other}) chart->panClean = false;
+  Reset(c);
+}
+
 void Session::CheckRanges() {
   for (const FuzzChart& c : charts_) {
     const ChartView shown = c.Shown();
     FUZZ_CHECK(Ordered(shown.x) && Ordered(shown.y));
+    if (IsLog(c.state.Scales().x) && HasPoints(c.chart)) FUZZ_CHECK(shown.x.min > 0);
+    if (IsLog(c.state.Scales().y) && HasPoints(c.chart)) FUZZ_CHECK(shown.y.min > 0);
+  }
+  if (charts_[0].state.Linked() && BothHavePoints()) {
+    FUZZ_CHECK(charts_[0].state.Scales().x == charts_[1].state.Scales().x);
   }
   if (charts_[0].state.Linked() && inStep_) FUZZ_CHECK(SameRange(charts_[0].Shown().x, charts_[1].Shown().x));
 }

@@ -295,6 +295,33 @@ xdotool mousemove --sync $((c1x + 60)) $((c1y + 60)) mousedown 1 mousemove --syn
 expect_picture dragging changed "no zoom rectangle while dragging"
 xdotool key Escape mouseup 1
 expect_picture cancelled same "Escape left the drag's rectangle or zoomed"
+
+# Logarithmic axes by the keys of Chart1's menu, the charts still linked:
+# y changes Chart1 alone, x both, as they share it; turned off again, each
+# chart is as it was after Home.
+# chart_apart A B N: how many pixels of chart N differ between A and B.
+chart_apart() {
+  local n
+  n=$(compare -metric AE "$work/$1-$3.png" "$work/$2-$3.png" null: 2>&1 || true)
+  echo "${n%% *}"
+}
+menu_key() {
+  xdotool mousemove --sync $((c1x + 150)) $((c1y + 150)) click 3
+  sleep 0.5
+  xdotool key "$1"
+}
+xdotool key Home
+sleep 0.5
+pictures start
+menu_key y
+expect_picture log-y changed "Logarithmic y axis changed nothing"
+[ "$(chart_apart start log-y 2)" -eq 0 ] || fail "Chart1's logarithmic y axis changed Chart2"
+menu_key x
+expect_picture log-x changed "Logarithmic x axis changed nothing"
+[ "$(chart_apart log-y log-x 2)" -gt 100 ] || fail "the linked Chart2 did not take the logarithmic x axis"
+menu_key x
+menu_key y
+expect_picture linear-again same "the axes made linear again are not as before"
 close_and_wait
 
 # A table of values up to the largest doubles: Chart2 draws its axes with

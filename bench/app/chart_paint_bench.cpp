@@ -3,7 +3,9 @@
 // through the widget (whose layout is kept between paints of an unchanged
 // chart and view) and through layout and paint from scratch, as the first
 // paint after a change or a new view does. The series' digest is built once
-// when they change; its building is measured apart.
+// when they change; its building is measured apart. Charts of points above
+// 0 are painted on linear and on logarithmic axes alike, the one to be
+// read beside the other.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -41,6 +43,25 @@ void FillPoints(TChart& chart, std::size_t n) {
 void FillMillion(TChart& chart) { FillPoints(chart, 1'000'000); }
 void FillTenMillion(TChart& chart) { FillPoints(chart, 10'000'000); }
 
+// The same curves lifted above 0, x from 1: every point has its place on
+// logarithmic axes, as on linear ones.
+void FillPositive(TChart& chart, std::size_t n) {
+  chart.DestroyAllSeries();
+  for (int s = 0; s < 3; ++s) {
+    std::vector<double> xs(n), ys(n);
+    const double slow = 10.0 / static_cast<double>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      xs[i] = static_cast<double>(i + 1);
+      ys[i] = (s + 2) + (s + 1) * std::sin(static_cast<double>(i) * slow) + std::sin(static_cast<double>(i) * 0.37) * 0.2;
+    }
+    chart.AddSeries(std::make_unique<TLineSeries>()).AddXYs(std::move(xs), std::move(ys));
+  }
+}
+void FillPositiveTenMillion(TChart& chart) { FillPositive(chart, 10'000'000); }
+
+constexpr AxisScales kLinear{};
+constexpr AxisScales kLogarithmic{AxisScale::logarithmic, AxisScale::logarithmic};
+
 // A hundredth of the x range, in the middle, over the whole y range.
 std::optional<ChartView> Hundredth(const TChart& chart) {
   const PointRanges all = RangesOf(chart);
@@ -50,11 +71,13 @@ std::optional<ChartView> Hundredth(const TChart& chart) {
 std::optional<ChartView> Whole(const TChart&) { return std::nullopt; }
 
 // Repaints of an unchanged chart: the widget keeps its layout.
-void Repaint(benchmark::State& state, void (*fill)(TChart&), std::optional<ChartView> (*view)(const TChart&)) {
+void Repaint(benchmark::State& state, void (*fill)(TChart&), std::optional<ChartView> (*view)(const TChart&),
+             AxisScales scales = kLinear) {
   TChartWidget widget;
   widget.resize(kWidth, kHeight);
   fill(widget.Chart());
   widget.Summarize();
+  if (!widget.SetScales(scales)) state.SkipWithError("no point placed on these axes");
   widget.SetView(view(widget.Chart()));
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   for (auto _ : state) {
@@ -64,7 +87,8 @@ void Repaint(benchmark::State& state, void (*fill)(TChart&), std::optional<Chart
 }
 
 // The first paint after a change or of a new view: layout and paint.
-void FirstPaint(benchmark::State& state, void (*fill)(TChart&), std::optional<ChartView> (*view)(const TChart&)) {
+void FirstPaint(benchmark::State& state, void (*fill)(TChart&), std::optional<ChartView> (*view)(const TChart&),
+                AxisScales scales = kLinear) {
   TChartWidget widget;  // for its font and palette
   widget.resize(kWidth, kHeight);
   TChart& chart = widget.Chart();
@@ -76,8 +100,8 @@ void FirstPaint(benchmark::State& state, void (*fill)(TChart&), std::optional<Ch
   for (auto _ : state) {
     QPainter painter(&image);
     painter.setFont(widget.font());
-    const ChartLayout layout =
-        LayoutChart(chart, kWidth, kHeight, MetricsOf(painter.fontMetrics()), DecimalSeparator(), shown, &summary);
+    const ChartLayout layout = LayoutChart(chart, kWidth, kHeight, MetricsOf(painter.fontMetrics()), DecimalSeparator(),
+                                           shown, &summary, {}, scales);
     PaintChart(painter, chart, layout, widget.palette(), 0, &scratch);
     benchmark::DoNotOptimize(image.constBits());
   }
@@ -133,6 +157,23 @@ BENCHMARK_CAPTURE(FirstPaint, 3x10M_hundredth, FillTenMillion, Hundredth)->Unit(
 BENCHMARK_CAPTURE(Repaint, 3x10M_hundredth, FillTenMillion, Hundredth)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FirstPaintReadingEveryPoint, 3x10M_whole, FillTenMillion)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Summarize, 3x10M, FillTenMillion)->Unit(benchmark::kMillisecond);
+
+// Logarithmic axes beside linear ones, on the same points above 0.
+BENCHMARK_CAPTURE(FirstPaint, 3x10M_above0_whole_linear, FillPositiveTenMillion, Whole, kLinear)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FirstPaint, 3x10M_above0_whole_log, FillPositiveTenMillion, Whole, kLogarithmic)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Repaint, 3x10M_above0_whole_linear, FillPositiveTenMillion, Whole, kLinear)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Repaint, 3x10M_above0_whole_log, FillPositiveTenMillion, Whole, kLogarithmic)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FirstPaint, 3x10M_above0_hundredth_linear, FillPositiveTenMillion, Hundredth, kLinear)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FirstPaint, 3x10M_above0_hundredth_log, FillPositiveTenMillion, Hundredth, kLogarithmic)
+    ->Unit(benchmark::kMicrosecond);
+// The curves that swing through 0, on logarithmic axes: the columns that
+// hold a point left out are read point by point.
+BENCHMARK_CAPTURE(FirstPaint, 3x10M_whole_log, FillTenMillion, Whole, kLogarithmic)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -203,6 +203,7 @@ struct PictureCase {
   QSize size{410, 293};
   std::function<std::optional<ChartView>(const PointRanges&)> view;
   std::vector<int> hide;
+  AxisScales scales = {};  // where they place a point
 };
 
 // The part of the plane from fx0 to fx1 of the x range and fy0 to fy1 of
@@ -230,8 +231,24 @@ void Dense(TChart& chart, int count) {
   }
 }
 
+// Curves over decades: x from 1 to 10^5, one y from 10^-3 to 10^7, one
+// swinging through 0, so that on a logarithmic y axis it breaks.
+void Decades(TChart& chart) {
+  for (int s = 0; s < 2; ++s) {
+    std::vector<double> xs, ys;
+    for (int i = 0; i <= 100; ++i) {
+      xs.push_back(std::pow(10.0, i / 20.0));
+      ys.push_back(s == 0 ? std::pow(10.0, i / 10.0 - 3) : std::pow(10.0, i / 25.0) * std::sin(i / 7.0));
+    }
+    chart.AddSeries(std::make_unique<TLineSeries>()).AddXYs(std::move(xs), std::move(ys));
+  }
+}
+
 std::vector<PictureCase> MadeCases() {
   const auto dense = [](TChart& c) { Dense(c, 200'000); };
+  const AxisScales logXY{AxisScale::logarithmic, AxisScale::logarithmic};
+  const AxisScales logY{AxisScale::linear, AxisScale::logarithmic};
+  const auto decadesZoomed = [](const PointRanges&) { return std::optional(ChartView{{10, 1000}, {0.1, 100}}); };
   const QSize usual(410, 293);
   std::vector<PictureCase> cases = {
       {"sample curves", CreateSampleCurves, usual, {}, {}},
@@ -243,6 +260,10 @@ std::vector<PictureCase> MadeCases() {
       {"sample curves, a large chart", CreateSampleCurves, {900, 600}, Part(0.3, 0.35, 0.2, 0.6), {1}},
       {"dense curves", dense, usual, {}, {1}},
       {"dense curves zoomed", dense, usual, Part(0.4, 0.41, 0, 1), {0}},
+      {"decades on logarithmic axes", Decades, usual, {}, {}, logXY},
+      {"decades on logarithmic axes zoomed", Decades, usual, decadesZoomed, {}, logXY},
+      {"decades on a logarithmic y axis, one hidden", Decades, usual, {}, {0}, logY},
+      {"dense curves on a logarithmic y axis", dense, usual, {}, {1}, logY},
   };
   for (const HardTable& table : HardTables()) {
     if (table.separator != '.') continue;  // the tables are read with the point
@@ -280,7 +301,7 @@ std::vector<PictureCase> FuzzCases() {
       const auto fill = [bytes](TChart& chart) {
         ChartFromBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), chart);
       };
-      cases.push_back({file.filename().string(), fill, size, {}, hide});
+      cases.push_back({file.filename().string(), fill, size, {}, hide, made.scales});
       cases.push_back({file.filename().string() + ", zoomed", fill, size, Part(0.2, 0.7, 0.3, 0.8), hide});
     }
   }
@@ -317,6 +338,7 @@ class ChartPicturesTest : public PlainChartTest {
     }
     widget_.resize(c.size);
     widget_.Summarize();
+    widget_.SetScales(widget_.CanUseScales(c.scales) ? c.scales : AxisScales{});
     if (c.view) widget_.SetView(c.view(RangesOf(chart)));
     for (const int s : c.hide) widget_.SetSeriesHidden(s, true);
 

@@ -146,6 +146,35 @@ TEST_F(Form1LinkTest, ACommandResetsBothChartsWhenLinked) {
   EXPECT_TRUE(form_.Chart2->View().has_value());
 }
 
+// Linked, the charts share the x axis's scale, chosen in either menu, and
+// each keeps its own y axis's; a command that changes one chart makes its
+// axes linear, and the other's x axis with them.
+TEST_F(Form1LinkTest, LinkedChartsShareALogarithmicXAxisUntilACommandChangesEither) {
+  const AxisScales logX{AxisScale::logarithmic, AxisScale::linear};
+  const AxisScales logXY{AxisScale::logarithmic, AxisScale::logarithmic};
+  ChooseOn(form_.Chart1, QStringLiteral("Link x axes"));
+  PressInMenuOf(form_.Chart1, Qt::Key_X);
+  EXPECT_TRUE(form_.Chart1->Scales() == logX);
+  EXPECT_TRUE(form_.Chart2->Scales() == logX);
+  PressInMenuOf(form_.Chart1, Qt::Key_Y);
+  EXPECT_TRUE(form_.Chart1->Scales() == logXY);
+  EXPECT_TRUE(form_.Chart2->Scales() == logX);
+  // Both show the x above 0 of both charts' points, and a wheel's zoom in
+  // the logarithm reaches the other chart.
+  const AxisRange x1 = form_.Chart1->Layout().x.range;
+  EXPECT_EQ(x1.min, 1);
+  EXPECT_EQ(x1.max, 100);
+  WheelOn(form_.Chart1, Plot(form_.Chart1).center() + QPoint(30, 0), 240);
+  ASSERT_TRUE(form_.Chart1->View().has_value());
+  EXPECT_EQ(form_.Chart2->Layout().x.scale, AxisScale::logarithmic);
+  ExpectFollows(form_.Chart2, form_.Chart1);
+
+  QTest::mouseClick(form_.Button3, Qt::LeftButton);  // "load" changes Chart2 alone
+  EXPECT_TRUE(form_.Chart2->Scales() == AxisScales{});
+  EXPECT_TRUE(form_.Chart1->Scales() == (AxisScales{AxisScale::linear, AxisScale::logarithmic}));
+  EXPECT_FALSE(form_.Chart1->View().has_value());
+}
+
 // A chart without points neither leads nor follows: Chart2 before any
 // "load" stays as at the start, and its reset leaves Chart1's view alone.
 TEST(Form1Link, AChartWithoutPointsNeitherLeadsNorFollows) {
@@ -233,6 +262,25 @@ class Form1LinkTableTest : public FormInFreshDirectory {
   static AxisRange ShownX(TChartWidget* chart) { return ShownView(chart->Layout()).x; }
   static QPoint Centre(TChartWidget* chart) { return ToQRect(chart->Layout().plot).center(); }
 };
+
+// Linking to a chart with no x above 0 makes a logarithmic x axis linear
+// again, on the screen too, and greys the entry in both menus.
+TEST_F(Form1LinkTableTest, ALinkToAChartWithNoXAboveZeroMakesTheLogarithmicXAxisLinear) {
+  CreateAndLoad("-3 1 \r\n-1 2 \r\n");
+  const QImage linear = form_.Chart1->grab().toImage();
+  PressInMenuOf(form_.Chart1, Qt::Key_X);
+  ASSERT_EQ(form_.Chart1->Scales().x, AxisScale::logarithmic);
+  ASSERT_FALSE(form_.Chart1->grab().toImage() == linear);
+  ChooseOn(form_.Chart1, QStringLiteral("Link x axes"));
+  EXPECT_TRUE(form_.Chart1->Scales() == AxisScales{});
+  EXPECT_TRUE(form_.Chart2->Scales() == AxisScales{});
+  EXPECT_FALSE(form_.Chart1->CanUseScales({AxisScale::logarithmic, AxisScale::linear}));
+  EXPECT_FALSE(form_.Chart2->CanUseScales({AxisScale::logarithmic, AxisScale::linear}));
+  // The link shows both charts over both x ranges: Chart1's picture as
+  // linear, its x range reaching to -20 on the left still.
+  EXPECT_EQ(form_.Chart1->Layout().x.scale, AxisScale::linear);
+  EXPECT_EQ(ShownX(form_.Chart1).min, -20);
+}
 
 TEST_F(Form1LinkTableTest, AZoomOutOrAYOnlyWheelNeverNarrowsTheOtherChartsXRange) {
   CreateAndLoad("-1000 1 \r\n1000 2 \r\n");

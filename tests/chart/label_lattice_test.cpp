@@ -75,3 +75,75 @@ TEST(LabelStepOf, ExactStepsForSpansTheDoublesCannotHold) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<double> ValuesOf(const std::vector<LogMark>& marks) {
+  std::vector<double> values;
+  for (const LogMark& m : marks) values.push_back(m.mark.value);
+  return values;
+}
+
+TEST(LogLatticeMarks, OneTwoAndFiveTimesThePowersWhereTheirGapsFitElseEveryFewPowers) {
+  struct Case {
+    const char* name;
+    AxisRange range;
+    int pixels;
+    std::vector<double> values;
+  };
+  // 13.2 pixels a label of 12: 400 pixels hold 30 of them, 100 hold 7.
+  const Case cases[] = {
+      {"six decades, room for 1-2-5", {1, 1e6}, 400,
+       {1, 2, 5, 10, 20, 50, 100, 200, 500, 1e3, 2e3, 5e3, 1e4, 2e4, 5e4, 1e5, 2e5, 5e5, 1e6}},
+      {"between the powers", {3, 300}, 400, {5, 10, 20, 50, 100, 200}},
+      {"twelve decades on 100 pixels: every 2nd power", {1e-6, 1e6}, 100, {1e-6, 1e-4, 1e-2, 1, 1e2, 1e4, 1e6}},
+      {"600 decades: every 100th", {5e-301, 2e300}, 100, {1e-300, 1e-200, 1e-100, 1, 1e100, 1e200, 1e300}},
+      // The double 1e-300 lies above 10^-300, 1e-299 below 10^-299: a range
+      // between them holds neither.
+      {"powers the ends' doubles pass", {1e-300, 1e-299}, 100, {2e-300, 5e-300}},
+      {"an end a double below a power holds it", {std::nextafter(10.0, 0.0), 1000}, 400, {10, 20, 50, 100, 200, 500, 1000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<LogMark> marks = LogLatticeMarks(c.range, 0, c.pixels, 12);
+    EXPECT_EQ(ValuesOf(marks), c.values);
+    for (std::size_t i = 1; i < marks.size(); ++i) EXPECT_GT(marks[i].mark.pixel, marks[i - 1].mark.pixel);
+  }
+}
+
+TEST(LogLatticeMarks, EachMarkWhereItsLogarithmLiesAndItsExactValueItsMultipleOfItsUnit) {
+  // From 1 at pixel 300 up to 10^6 at pixel 0: 50 pixels a decade.
+  const std::vector<LogMark> marks = LogLatticeMarks({1, 1e6}, 300, 0, 12);
+  ASSERT_EQ(marks.size(), 19u);
+  for (const LogMark& m : marks) {
+    SCOPED_TRACE(m.mark.value);
+    EXPECT_EQ(m.unit.mantissa, 1);
+    EXPECT_EQ(static_cast<double>(m.mark.multiple) * std::pow(10.0, m.unit.exponent), m.mark.value);
+    EXPECT_EQ(m.mark.pixel, static_cast<int>(std::lround(300 - 50 * std::log10(m.mark.value))));
+  }
+  EXPECT_EQ(marks[3].mark.pixel, 250);  // 10
+  EXPECT_EQ(marks[4].mark.pixel, 235);  // 20: 50 log10(2) = 15.05 above it
+}
+
+TEST(LogLatticeMarks, ARangeTooNarrowForThePowersGetsALinearStepMadeForItsTopEnd) {
+  // 21 to 49 holds none of the 1-2-5 marks; at the top the logarithm gives
+  // a label 21 / 49 of its mean pixels: 171 of 400, room for 12 labels, so
+  // the step is 5 where the whole length would give 1.
+  const std::vector<LogMark> marks = LogLatticeMarks({21, 49}, 0, 400, 12);
+  EXPECT_EQ(ValuesOf(marks), (std::vector<double>{25, 30, 35, 40, 45}));
+  for (const LogMark& m : marks) EXPECT_EQ(m.unit, (DecimalStep{5, 0}));
+  for (std::size_t i = 1; i < marks.size(); ++i) {
+    EXPECT_GE(marks[i].mark.pixel - marks[i - 1].mark.pixel, 13);  // a label and its tenth apart
+  }
+}
+
+TEST(LogLatticeMarks, NoneForARangeNotAboveZeroAndOneForOneValue) {
+  EXPECT_TRUE(LogLatticeMarks({0, 10}, 0, 100, 12).empty());
+  EXPECT_TRUE(LogLatticeMarks({-5, 10}, 0, 100, 12).empty());
+  const std::vector<LogMark> one = LogLatticeMarks({7, 7}, 0, 100, 12);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].mark.value, 7);
+  EXPECT_EQ(one[0].mark.pixel, 50);
+}
+
+}  // namespace

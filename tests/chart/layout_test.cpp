@@ -501,3 +501,123 @@ TEST(LayoutRules, TheNearestDoubleAsTheSumOfTermsFindsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr AxisScales kLogX{AxisScale::logarithmic, AxisScale::linear};
+constexpr AxisScales kLogY{AxisScale::linear, AxisScale::logarithmic};
+constexpr AxisScales kLogXY{AxisScale::logarithmic, AxisScale::logarithmic};
+
+std::vector<double> LabelValues(const AxisLayout& axis) {
+  std::vector<double> values;
+  for (const AxisLabel& label : axis.labels) values.push_back(label.value);
+  return values;
+}
+
+std::vector<std::string> LabelTexts(const AxisLayout& axis) {
+  std::vector<std::string> texts;
+  for (const AxisLabel& label : axis.labels) texts.push_back(label.text);
+  return texts;
+}
+
+// y = 10^(x - 6) for x = 0..12: on a logarithmic y axis a straight line, its
+// labels at the powers of ten in the number text, which 1E-6 needs.
+TEST(LayoutChart, ALogarithmicYAxisFromAMillionthToAMillionIsLabelledAtPowersInTheNumberText) {
+  TChart chart;
+  std::vector<std::pair<double, double>> points;
+  for (int x = 0; x <= 12; ++x) points.push_back({x, std::pow(10.0, x - 6)});
+  AddSeries(chart, points);
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.', std::nullopt, nullptr, {}, kLogY);
+  EXPECT_EQ(BrokenLayoutRule(chart, layout, FakeMetrics(), '.'), "");
+  EXPECT_EQ(layout.y.scale, AxisScale::logarithmic);
+  EXPECT_TRUE(layout.y.numberText);
+  const std::vector<std::string> texts = LabelTexts(layout.y);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "1E-6");
+  EXPECT_EQ(texts.back(), "1000000");
+  for (const double value : LabelValues(layout.y)) {
+    const double decade = std::log10(value);
+    EXPECT_EQ(decade, std::round(decade)) << value;
+  }
+  // Straight: each point a twelfth of the plot's height above the one before.
+  ASSERT_EQ(layout.lines.size(), 1u);
+  const std::vector<PixelPoint>& line = layout.lines[0].points;
+  ASSERT_EQ(line.size(), 13u);
+  const double rise = double(layout.plot.bottom - layout.plot.top) / 12;
+  for (int i = 0; i <= 12; ++i) EXPECT_NEAR(line[static_cast<std::size_t>(i)].y, layout.plot.bottom - i * rise, 0.5 + 1e-9);
+}
+
+TEST(LayoutChart, OnALogarithmicAxisPointsOfZeroOrBelowLeaveTheRangeAndBreakTheLine) {
+  TChart chart;
+  AddSeries(chart, {{-1, 50}, {0, 7}, {1, 2}, {2, -3}, {3, 0}, {4, 20}, {5, 200}});
+  AddSeries(chart, {{-2, -1}, {6, 8}});
+  for (const auto& [scales, x, y] : {std::tuple{kLogY, AxisRange{-1, 6}, AxisRange{2, 200}},
+                                     std::tuple{kLogX, AxisRange{1, 6}, AxisRange{-3, 200}},
+                                     std::tuple{kLogXY, AxisRange{1, 6}, AxisRange{2, 200}}}) {
+    SCOPED_TRACE(IsLog(scales.x) ? (IsLog(scales.y) ? "both" : "x") : "y");
+    const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.', std::nullopt, nullptr, {}, scales);
+    EXPECT_EQ(BrokenLayoutRule(chart, layout, FakeMetrics(), '.'), "");
+    EXPECT_EQ(layout.x.range.min, x.min);
+    EXPECT_EQ(layout.x.range.max, x.max);
+    EXPECT_EQ(layout.y.range.min, y.min);
+    EXPECT_EQ(layout.y.range.max, y.max);
+    // The first series breaks at y -3 and 0 on a logarithmic y axis.
+    ASSERT_FALSE(layout.lines.empty());
+    EXPECT_EQ(layout.lines[0].breaks.size(), IsLog(scales.y) ? 1u : 0u);
+  }
+}
+
+TEST(LayoutChart, LogarithmicScalesThatLeaveNoPointAreLaidOutLinear) {
+  TChart chart;
+  AddSeries(chart, {{-1, -5}, {0, 3}});
+  const ChartLayout logY = LayoutChart(chart, 410, 293, FakeMetrics(), '.', std::nullopt, nullptr, {}, kLogXY);
+  const ChartLayout linear = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  EXPECT_EQ(logY.x.scale, AxisScale::linear);
+  EXPECT_EQ(logY.y.scale, AxisScale::linear);
+  EXPECT_EQ(LabelTexts(logY.y), LabelTexts(linear.y));
+  EXPECT_EQ(logY.lines[0].points, linear.lines[0].points);
+  // A view that reaches 0 on an axis makes that one linear.
+  AddSeries(chart, {{1, 1}, {10, 100}});
+  const ChartLayout viewed = LayoutChart(chart, 410, 293, FakeMetrics(), '.', ChartView{{0, 10}, {1, 100}}, nullptr,
+                                         {}, kLogXY);
+  EXPECT_EQ(viewed.x.scale, AxisScale::linear);
+  EXPECT_EQ(viewed.y.scale, AxisScale::logarithmic);
+}
+
+// Charts of random points of either sign, spread over many decades, with and
+// without a digest, at several sizes: every display rule holds on every
+// choice of logarithmic axes.
+TEST(LayoutChart, LogarithmicAxesKeepTheDisplayRulesOverRandomCharts) {
+  std::mt19937_64 random(22);
+  std::uniform_real_distribution<double> exponent(-12, 12), unit(0, 1);
+  for (int round = 0; round < 60; ++round) {
+    TChart chart;
+    const int seriesCount = 1 + static_cast<int>(random() % 3);
+    for (int s = 0; s < seriesCount; ++s) {
+      std::vector<double> xs, ys;
+      double x = (unit(random) - 0.3) * std::pow(10.0, exponent(random) / 3);
+      const int n = 2 + static_cast<int>(random() % 3000);
+      for (int i = 0; i < n; ++i) {
+        x += std::pow(10.0, exponent(random) / 4);
+        xs.push_back(x);
+        const double magnitude = std::pow(10.0, round % 2 == 0 ? exponent(random) : exponent(random) / 6);
+        ys.push_back(unit(random) < 0.1 * (round % 3) ? -magnitude : magnitude);
+      }
+      chart.AddSeries(std::make_unique<TLineSeries>()).AddXYs(std::move(xs), std::move(ys));
+    }
+    const ChartSummary summary = SummarizeChart(chart);
+    const int width = 150 + static_cast<int>(random() % 700), height = 100 + static_cast<int>(random() % 500);
+    for (const AxisScales scales : {kLogX, kLogY, kLogXY}) {
+      for (const ChartSummary* digest : {static_cast<const ChartSummary*>(nullptr), &summary}) {
+        SCOPED_TRACE(round);
+        const ChartLayout layout =
+            LayoutChart(chart, width, height, FakeMetrics(), ',', std::nullopt, digest, {}, scales);
+        EXPECT_EQ(layout.x.scale, scales.x);
+        EXPECT_EQ(layout.y.scale, scales.y);
+        EXPECT_EQ(BrokenLayoutRule(chart, layout, FakeMetrics(), ','), "");
+      }
+    }
+  }
+}
+
+}  // namespace

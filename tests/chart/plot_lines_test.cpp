@@ -225,3 +225,99 @@ TEST(ExactRuns, ASpanOfOneSubnormalIsCutBetweenItsPointsPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ColumnRuns, OnALogarithmicYAxisPointsOfZeroOrBelowAreLeftOutAndBreakTheRuns) {
+  // Two points a column; the left-out ones fall inside a column, at its
+  // start and across the whole of one.
+  const std::vector<double> xs{0, 0.1, 1, 1.1, 2, 2.1, 3, 3.1, 4, 4.1};
+  const std::vector<double> ys{1, 2, 3, -1, 0, 4, -2, -3, 5, 6};
+  const AxisMapping mx({0, 4.1}, 0, 4);
+  const SeriesSummary digest(xs, ys);
+  for (const SeriesSummary* summary : {static_cast<const SeriesSummary*>(nullptr), &digest}) {
+    std::vector<ColumnRun> runs;
+    ColumnRuns(xs, ys, 0, xs.size(), mx, summary, runs, AxisScale::logarithmic);
+    ASSERT_EQ(runs.size(), 4u);
+    const struct {
+      int column;
+      double first, low, high, last;
+      bool broken;
+    } expected[] = {{0, 1, 1, 2, 2, false}, {1, 3, 3, 3, 3, false}, {2, 4, 4, 4, 4, true}, {4, 5, 5, 6, 6, true}};
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(runs[i].column, expected[i].column);
+      EXPECT_EQ(runs[i].first, expected[i].first);
+      EXPECT_EQ(runs[i].low, expected[i].low);
+      EXPECT_EQ(runs[i].high, expected[i].high);
+      EXPECT_EQ(runs[i].last, expected[i].last);
+      EXPECT_EQ(runs[i].broken, expected[i].broken);
+    }
+    // In pixels: a piece per unbroken stretch, one of a single pixel drawn
+    // as two.
+    std::vector<PixelPoint> points;
+    std::vector<std::size_t> breaks;
+    RunsToPixels(runs, AxisMapping({1, 6}, 100, 0, AxisScale::logarithmic), points, &breaks);
+    EXPECT_EQ(breaks, (std::vector<std::size_t>{3, 5}));
+    EXPECT_EQ(points.size(), 7u);
+    EXPECT_EQ(points[3], points[4]);
+  }
+}
+
+// From (1, 1) to (100, 10^4) the line is straight on logarithmic axes,
+// where y = x^2: cut at x = 10 it is at y = 100, not at 910 as on linear
+// ones.
+TEST(ClipToView, OnLogarithmicAxesTheLineIsCutWhereItsLogarithmsMeetTheView) {
+  const std::vector<double> xs{1, 100}, ys{1, 1e4};
+  const PixelRect plot{0, 0, 200, 100};
+  const AxisScales logLog{AxisScale::logarithmic, AxisScale::logarithmic};
+  std::vector<PixelPoint> points;
+  std::vector<std::size_t> breaks;
+  ClipToView(xs, ys, nullptr, {{10, 100}, {100, 1e4}}, plot, points, breaks, logLog);
+  EXPECT_EQ(points, (std::vector<PixelPoint>{{0, 100}, {200, 0}}));
+  ClipToView(xs, ys, nullptr, {{10, 100}, {100, 1e4}}, plot, points, breaks);
+  EXPECT_EQ(points.front().y, 100 - static_cast<int>(std::lround(100 * (910 - 100) / 9900.0)));
+
+  const auto runs = ExactRuns(xs, ys, {{10, 100}, {100, 1e4}}, plot, logLog);
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs[0].size(), 2u);
+  EXPECT_NEAR(runs[0][0].x(), 0.5, 1e-9);
+  EXPECT_NEAR(runs[0][0].y(), 100.5, 1e-9);
+  EXPECT_NEAR(runs[0][1].x(), 200.5, 1e-9);
+  EXPECT_NEAR(runs[0][1].y(), 0.5, 1e-9);
+}
+
+TEST(ClipToView, OnALogarithmicYAxisAPointOfZeroOrBelowBreaksTheLineInViewAndInItsExactRuns) {
+  // x 1..6, the third point at y = 0 and the view's left edge between the
+  // first two.
+  const std::vector<double> xs{1, 2, 3, 4, 5, 6}, ys{10, 20, 0, 40, 50, 60};
+  const ChartView view{{1.5, 6}, {10, 100}};
+  const PixelRect plot{0, 0, 90, 100};
+  const AxisScales logY{AxisScale::linear, AxisScale::logarithmic};
+  std::vector<PixelPoint> points;
+  std::vector<std::size_t> breaks;
+  ClipToView(xs, ys, nullptr, view, plot, points, breaks, logY);
+  ASSERT_EQ(breaks.size(), 1u);
+  // The piece before the break runs from the left edge to x = 2; the one
+  // after it from x = 4 to x = 6, no segment reaching down to y = 0.
+  EXPECT_EQ(points.front().x, 0);
+  EXPECT_EQ(points[breaks[0] - 1].x, 10);
+  EXPECT_EQ(points[breaks[0]].x, 50);
+  EXPECT_EQ(points.back().x, 90);
+  for (const PixelPoint& p : points) EXPECT_TRUE(p.y >= 0 && p.y <= 100);
+
+  const auto runs = ExactRuns(xs, ys, view, plot, logY);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_NEAR(runs[0].back().x(), 10.5, 1e-9);
+  EXPECT_NEAR(runs[1].front().x(), 50.5, 1e-9);
+}
+
+TEST(PlaceableInX, ALogarithmicAxisPlacesTheXAboveZero) {
+  const std::vector<double> xs{-2, 0, 0, 1e-300, 3};
+  const SeriesSummary digest(xs, xs);
+  EXPECT_EQ(PlaceableInX(xs, nullptr, AxisScale::linear), (std::pair<std::size_t, std::size_t>{0, 5}));
+  EXPECT_EQ(PlaceableInX(xs, nullptr, AxisScale::logarithmic), (std::pair<std::size_t, std::size_t>{3, 5}));
+  EXPECT_EQ(PlaceableInX(xs, &digest, AxisScale::logarithmic), (std::pair<std::size_t, std::size_t>{3, 5}));
+}
+
+}  // namespace

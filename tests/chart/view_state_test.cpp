@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ struct Charted {
   void Summarize() { summary = SummarizeChart(chart); }
   ChartPoints Points() const { return {chart, summary}; }
   ChartLayout Layout() const {
-    return LayoutChart(chart, 410, 293, FakeMetrics(), '.', state.View(), &summary, state.Hidden());
+    return LayoutChart(chart, 410, 293, FakeMetrics(), '.', state.View(), &summary, state.Hidden(), state.Scales());
   }
   ChartView Shown() const { return state.Shown(Points()); }
   PixelPoint Centre() const {
@@ -338,6 +339,127 @@ TEST(ChartViewState, FitYToTheViewOfEveryPointIsNoStep) {
   one.state.FitYToView(one.Points());
   EXPECT_FALSE(one.state.View().has_value());
   EXPECT_FALSE(one.state.History().CanGoBack());
+}
+
+// Logarithmic axes.
+
+constexpr AxisScales kLogXY{AxisScale::logarithmic, AxisScale::logarithmic};
+
+// Where value lies along range, as a part of it, in the logarithm.
+double LogPart(AxisRange range, double value) {
+  return (std::log10(value) - std::log10(range.min)) / (std::log10(range.max) - std::log10(range.min));
+}
+
+// x from 1 to 10^4, y from 10^-2 to 10^6, with a point of each axis at 0
+// or below, which the logarithmic axes leave out.
+void FillDecades(Charted& c) {
+  std::vector<std::pair<double, double>> points{{-5, 3}, {0.5, -2}};
+  for (int i = 0; i <= 40; ++i) points.push_back({std::pow(10.0, i / 10.0), std::pow(10.0, i / 5.0 - 2)});
+  AddSeries(c.chart, points);
+  c.Summarize();
+}
+
+TEST(ChartViewState, ScalesAreChosenWhereTheyPlaceAPointAndAChangeOfThePointsMakesThemLinear) {
+  Charted c;
+  AddSeries(c.chart, {{-2, -1}, {0, 5}});
+  c.Summarize();
+  const AxisScales logY{AxisScale::linear, AxisScale::logarithmic};
+  EXPECT_FALSE(c.state.CanUseScales(c.Points(), kLogXY));
+  EXPECT_FALSE(c.state.SetScales(c.Points(), kLogXY));
+  EXPECT_TRUE(c.state.Scales() == AxisScales{});
+  ASSERT_TRUE(c.state.SetScales(c.Points(), logY));
+  // Every point shown again, of those the axes place, with no step back.
+  EXPECT_EQ(c.Shown().y.min, 5);
+  EXPECT_EQ(c.Shown().x.min, 0);
+  EXPECT_FALSE(c.state.History().CanGoBack());
+  c.state.PointsChanged();
+  EXPECT_TRUE(c.state.Scales() == AxisScales{});
+}
+
+TEST(ChartViewState, OnLogarithmicAxesTheWheelZoomsAboutTheValueUnderTheCursorInTheLogarithm) {
+  Charted c;
+  FillDecades(c);
+  ASSERT_TRUE(c.state.SetScales(c.Points(), kLogXY));
+  const ChartView all = c.Shown();
+  EXPECT_EQ(all.x.min, 1);
+  EXPECT_EQ(all.y.min, 0.01);
+  const ChartLayout layout = c.Layout();
+  const PixelPoint at{c.Centre().x + 60, c.Centre().y - 30};
+  const PlanePoint under = ValueAt(layout, at);
+  for (const int delta : {120, 120, 240}) ASSERT_TRUE(c.state.Wheel(c.Points(), c.Layout(), at, delta, ZoomAxes::both).shown);
+  const ChartView zoomed = c.Shown();
+  EXPECT_NEAR(LogPart(zoomed.x, under.x), LogPart(all.x, under.x), 1e-9);
+  EXPECT_NEAR(LogPart(zoomed.y, under.y), LogPart(all.y, under.y), 1e-9);
+  // Four notches of 0.8 leave 0.8^4 of each range's decades.
+  const double decades = std::log10(zoomed.x.max / zoomed.x.min);
+  EXPECT_NEAR(decades, 4 * std::pow(kNotchZoom, 4), 1e-9);
+  for (const int delta : {-240, -120, -120}) c.state.Wheel(c.Points(), c.Layout(), at, delta, ZoomAxes::both);
+  EXPECT_FALSE(c.state.View().has_value());
+}
+
+TEST(ChartViewState, OnLogarithmicAxesKeysAndDragsMoveTheViewByPartsOfItsDecades) {
+  Charted c;
+  FillDecades(c);
+  ASSERT_TRUE(c.state.SetScales(c.Points(), kLogXY));
+  c.state.KeyPan(c.Points(), 0.1, 0);
+  // A tenth of 4 decades to the right; y as it was.
+  EXPECT_NEAR(std::log10(c.Shown().x.min), 0.4, 1e-12);
+  EXPECT_NEAR(std::log10(c.Shown().x.max), 4.4, 1e-12);
+  EXPECT_EQ(c.Shown().y.min, 0.01);
+  // A drag by a quarter of the plot's height downwards shows a quarter of
+  // the decades higher.
+  const ChartLayout layout = c.Layout();
+  const int quarter = (layout.plot.bottom - layout.plot.top) / 4;
+  c.state.PanBegin(layout);
+  c.state.PanMove(c.Points(), 0, quarter);
+  c.state.PanEnd(c.Points());
+  const double moved = 8.0 * quarter / (layout.plot.bottom - layout.plot.top);
+  EXPECT_NEAR(std::log10(c.Shown().y.min), -2 + moved, 1e-12);
+  EXPECT_NEAR(std::log10(c.Shown().y.max), 6 + moved, 1e-12);
+  // Back steps through the views of the logarithm.
+  c.state.Back(c.Points());
+  EXPECT_NEAR(std::log10(c.Shown().x.min), 0.4, 1e-12);
+  EXPECT_EQ(c.Shown().y.min, 0.01);
+}
+
+TEST(ChartViewState, FitYToTheViewOnALogarithmicAxisFitsThePointsAboveZero) {
+  Charted c;
+  AddSeries(c.chart, {{1, 4}, {2, -7}, {3, 0}, {4, 9}, {5, 1000}});
+  c.Summarize();
+  const AxisScales logY{AxisScale::linear, AxisScale::logarithmic};
+  ASSERT_TRUE(c.state.SetScales(c.Points(), logY));
+  c.state.SetView(c.Points(), ChartView{{1, 4}, {1, 100}});
+  ASSERT_TRUE(c.state.FitYToView(c.Points()).shown);
+  EXPECT_EQ(c.Shown().y.min, 4);
+  EXPECT_EQ(c.Shown().y.max, 9);
+}
+
+TEST_F(LinkedChartsTest, LinkedChartsShareTheXScaleWhereBothPlaceAPointOnIt) {
+  // Chart 2 reaches from x -1000 to 1000, chart 1 from -20 to 100: both
+  // have x above 0.
+  LinkXAxes(false, two_.state, two_.Points(), one_.state, one_.Points());
+  const AxisScales logX{AxisScale::logarithmic, AxisScale::linear};
+  ASSERT_TRUE(two_.state.SetScales(two_.Points(), logX));
+  LinkXAxes(true, two_.state, two_.Points(), one_.state, one_.Points());
+  EXPECT_TRUE(one_.state.Scales() == logX);
+  // Linked, a reset shows both charts' placed x from 1 to 1000.
+  Linked(two_, two_.state.Reset(two_.Points()));
+  EXPECT_EQ(one_.Shown().x.min, 1);
+  EXPECT_EQ(one_.Shown().x.max, 1000);
+  ExpectInStep();
+
+  // A chart with no x above 0 takes no logarithmic x: linked, neither does
+  // the other, and turning the link on makes both linear.
+  one_.chart.DestroyAllSeries();
+  AddSeries(one_.chart, {{-3, 1}, {-1, 2}});
+  one_.Summarize();
+  one_.state.PointsChanged();
+  LinkedPointsChanged(one_.state, one_.Points(), two_.state, two_.Points());
+  EXPECT_FALSE(two_.state.CanUseScales(two_.Points(), logX));
+  EXPECT_TRUE(two_.state.CanUseScales(two_.Points(), {AxisScale::linear, AxisScale::logarithmic}));
+  LinkXAxes(false, two_.state, two_.Points(), one_.state, one_.Points());
+  LinkXAxes(true, two_.state, two_.Points(), one_.state, one_.Points());
+  EXPECT_EQ(two_.state.Scales().x, AxisScale::linear);
 }
 
 }  // namespace

@@ -452,4 +452,24 @@ TEST(PointText, TheLegendTextAndTheValuesAsTheTableWritesThem) {
   EXPECT_EQ(PointText(chart, {0, 1}, '.'), "Series1\nx = 1\ny = 1");
 }
 
+// On logarithmic axes a point is found where its logarithms put it, and
+// its tooltip gives its own values; a point of no place is found nowhere.
+TEST(NearestPoint, OnLogarithmicAxesAtTheLogarithmsPlaceWithThePointsOwnValues) {
+  TChart chart;
+  AddSeries(chart, {{1, 1}, {10, 100}, {50, -5}, {100, 10000}});
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.', std::nullopt, nullptr, {},
+                                         {AxisScale::logarithmic, AxisScale::logarithmic});
+  const PixelRect& plot = layout.plot;
+  const PixelPoint middle{(plot.left + plot.right + 1) / 2, (plot.top + plot.bottom + 1) / 2};
+  const auto hit = NearestPoint(chart, layout, middle, 3);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->index, 1);
+  EXPECT_EQ(PointText(chart, *hit, '.'), "Series 0\nx = 10\ny = 100");
+  // Linear, (50, -5) would lie at the bottom, halfway across.
+  for (int x = plot.left; x <= plot.right; ++x) {
+    const auto near = NearestPoint(chart, layout, {x, plot.bottom}, 2);
+    EXPECT_TRUE(!near || near->index != 2) << x;
+  }
+}
+
 }  // namespace
