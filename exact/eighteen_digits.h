@@ -57,10 +57,6 @@ constexpr std::optional<EighteenDigits> RoundToEighteenDigits(double magnitude) 
         ++n;
         continue;
       }
-      if (whole < UInt128(kLow)) {
-        --n;
-        continue;
-      }
       d = static_cast<std::uint64_t>(whole);
       const UInt128 rest = product - (whole << shift);
       const UInt128 half = UInt128(1) << (shift - 1);
