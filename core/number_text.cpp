@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "exact/big_unsigned.h"
 #include "exact/decimal_rounding.h"
+#include "exact/eighteen_digits.h"
 #include "exact/extended.h"
 #include "exact/int128.h"
 #include "exact/nearest_double.h"
@@ -42,7 +43,35 @@ char DecimalSeparatorFromSymbol(std::string_view symbol) noexcept {
 // ---------------------------------------------------------------------------
 // Writing
 
+namespace {
+
+// Both stages on the integer D of the exact path: the first 15 of its 18
+// digits, one more where the 16th is 5 or above.
+DecimalForm FromEighteenDigits(bool negative, EighteenDigits eighteen) noexcept {
+  constexpr std::uint64_t kFifteen = 1'000'000'000'000'000;  // 10^15
+  DecimalForm form;
+  form.negative = negative;
+  form.exponent = eighteen.exponent;
+  std::uint64_t kept = eighteen.digits / 1000;
+  if ((eighteen.digits / 100) % 10 >= 5 && ++kept == kFifteen) {
+    kept = kFifteen / 10;
+    ++form.exponent;
+  }
+  for (int i = 14; i >= 0; --i) {
+    form.digits[i] = static_cast<char>('0' + kept % 10);
+    kept /= 10;
+  }
+  form.count = 15;
+  while (form.count > 1 && form.digits[form.count - 1] == '0') --form.count;
+  return form;
+}
+
+}  // namespace
+
 DecimalForm ToDecimalForm(double value) noexcept {
+  if (const auto eighteen = RoundToEighteenDigits(std::fabs(value))) {
+    return FromEighteenDigits(std::signbit(value), *eighteen);
+  }
   // Stage one: D, the magnitude rounded to 18 significant digits, halves to
   // even. to_chars with 17 digits after the point rounds the exact binary
   // value that way, and a D that reaches 10^18 comes out as 1.000...e(N), so
