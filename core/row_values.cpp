@@ -29,7 +29,8 @@ void PreparePages(void* data, std::size_t bytes, WorkerPool& pool) noexcept {
   // In stretches of whole large pages, a few for each thread.
   const std::uintptr_t page = LargePageBytes();
   if (page == 0 || pool.Threads() == 1) return;
-  const auto [first, last] = WholePages(data, bytes, page);
+  const std::pair<std::uintptr_t, std::uintptr_t> whole = WholePages(data, bytes, page);
+  const std::uintptr_t first = whole.first, last = whole.second;  // named apart: the lambda below takes first
   if (last <= first + 2 * page) return;
   const std::size_t pages = (last - first) / page;
   const std::size_t tasks = std::min<std::size_t>(pages, pool.Threads() * std::size_t{4});
