@@ -162,8 +162,31 @@ run_once "$work/dot" LC_ALL=C.UTF-8
 [ "$(xdotool getwindowname "$window")" = "Form1" ] || fail "caption is '$(xdotool getwindowname "$window")'"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$X,$Y,$WIDTH,$HEIGHT" = "197,106,961,472" ] || fail "window at $X,$Y size ${WIDTH}x$HEIGHT"
-# The icon resource reached the window, and the class names the program.
-xprop -id "$window" _NET_WM_ICON | grep -q 'CARDINAL' || fail "the window has no icon"
+# The icon resource reached the window: _NET_WM_ICON, as numbers, holds
+# images, each a width and a height word and then as many ARGB pixels, some of
+# them not clear. A property set but empty, or cut short, holds none.
+icon_images() {
+  xprop -len 100000000 -id "$1" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | awk '
+    {
+      sub(/^[^=]*= */, "")
+      n = split($0, word, /, */)
+      images = 0
+      for (i = 1; i <= n; i += 2 + w * h) {
+        w = word[i] + 0; h = word[i + 1] + 0
+        if (w < 1 || h < 1 || i + 1 + w * h > n) exit 1
+        shown = 0
+        for (k = i + 2; k < i + 2 + w * h; k++) if (word[k] + 0 >= 16777216) shown++
+        if (shown == 0) exit 1
+        images++
+      }
+      if (images == 0) exit 1
+      print images
+    }
+    END { if (NR == 0) exit 1 }'
+}
+icon_images "$window" >/dev/null ||
+  fail "the window has no icon: $(xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | cut -c1-80)"
+# And the class names the program.
 xprop -id "$window" WM_CLASS | grep -q '"twinplot"' || fail "$(xprop -id "$window" WM_CLASS)"
 
 # "load" before any "save": the error box, captioned with the application

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "core/number_text.h"
 #include "core/sample_curves.h"
 #include "tests/app/pixels.h"
+#include "tests/app/popup_windows.h"
 
 // A wheel turned by delta (120 a notch) at the pixel at of widget.
 inline void WheelOn(QWidget* widget, QPoint at, int delta, Qt::KeyboardModifiers keys = {}) {
@@ -34,7 +36,8 @@ inline void DragOn(QWidget* widget, Qt::MouseButton button, QPoint from, QPoint 
   QTest::mouseRelease(widget, button, keys, to);
 }
 
-// Runs action while a poll looks for a window of type T and hands it to handle.
+// Runs action while a poll looks for a window of type T and hands it to
+// handle once it is on the screen.
 template <class T>
 inline void WhileOpen(const std::function<void()>& action, const std::function<void(T*)>& handle) {
   QTimer poll;
@@ -42,12 +45,21 @@ inline void WhileOpen(const std::function<void()>& action, const std::function<v
   QObject::connect(&poll, &QTimer::timeout, [&] {
     T* window = qobject_cast<T*>(QApplication::activePopupWidget());
     if (window == nullptr) window = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (window == nullptr) return;
+    if (window == nullptr || !OnScreen(window)) return;
     poll.stop();
     handle(window);
   });
   poll.start();
   action();
+}
+
+// Enters path as the file's name in dialog, as a user types it into the
+// name field, which has the keys once the dialog is on the screen; selectFile
+// would leave that field as it is, not to overwrite what the user types.
+inline void EnterFileName(QFileDialog* dialog, const QString& path) {
+  auto* name = qobject_cast<QLineEdit*>(dialog->focusWidget());
+  ASSERT_NE(name, nullptr) << "the keys are not in the dialog's name field";
+  name->setText(path);
 }
 
 // Opens chart's context menu with the right button and chooses text in it;

@@ -183,7 +183,7 @@ TEST_F(ChartInteractionTest, SaveImageAsWritesAPngAndAnSvgThatLoadBack) {
   const QImage shown = Grab();
   Choose(QStringLiteral("Save image as\u2026"), [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    dialog->selectFile(png);
+    EnterFileName(dialog, png);
     static_cast<QDialog*>(dialog)->accept();  // as its Save button does
   });
   const QImage loaded(png);
@@ -193,7 +193,7 @@ TEST_F(ChartInteractionTest, SaveImageAsWritesAPngAndAnSvgThatLoadBack) {
   Choose(QStringLiteral("Save image at twice the size as\u2026"), [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     dialog->selectNameFilter(QStringLiteral("SVG image (*.svg)"));
-    dialog->selectFile(svg);
+    EnterFileName(dialog, svg);
     static_cast<QDialog*>(dialog)->accept();  // as its Save button does
   });
   QFile file(svg + QStringLiteral(".svg"));

@@ -81,7 +81,7 @@ TEST_F(ChartDataTest, SaveDataWritesATableThatLoadsBackAndBothEntriesAreGreyedWi
   widget_.SetView(ChartView{x, {0, 300}});
   PressInMenuOf(&widget_, Qt::Key_A, [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    dialog->selectFile(path);
+    EnterFileName(dialog, path);
     static_cast<QDialog*>(dialog)->accept();  // as its Save button does
   });
   TChart loaded;

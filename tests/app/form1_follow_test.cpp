@@ -19,6 +19,7 @@
 #include "core/column_table.h"
 #include "tests/app/chart_events.h"
 #include "tests/app/form_in_fresh_directory.h"
+#include "tests/app/popup_windows.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST_F(Form1FollowTest, AFieldThatIsNoNumberIsReportedOnceAndTheFollowingEnds) {
   QTimer poll;
   poll.setInterval(5);
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box != nullptr && OnScreen(box)) {
       boxes << box->text();
       box->done(0);
     }

@@ -95,9 +95,8 @@ TEST_F(Form1PanesTest, AChartReachedByF6TakesItsKeysAndTheMenuKeyOpensItsMenu) {
                      menu->close();
                    });
   EXPECT_EQ(opened, form_.Chart1);
-  // The keys still reach the chart after the menu, once the window has
-  // given the focus back, which it may do a moment later.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Focus() == form_.Chart1; }, 3000));
+  // The keys still reach the chart after the menu.
+  EXPECT_EQ(Focus(), form_.Chart1) << (Focus() ? Focus()->objectName().toStdString() : "none");
 }
 
 }  // namespace

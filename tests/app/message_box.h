@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include "tests/app/popup_windows.h"
+
 // What the error box showed, read while it was open, and how it answered.
 struct SeenBox {
   QString title, text;
@@ -25,8 +27,8 @@ struct SeenBox {
 // How the test closes the box.
 enum class CloseBox { okButton, escapeKey, closeButton };
 
-// Runs action; the first message box it opens is read, whileOpen (when
-// given) runs, and the box is closed as how says.
+// Runs action; the first message box it opens is read once it is on the
+// screen, whileOpen (when given) runs, and the box is closed as how says.
 inline std::optional<SeenBox> WithMessageBox(const std::function<void()>& action, CloseBox how = CloseBox::okButton,
                                              const std::function<void(QMessageBox*)>& whileOpen = {}) {
   std::optional<SeenBox> seen;
@@ -34,7 +36,7 @@ inline std::optional<SeenBox> WithMessageBox(const std::function<void()>& action
   poll.setInterval(5);
   QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
+    if (box == nullptr || !OnScreen(box)) return;
     poll.stop();
     QAbstractButton* ok = box->button(QMessageBox::Ok);
     seen = SeenBox{box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->windowModality(),
