@@ -254,13 +254,16 @@ void Session::Gesture(FuzzChart& c, int op) {
 }
 
 // A pan: begun, moved, let go or cancelled; other steps may come between.
+// Its beginning ends a row of notches; its moves, release and cancel leave
+// alone a row begun during the pan, and without a pan under way they do
+// nothing at all.
 void Session::Drag(FuzzChart& c, int op) {
-  c.freshRow = true;
   switch (op) {
     case 9: {
       const std::uint8_t how = Byte();
       if (how % 4 == 0) {
         c.state.PanBegin(c.Layout());
+        c.freshRow = true;
         c.panClean = true;
         c.panDx = 0;
         return;
