@@ -24,12 +24,14 @@ std::string Count(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string Range(const AxisRange& range, char separator) {
-  return NumberToText(range.min, separator) + " to " + NumberToText(range.max, separator);
+std::string Range(const AxisRange& range, AxisScale scale, char separator) {
+  return (IsLog(scale) ? "logarithmic, " : "") + NumberToText(range.min, separator) + " to " +
+         NumberToText(range.max, separator);
 }
 
-std::string Axes(const ChartView& ranges, char separator, bool first = false) {
-  return (first ? "Bottom axis " : "bottom axis ") + Range(ranges.x, separator) + ", left axis " + Range(ranges.y, separator);
+std::string Axes(const ChartView& ranges, AxisScales scales, char separator, bool first = false) {
+  return (first ? "Bottom axis " : "bottom axis ") + Range(ranges.x, scales.x, separator) + ", left axis " +
+         Range(ranges.y, scales.y, separator);
 }
 
 // The row's text without the blank that spaces a point's row from the frame.
@@ -194,7 +196,8 @@ class TChartAccessible : public QAccessibleWidget {
   QString Description() const {
     TChartWidget* chart = Chart();
     const ChartPoints points = chart->Points();
-    return ToQString(DescribeChart(chart->Chart(), points.summary.ranges, chart->View(), chart->ViewState().Hidden(),
+    const ChartViewState& state = chart->ViewState();
+    return ToQString(DescribeChart(chart->Chart(), state.All(points), state.View(), state.Hidden(), state.Scales(),
                                    DecimalSeparator()));
   }
 
@@ -237,7 +240,7 @@ QAccessibleInterface* MakeChartAccessible(const QString& className, QObject* obj
 }  // namespace
 
 std::string DescribeChart(const TChart& chart, const PointRanges& all, const std::optional<ChartView>& view,
-                          const std::vector<bool>& hidden, char separator) {
+                          const std::vector<bool>& hidden, AxisScales scales, char separator) {
   int curves = 0, shownCurves = 0, shownPoints = 0;
   for (int s = 0; s < chart.SeriesCount(); ++s) {
     const int count = chart.Series(s).Count();
@@ -257,9 +260,10 @@ std::string DescribeChart(const TChart& chart, const PointRanges& all, const std
   }
   const ChartView everything{all.x, all.y};
   if (view) {
-    text += ". Zoomed in: " + Axes(*view, separator) + "; all points: " + Axes(everything, separator) + ".";
+    text += ". Zoomed in: " + Axes(*view, scales, separator) + "; all points: " + Axes(everything, scales, separator) +
+            ".";
   } else {
-    text += ". " + Axes(everything, separator, true) + ".";
+    text += ". " + Axes(everything, scales, separator, true) + ".";
   }
   return text;
 }

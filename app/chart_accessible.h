@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/axis_scale.h"
 #include "chart/ranges.h"
 #include "core/series.h"
 
@@ -15,10 +16,11 @@ class TChartWidget;
 
 // The words a listener hears for chart: its title, how many curves and
 // points it shows, and the ranges of its axes, in the number text with
-// separator; with a view, the ranges shown and those of all points.
-// all: the ranges of every point; hidden[s] true hides series s.
+// separator, each called logarithmic where scales make it so; with a view,
+// the ranges shown and those of all points. all: the ranges of every point
+// the axes place; hidden[s] true hides series s.
 std::string DescribeChart(const TChart& chart, const PointRanges& all, const std::optional<ChartView>& view,
-                          const std::vector<bool>& hidden, char separator);
+                          const std::vector<bool>& hidden, AxisScales scales, char separator);
 
 // Lets the accessibility of the toolkit make chart widgets' objects; once
 // for the program, before the first is asked for.

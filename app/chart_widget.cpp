@@ -85,7 +85,10 @@ void TChartWidget::PointsAdded(std::uint64_t revisionBefore, const std::vector<s
   // at the next look, as for any change.
   if (viewRevision_ == revisionBefore) {
     viewRevision_ = chart_.Revision();
-    state_.PointsAdded();
+    const AxisScales scales = state_.Scales();
+    state_.PointsAdded({chart_, summary_});
+    // A scale the points no longer allow is gone, with any drag made on it.
+    if (!(state_.Scales() == scales)) EndDrag();
   }
   update();
 }

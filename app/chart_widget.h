@@ -99,7 +99,9 @@ class TChartWidget : public QWidget {
   // moved; or, without firstChanged, the chart was read again while
   // followed. The summary is extended where it was made at revisionBefore,
   // made again otherwise; the view, its history and the hidden curves stay,
-  // and the chart repaints.
+  // as does each axis's scale where it still places a point (otherwise the
+  // axis turns linear, see ChartViewState::PointsAdded), and the chart
+  // repaints.
   void PointsAdded(std::uint64_t revisionBefore, const std::vector<std::size_t>* firstChanged);
 
   // Whether the menu has the entry that follows the table file, and whether

@@ -270,7 +270,10 @@ void TForm1::FollowTable() {
   if (failed || change.kind == TableFollowChange::kAppended || change.kind == TableFollowChange::kReread) {
     Chart2->PointsAdded(before, change.kind == TableFollowChange::kAppended ? &change.firstChanged : nullptr);
     LinkedPointsChanged(Chart1->ViewState(), Chart1->Points(), Chart2->ViewState(), Chart2->Points());
-    if (Chart2->Linked() && !Chart2->View()) Follow(Chart2, ViewChange{true, true, false, ViewRecord::none});
+    const bool rescaled = KeepXScaleShared(Chart2);
+    if (Chart2->Linked() && (!Chart2->View() || rescaled)) {
+      Follow(Chart2, ViewChange{true, true, false, ViewRecord::none});
+    }
   }
   ChartShownChanged(Chart1);
   ChartShownChanged(Chart2);
@@ -311,6 +314,16 @@ void TForm1::ShareXScale(TChartWidget* chosen, AxisScales scales) {
   LinkedPointsChanged(Chart1->ViewState(), Chart1->Points(), Chart2->ViewState(), Chart2->Points());
   if (chosen->Linked() && other->HasPoints()) other->SetScales({scales.x, other->Scales().y});
   LinkedPointsChanged(Chart1->ViewState(), Chart1->Points(), Chart2->ViewState(), Chart2->Points());
+}
+
+bool TForm1::KeepXScaleShared(TChartWidget* changed) {
+  TChartWidget* other = Other(changed);
+  if (!changed->Linked() || !changed->HasPoints() || !other->HasPoints()) return false;
+  const AxisScale x = other->Scales().x;
+  if (changed->Scales().x == x) return false;
+  if (!changed->SetScales({x, changed->Scales().y})) other->SetScales({AxisScale::linear, other->Scales().y});
+  LinkedPointsChanged(Chart1->ViewState(), Chart1->Points(), Chart2->ViewState(), Chart2->Points());
+  return true;
 }
 
 void TForm1::Follow(TChartWidget* leader, const ViewChange& change) {

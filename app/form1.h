@@ -63,6 +63,10 @@ class TForm1 : public QWidget {
   // chosen's axes were given scales in its menu: while linked, the other
   // chart takes the x scale, so that both share it.
   void ShareXScale(TChartWidget* chosen, AxisScales scales);
+  // changed's points moved under its kept views: while linked, it takes the
+  // other chart's x scale where its points allow it, else both x axes turn
+  // linear. True when a scale changed.
+  bool KeepXScaleShared(TChartWidget* changed);
   // Moves the focus to the next pane, or the one before: the buttons, Chart1, Chart2.
   void MovePane(bool forward);
   // The chart beside chart.

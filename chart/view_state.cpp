@@ -244,7 +244,15 @@ void ChartViewState::PointsChanged() {
   scales_ = {};
 }
 
-void ChartViewState::PointsAdded() { notches_ = {}; }
+void ChartViewState::PointsAdded(const ChartPoints& points) {
+  notches_ = {};
+  if (!(IsLog(scales_.x) || IsLog(scales_.y)) || PlacesAPoint(points, scales_)) return;
+  const AxisScales logX{AxisScale::logarithmic, AxisScale::linear}, logY{AxisScale::linear, AxisScale::logarithmic};
+  scales_ = IsLog(scales_.x) && PlacesAPoint(points, logX)   ? logX
+            : IsLog(scales_.y) && PlacesAPoint(points, logY) ? logY
+                                                              : AxisScales{};
+  ForgetViews();
+}
 
 void ChartViewState::Follow(const ChartPoints& points, AxisRange x, ViewRecord record, bool reset) {
   notches_.live = false;
@@ -259,10 +267,11 @@ void LinkXAxes(bool on, ChartViewState& from, const ChartPoints& fromPoints, Cha
                const ChartPoints& otherPoints) {
   from.linked_ = other.linked_ = on;
   // One x scale for both: from's, where the other can take it; else both
-  // linear.
-  if (on && !(from.scales_.x == other.scales_.x)) {
+  // linear. A chart without points stays linear, as it is drawn, and takes
+  // the scale when points it places come (the form's part).
+  if (on && !(from.scales_.x == other.scales_.x) && HasPoints(otherPoints.chart)) {
     const AxisScales taken{from.scales_.x, other.scales_.y};
-    if (!HasPoints(otherPoints.chart) || PlacesAPoint(otherPoints, taken)) {
+    if (PlacesAPoint(otherPoints, taken)) {
       other.scales_ = taken;
       other.ForgetViews();
     } else {

@@ -117,13 +117,16 @@ class ChartViewState {
   // zoomed view stays where it is and a chart showing every point shows the
   // new ones too. The wheel's notches in a row start over, as their base
   // was the points before. The link's range of the other chart's points is
-  // LinkedPointsChanged's.
-  void PointsAdded();
+  // LinkedPointsChanged's. An axis whose scale places none of points any
+  // more turns linear, as the layout then shows it, and the views, made on
+  // that scale, are forgotten. Where logarithmic x and y together place no
+  // point, the one that still does alone is kept, x before y.
+  void PointsAdded(const ChartPoints& points);
 
   // The link rule of two charts' x axes, one setting for both.
   // Turned on from from's menu: other takes from's x range, and its x
-  // scale where it has no point or places one on it; else both x axes turn
-  // linear.
+  // scale where it places a point on it; else both x axes turn linear. A
+  // chart without points keeps its linear axes.
   friend void LinkXAxes(bool on, ChartViewState& from, const ChartPoints& fromPoints, ChartViewState& other,
                         const ChartPoints& otherPoints);
   // What leader's change does to follower while linked: every other x range

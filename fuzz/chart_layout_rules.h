@@ -215,11 +215,19 @@ inline std::string AxisBreaks(const char* name, const AxisLayout& axis, AxisRang
           label.text.find_first_of(separator == ',' ? "." : ",") != std::string::npos) {
         return at + "label not in the number text";
       }
+      // A label at an end that its multiple lies just beyond says its
+      // multiple, as every label does, not the end.
+      const DecimalStep step = axis.decimalStep;
+      const bool sane = (step.mantissa == 1 || step.mantissa == 2 || step.mantissa == 5) && step.exponent >= -400 &&
+                        step.exponent <= 400;
+      const double said = sane && range.min != range.max && (label.value == range.min || label.value == range.max)
+                              ? MultipleValue(label.multiple, step)
+                              : label.value;
       // (Read back, the text of a value near the largest double can round
       // beyond the doubles, and that of a subnormal one below them.)
-      if (error == std::errc() && std::fabs(label.value) >= 0x1p-960 &&
-          !(std::fabs(read - label.value) <= 1e-14 * std::fabs(label.value))) {
-return at + "label in the number text is not its value";
+      if (error == std::errc() && std::fabs(said) >= 0x1p-960 &&
+          !(std::fabs(read - said) <= 1e-14 * std::fabs(said))) {
+        return at + "label in the number text is not its value";
       }
     }
   }

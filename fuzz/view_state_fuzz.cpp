@@ -9,7 +9,8 @@
 // the view before them, and the history as it was; a command clears the
 // views, the history and the hidden curves. Now and then a chart's axes
 // turn logarithmic or back, where that leaves a point, linked charts
-// sharing the x scale; the ranges shown on a logarithmic axis are above 0. The layouts are measured with
+// sharing the x scale; the ranges shown on a logarithmic axis are above 0,
+// and a chart without points has linear axes. The layouts are measured with
 // a fake text width, so that a run takes microseconds.
 
 #include <algorithm>
@@ -405,6 +406,8 @@ void Session::CheckRanges() {
     FUZZ_CHECK(Ordered(shown.x) && Ordered(shown.y));
     if (IsLog(c.state.Scales().x) && HasPoints(c.chart)) FUZZ_CHECK(shown.x.min > 0);
     if (IsLog(c.state.Scales().y) && HasPoints(c.chart)) FUZZ_CHECK(shown.y.min > 0);
+    // A chart without points is drawn linear, and says so.
+    if (!HasPoints(c.chart)) FUZZ_CHECK(c.state.Scales() == AxisScales{});
   }
   if (charts_[0].state.Linked() && BothHavePoints()) {
     FUZZ_CHECK(charts_[0].state.Scales().x == charts_[1].state.Scales().x);

@@ -7,11 +7,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <string>
 #include <vector>
 
 #include "app/chart_widget.h"
 #include "app/form1.h"
 #include "core/number_text.h"
+#include "tests/app/chart_events.h"
 #include "tests/app/form_in_fresh_directory.h"
 
 namespace {
@@ -116,6 +118,47 @@ TEST_F(ChartAccessibleTest, TheLegendsRowsAreAnnouncedWhenTheyComeOnly) {
   // The same three rows once more: nothing new to tell.
   Click(form_.Button1);
   EXPECT_EQ(Count(QAccessible::ObjectReorder, chart1), 1);
+}
+
+// A logarithmic axis says so before its range, which is that of the points
+// it places; each change of scale is told.
+TEST_F(ChartAccessibleTest, ALogarithmicAxisIsSaidToBeOneWhenItsScaleChanges) {
+  QFile file(dir_.filePath(QStringLiteral("z.txt")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("1 0 \r\n10 2 \r\n1000000 500 \r\n");
+  file.close();
+  Click(form_.Button3);
+  TChartWidget* const chart = form_.Chart2;
+  const std::string linear = "TChart. 1 curve, 3 points. Bottom axis 1 to 1000000, left axis 0 to 500.";
+  ASSERT_EQ(Description(chart).toStdString(), linear);
+  struct Case {
+    const char* name;
+    Qt::Key key;  // pressed in the chart's menu
+    const char* description;
+  };
+  const Case cases[] = {
+      {"x", Qt::Key_X, "TChart. 1 curve, 3 points. Bottom axis logarithmic, 1 to 1000000, left axis 0 to 500."},
+      {"x and y, the point at y 0 left out",
+       Qt::Key_Y,
+       "TChart. 1 curve, 3 points. Bottom axis logarithmic, 10 to 1000000, left axis logarithmic, 2 to 500."},
+      {"y, the point at y 0 still left out",
+       Qt::Key_X,
+       "TChart. 1 curve, 3 points. Bottom axis 10 to 1000000, left axis logarithmic, 2 to 500."},
+      {"neither", Qt::Key_Y, linear.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = Count(QAccessible::DescriptionChanged, Of(chart));
+    PressInMenuOf(chart, c.key);
+    EXPECT_EQ(Description(chart).toStdString(), c.description);
+    EXPECT_EQ(Count(QAccessible::DescriptionChanged, Of(chart)), before + 1);
+  }
+  // A view says it of the ranges shown and of all points alike.
+  PressInMenuOf(chart, Qt::Key_X);
+  chart->SetView(ChartView{{100, 10000}, {0, 500}});
+  EXPECT_EQ(Description(chart).toStdString(),
+            "TChart. 1 curve, 3 points. Zoomed in: bottom axis logarithmic, 100 to 10000, left axis 0 to 500; "
+            "all points: bottom axis logarithmic, 1 to 1000000, left axis 0 to 500.");
 }
 
 TEST_F(ChartAccessibleTest, ALinkedChartThatFollowsAZoomSaysSo) {

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/chart_widget.h"
 #include "app/form1.h"
@@ -155,6 +157,79 @@ TEST_F(Form1FollowTest, AFieldThatIsNoNumberIsReportedOnceAndTheFollowingEnds) {
   EXPECT_FALSE(WaitFor([&] { return Points() != 12 || boxes.size() > 1; }, 300));
   EXPECT_EQ(boxes, QStringList{QStringLiteral("'x' is not a valid floating point value.")});
   EXPECT_FALSE(Menu(form_.Chart2).isEmpty());
+}
+
+// The table put whole in the file's place, as a program that writes a new
+// file and renames it over the old one does: the follower reads it again.
+void Replace(const std::string& rows) {
+  std::ofstream("z.new", std::ios::binary) << rows;
+  std::filesystem::rename("z.new", TableFileName);
+}
+
+// The scale entries of chart's menu: whether each is checked and enabled.
+struct ScaleEntry {
+  bool checked = false, enabled = false;
+  bool operator==(const ScaleEntry&) const = default;
+  friend void PrintTo(const ScaleEntry& e, std::ostream* out) {
+    *out << (e.checked ? "checked" : "unchecked") << (e.enabled ? "" : " greyed");
+  }
+};
+std::vector<ScaleEntry> ScaleEntries(TChartWidget* chart) {
+  std::vector<ScaleEntry> entries;
+  const QPoint at = chart->mapTo(chart->window(), ToQRect(chart->Layout().plot).center());
+  WhileOpen<QMenu>([&] { QTest::mouseClick(chart->window()->windowHandle(), Qt::RightButton, {}, at); },
+                   [&](QMenu* menu) {
+                     for (QAction* action : menu->actions()) {
+                       if (action->text().startsWith(QStringLiteral("Logarithmic"))) {
+                         entries.push_back({action->isChecked(), action->isEnabled()});
+                       }
+                     }
+                     menu->close();
+                   });
+  return entries;
+}
+
+constexpr AxisScales kLogX{AxisScale::logarithmic, AxisScale::linear};
+constexpr AxisScales kLogY{AxisScale::linear, AxisScale::logarithmic};
+
+// A table read again with no y above 0 leaves the logarithmic y axis nothing
+// to place: the axis is linear, as drawn, and its entry unchecked and greyed.
+TEST_F(Form1FollowTest, ATableReadAgainWithNoPointAboveZeroMakesTheLogarithmicAxisLinear) {
+  Follow();
+  PressInMenuOf(form_.Chart2, Qt::Key_Y);
+  ASSERT_TRUE(form_.Chart2->Scales() == kLogY);
+  Replace("1 -1 \r\n2 0 \r\n3 -4 \r\n");
+  ASSERT_TRUE(WaitFor([&] { return Points() == 3; }));
+  EXPECT_TRUE(form_.Chart2->Scales() == AxisScales{});
+  EXPECT_EQ(form_.Chart2->Layout().y.scale, AxisScale::linear);
+  EXPECT_EQ(ScaleEntries(form_.Chart2), (std::vector<ScaleEntry>{{false, true}, {false, false}}));
+}
+
+// Linked charts share the x scale as the followed table changes: points of
+// no x above 0 make both x axes linear, and a chart without points is linear
+// until points it can place on the other's logarithmic x axis come.
+TEST_F(Form1FollowTest, LinkedChartsShareTheXScaleAsTheFollowedTableChanges) {
+  QTest::mouseClick(form_.Button1, Qt::LeftButton);
+  PressInMenuOf(form_.Chart1, Qt::Key_X);
+  ChooseOn(form_.Chart1, QStringLiteral("Link x axes"));
+  ASSERT_TRUE(form_.Chart1->Scales() == kLogX);
+  EXPECT_TRUE(form_.Chart2->Scales() == AxisScales{});  // no point yet, drawn linear
+  EXPECT_EQ(ScaleEntries(form_.Chart2), (std::vector<ScaleEntry>{{false, false}, {false, false}}));
+
+  Follow();
+  EXPECT_TRUE(form_.Chart2->Scales() == kLogX);
+  EXPECT_EQ(form_.Chart2->Layout().x.scale, AxisScale::logarithmic);
+
+  Replace("-3 1 \r\n-1 2 \r\n");
+  ASSERT_TRUE(WaitFor([&] { return Points() == 2; }));
+  for (TChartWidget* chart : {form_.Chart1, form_.Chart2}) {
+    EXPECT_TRUE(chart->Scales() == AxisScales{});
+    EXPECT_EQ(chart->Layout().x.scale, AxisScale::linear);
+    EXPECT_FALSE(chart->CanUseScales(kLogX));
+  }
+  // Chart1 follows Chart2, which shows every point, on the linear x axis.
+  EXPECT_EQ(form_.Chart1->ShownXRange().min, -3);
+  EXPECT_EQ(form_.Chart1->ShownXRange().max, -1);
 }
 
 }  // namespace

@@ -252,7 +252,7 @@ TEST_F(LinkedChartsTest, PointsAddedKeepTheViewAndTheLinkSeesThem) {
   one_.state.SetSeriesHidden(1, true, one_.chart.SeriesCount());
   one_.chart.Series(0).AddXY(500, 900);
   one_.Summarize();
-  one_.state.PointsAdded();
+  one_.state.PointsAdded(one_.Points());
   LinkedPointsChanged(one_.state, one_.Points(), two_.state, two_.Points());
   EXPECT_TRUE(SameView(one_.Shown(), zoomed));
   EXPECT_TRUE(one_.state.History().CanGoBack() && one_.state.SeriesHidden(1));
@@ -261,7 +261,7 @@ TEST_F(LinkedChartsTest, PointsAddedKeepTheViewAndTheLinkSeesThem) {
   Linked(two_, two_.state.Reset(two_.Points()));
   two_.chart.Series(0).AddXY(2000, 7);
   two_.Summarize();
-  two_.state.PointsAdded();
+  two_.state.PointsAdded(two_.Points());
   LinkedPointsChanged(one_.state, one_.Points(), two_.state, two_.Points());
   EXPECT_EQ(two_.Shown().y.max, 7);
   Linked(one_, one_.state.Reset(one_.Points()));
@@ -374,6 +374,47 @@ TEST(ChartViewState, ScalesAreChosenWhereTheyPlaceAPointAndAChangeOfThePointsMak
   EXPECT_FALSE(c.state.History().CanGoBack());
   c.state.PointsChanged();
   EXPECT_TRUE(c.state.Scales() == AxisScales{});
+}
+
+// Points read again under kept views (a followed table): an axis whose
+// scale places none of them any more is linear, and says so, its views
+// gone with the scale they were made on; one that still places some keeps
+// its scale and its view.
+TEST(ChartViewState, PointsAddedThatLeaveALogarithmicAxisNoPointMakeItLinear) {
+  constexpr AxisScale lin = AxisScale::linear, log = AxisScale::logarithmic;
+  struct Case {
+    const char* name;
+    AxisScales before;
+    std::vector<std::pair<double, double>> points;  // read again
+    AxisScales after;
+  };
+  const Case cases[] = {
+      {"y, a point above 0 left", {lin, log}, {{1, -1}, {2, 3}}, {lin, log}},
+      {"y, none above 0", {lin, log}, {{1, -1}, {2, 0}}, {lin, lin}},
+      {"x, none above 0", {log, lin}, {{-2, 5}, {0, 6}}, {lin, lin}},
+      {"both, no point above 0 on both, x kept", kLogXY, {{1, -1}, {-1, 2}}, {log, lin}},
+      {"both, none above 0 on x, y kept", kLogXY, {{-3, 1}, {-1, 2}}, {lin, log}},
+      {"both, no point at all", kLogXY, {}, {lin, lin}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Charted chart;
+    AddSeries(chart.chart, {{1, 1}, {10, 100}, {100, 10}});
+    chart.Summarize();
+    ASSERT_TRUE(chart.state.SetScales(chart.Points(), c.before));
+    const ChartView zoomed{{2, 50}, {2, 50}};
+    chart.state.SetView(chart.Points(), zoomed);
+    chart.chart.DestroyAllSeries();
+    AddSeries(chart.chart, c.points);
+    chart.Summarize();
+    chart.state.PointsAdded(chart.Points());
+    EXPECT_TRUE(chart.state.Scales() == c.after);
+    EXPECT_EQ(chart.Layout().x.scale, c.after.x);
+    EXPECT_EQ(chart.Layout().y.scale, c.after.y);
+    const bool kept = c.after == c.before;
+    EXPECT_EQ(chart.state.View().has_value(), kept);
+    EXPECT_EQ(chart.state.History().CanGoBack(), kept);
+  }
 }
 
 TEST(ChartViewState, OnLogarithmicAxesTheWheelZoomsAboutTheValueUnderTheCursorInTheLogarithm) {
