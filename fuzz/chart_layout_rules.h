@@ -245,10 +245,13 @@ inline std::string AxisBreaks(const char* name, const AxisLayout& axis, AxisRang
     return axis.numberText ? NumberLabelText(value, separator) : LabelText(value, separator);
   };
   if (axis.numberText) {
-    // Read back, a label in the number text gives its value to 14 digits
-    // (the value being the nearest double, far off only below the normal
-    // doubles).
+    // Read back, a label in the number text gives its multiple's value to
+    // 14 digits (the value being the nearest double, far off only below the
+    // normal doubles): that of the multiple, not the label's value, which
+    // is the range's end where the multiple lies just beyond it.
     for (const AxisLabel& label : axis.labels) {
+      const double value =
+          axis.decimalStep.mantissa == 0 ? label.value : MultipleValue(label.multiple, axis.decimalStep);
       std::string plain = label.text;
       std::replace(plain.begin(), plain.end(), separator, '.');
       double read = 0;
@@ -259,9 +262,9 @@ inline std::string AxisBreaks(const char* name, const AxisLayout& axis, AxisRang
       }
       // (Read back, the text of a value near the largest double can round
       // beyond the doubles, and that of a subnormal one below them.)
-      if (error == std::errc() && std::fabs(label.value) >= 0x1p-960 &&
-          !(std::fabs(read - label.value) <= 1e-14 * std::fabs(label.value))) {
-return at + "label in the number text is not its value";
+      if (error == std::errc() && std::fabs(value) >= 0x1p-960 &&
+          !(std::fabs(read - value) <= 1e-14 * std::fabs(value))) {
+        return at + "label in the number text is not its value";
       }
     }
   }

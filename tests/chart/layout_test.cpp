@@ -475,6 +475,22 @@ TEST(LayoutChart, ALabelLeftOutWhereItsMultipleStandsTooNearTheEdge) {
   }
 }
 
+// x from 5.2E-14 above -2, within a billionth of the step of it, to
+// -1.99976: in the number text, as "#,##0.###" writes both ends "-2". The
+// first label says its multiple, -2, at the left end, its value the end.
+TEST(LayoutChart, ALabelJustBeyondAnEndInTheNumberTextSaysItsMultiple) {
+  TChart chart;
+  AddSeries(chart, {{-1.9999999999999478, 0}, {-1.9997625388059532, 1}});
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  EXPECT_EQ(BrokenLayoutRule(chart, layout, FakeMetrics(), '.'), "");
+  ASSERT_TRUE(layout.x.numberText);
+  std::vector<std::string> texts;
+  for (const AxisLabel& label : layout.x.labels) texts.push_back(label.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"-2", "-1.9998"}));
+  EXPECT_EQ(layout.x.labels.front().value, -1.9999999999999478);
+  EXPECT_EQ(layout.x.labels.front().pixel, layout.plot.left);
+}
+
 // Text measurements that a font can give too: nothing wide or high, or more
 // than the chart.
 TEST(LayoutChart, AnyTextMetricsKeepTheRules) {
