@@ -174,6 +174,48 @@ class StepMultiples {
   BigNumber fives_;
 };
 
+// The sign of 2 length (q step - min) - (2 p - 1)(max - min): whether q x
+// step lies at or beyond p - 1/2 pixels from min on an axis of length pixels.
+inline int AgainstPixelEdge(LabelMultiple q, DecimalStep step, AxisRange range, int length, int p) {
+  const int edge = 2 * p - 1;
+  Term terms[] = {MultipleTerm(q, step), DoubleTerm(range.min, -1), DoubleTerm(range.max, edge < 0 ? 1 : -1),
+                  DoubleTerm(range.min, edge < 0 ? -1 : 1)};
+  for (int i = 0; i < 4; ++i) {
+    terms[i].c.MultiplyAdd(static_cast<std::uint32_t>(i < 2 ? 2 * length : std::abs(edge)), 0);
+  }
+  return SignOfTerms({terms[0], terms[1], terms[2], terms[3]});
+}
+
+// The pixel of q x step on an axis from range.min at atMin to range.max at
+// atMax: where the multiple itself lies, held to the axis, to within its
+// rounding. Not where the double nearest to it lies, which on a range of a
+// few units in the last place can be many pixels away. value, the nearest
+// double, only starts the search.
+inline int TickOf(LabelMultiple q, DecimalStep step, double value, AxisRange range, int atMin, int atMax) {
+  if (range.min == range.max || step.mantissa == 0) return (atMin + atMax) / 2;
+  const int length = std::abs(atMax - atMin), direction = atMax < atMin ? -1 : 1;
+  const auto at = [&](int offset) { return atMin + direction * offset; };
+  if (Against(q, 0, step, range.min) <= 0) return atMin;
+  if (Against(q, 0, step, range.max) >= 0) return atMax;
+  // The last offset p with p - 1/2 reached; offset 0 always is.
+  const auto reaches = [&](int p) { return AgainstPixelEdge(q, step, range, length, p) >= 0; };
+  const double guess = std::round((value - range.min) / (range.max - range.min) * length);
+  if (guess >= 0 && guess <= length) {
+    const int p = static_cast<int>(guess);
+    if (reaches(p) && (p == length || !reaches(p + 1))) return at(p);
+  }
+  int low = 0, high = length;
+  while (low < high) {
+    const int middle = low + (high - low + 1) / 2;
+    if (reaches(middle)) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return at(low);
+}
+
 // Whether the label of multiple q of an axis (of value, on an axis of one
 // value) would stand outside the chart: the one reason to leave it out.
 using StandsOutside = std::function<bool(LabelMultiple q, double value)>;
@@ -203,10 +245,13 @@ inline std::string AxisBreaks(const char* name, const AxisLayout& axis, AxisRang
     return axis.numberText ? NumberLabelText(value, separator) : LabelText(value, separator);
   };
   if (axis.numberText) {
-    // Read back, a label in the number text gives its value to 14 digits
-    // (the value being the nearest double, far off only below the normal
-    // doubles).
+    // Read back, a label in the number text gives its multiple's value to
+    // 14 digits (the value being the nearest double, far off only below the
+    // normal doubles): that of the multiple, not the label's value, which
+    // is the range's end where the multiple lies just beyond it.
     for (const AxisLabel& label : axis.labels) {
+      const double value =
+          axis.decimalStep.mantissa == 0 ? label.value : MultipleValue(label.multiple, axis.decimalStep);
       std::string plain = label.text;
       std::replace(plain.begin(), plain.end(), separator, '.');
       double read = 0;
@@ -215,18 +260,10 @@ inline std::string AxisBreaks(const char* name, const AxisLayout& axis, AxisRang
           label.text.find_first_of(separator == ',' ? "." : ",") != std::string::npos) {
         return at + "label not in the number text";
       }
-      // A label at an end that its multiple lies just beyond says its
-      // multiple, as every label does, not the end.
-      const DecimalStep step = axis.decimalStep;
-      const bool sane = (step.mantissa == 1 || step.mantissa == 2 || step.mantissa == 5) && step.exponent >= -400 &&
-                        step.exponent <= 400;
-      const double said = sane && range.min != range.max && (label.value == range.min || label.value == range.max)
-                              ? MultipleValue(label.multiple, step)
-                              : label.value;
       // (Read back, the text of a value near the largest double can round
       // beyond the doubles, and that of a subnormal one below them.)
-      if (error == std::errc() && std::fabs(said) >= 0x1p-960 &&
-          !(std::fabs(read - said) <= 1e-14 * std::fabs(said))) {
+      if (error == std::errc() && std::fabs(value) >= 0x1p-960 &&
+          !(std::fabs(read - value) <= 1e-14 * std::fabs(value))) {
         return at + "label in the number text is not its value";
       }
     }
@@ -598,17 +635,15 @@ inline std::string BrokenLayoutRule(const TChart& chart, const ChartLayout& layo
     return MarkText({value, 0, q}, axis.decimalStep, axis.numberText ? LabelForm::kNumberText : LabelForm::kGrouped,
                     separator);
   };
-  const auto tickOf = [](AxisRange range, double value, int atMin, int atMax) {
-    if (range.min == range.max) return (atMin + atMax) / 2;
-    return PixelOf(AxisMapping(range, atMin, atMax)(std::clamp(value, range.min, range.max)));
-  };
   const StandsOutside bottomOutside = [&](LabelMultiple q, double value) {
-    const int w = metrics.width(textOf(layout.x, q, value)), p = tickOf(x, value, plot.left, plot.right);
+    const int w = metrics.width(textOf(layout.x, q, value));
+    const int p = TickOf(q, layout.x.decimalStep, value, x, plot.left, plot.right);
     const int textTop = plot.bottom + ChartLayout::kTick + 1;
     return !Inside({p - 1 - w / 2, textTop, p + 1 - w / 2 + w - 1, textTop + h - 1}, chartBox);
   };
   const StandsOutside leftOutside = [&](LabelMultiple q, double value) {
-    const int w = metrics.width(textOf(layout.y, q, value)), p = tickOf(y, value, plot.bottom, plot.top);
+    const int w = metrics.width(textOf(layout.y, q, value));
+    const int p = TickOf(q, layout.y.decimalStep, value, y, plot.bottom, plot.top);
     const int textRight = plot.left - ChartLayout::kTick - 2;
     return !Inside({textRight - w + 1, p - 1 - h / 2, textRight, p + 1 - h / 2 + h - 1}, chartBox);
   };

@@ -49,8 +49,12 @@ TEST(ChartLayoutFuzzCorpus, EveryChartPaints) {
     const TextMetrics fuzzed{
         [width = made.charWidth](std::string_view text) { return static_cast<int>(text.size()) * width; },
         made.lineHeight};
+    // Filled first with a colour that no part of a chart is painted in: not
+    // black, which the axes, texts and a curve are, and which covers the
+    // panel's last row where the plot reaches it.
+    const QRgb unpainted = qRgb(1, 2, 3);
     QImage image(made.width, made.height, QImage::Format_RGB32);
-    image.fill(Qt::black);
+    image.fill(unpainted);
     QPainter painter(&image);
     painter.setFont(widget.font());
     const TextMetrics real = MetricsOf(painter.fontMetrics());
@@ -61,7 +65,7 @@ TEST(ChartLayoutFuzzCorpus, EveryChartPaints) {
     }
     painter.end();
     // The panel was painted over the whole image.
-    EXPECT_NE(image.pixel(made.width / 2, made.height - 1) & 0xFFFFFF, 0u);
+    EXPECT_NE(image.pixel(made.width / 2, made.height - 1), unpainted);
   }
 }
 

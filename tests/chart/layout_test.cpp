@@ -438,6 +438,59 @@ TEST(LayoutChart, ManySeriesAndLongNamesKeepTheRules) {
   }
 }
 
+// x over a few units in the last place, its one multiple of the step far
+// from the double nearest to it: two labels hundreds of pixels wide beside
+// a plot that keeps its third. Centred on the multiple's own tick, the label
+// would stand out of the chart, so it is left out, though centred where the
+// nearest double lies it would have fitted.
+TEST(LayoutChart, ALabelLeftOutWhereItsMultipleStandsTooNearTheEdge) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> points;
+    int width, charWidth, lineHeight;
+  } cases[] = {
+      {"three subnormal units", {{1.4014954128811925e-309, 1.4014954128812024e-309}, {1.4014954128812073e-309, 1e-96}},
+       154, 6, 12},
+      {"one unit", {{3.2161617112483767e-57, 0}, {std::nextafter(3.2161617112483767e-57, 1.0), 2}}, 410, 15, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TChart chart;
+    AddSeries(chart, c.points);
+    const TextMetrics metrics{[w = c.charWidth](std::string_view text) { return static_cast<int>(text.size()) * w; },
+                              c.lineHeight};
+    const ChartLayout layout = LayoutChart(chart, c.width, 293, metrics, '.');
+    EXPECT_EQ(BrokenLayoutRule(chart, layout, metrics, '.'), "");
+    ASSERT_TRUE(layout.x.numberText);
+    EXPECT_TRUE(layout.x.labels.empty());
+    const PixelRect& plot = layout.plot;
+    const std::vector<LatticeMark> marks = LatticeMarks(layout.x.range, layout.x.decimalStep, plot.left, plot.right, 2);
+    ASSERT_EQ(marks.size(), 1u);
+    std::vector<AxisLabel> labels = WrittenLabels(marks, layout.x.decimalStep, LabelForm::kNumberText, '.');
+    BoxBottomLabels(labels, plot.bottom + ChartLayout::kTick + 1, c.lineHeight,
+                    [&](const std::string& text) { return metrics.width(text); });
+    EXPECT_LT(labels[0].box.left, 0);
+    const int nearestPixel = PixelOf(AxisMapping(layout.x.range, plot.left, plot.right)(marks[0].value));
+    EXPECT_GT(std::abs(nearestPixel - marks[0].pixel), 5);
+  }
+}
+
+// x from 5.2E-14 above -2, within a billionth of the step of it, to
+// -1.99976: in the number text, as "#,##0.###" writes both ends "-2". The
+// first label says its multiple, -2, at the left end, its value the end.
+TEST(LayoutChart, ALabelJustBeyondAnEndInTheNumberTextSaysItsMultiple) {
+  TChart chart;
+  AddSeries(chart, {{-1.9999999999999478, 0}, {-1.9997625388059532, 1}});
+  const ChartLayout layout = LayoutChart(chart, 410, 293, FakeMetrics(), '.');
+  EXPECT_EQ(BrokenLayoutRule(chart, layout, FakeMetrics(), '.'), "");
+  ASSERT_TRUE(layout.x.numberText);
+  std::vector<std::string> texts;
+  for (const AxisLabel& label : layout.x.labels) texts.push_back(label.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"-2", "-1.9998"}));
+  EXPECT_EQ(layout.x.labels.front().value, -1.9999999999999478);
+  EXPECT_EQ(layout.x.labels.front().pixel, layout.plot.left);
+}
+
 // Text measurements that a font can give too: nothing wide or high, or more
 // than the chart.
 TEST(LayoutChart, AnyTextMetricsKeepTheRules) {
@@ -498,6 +551,32 @@ TEST(LayoutRules, TheNearestDoubleAsTheSumOfTermsFindsIt) {
     }
   }
   EXPECT_GT(rejected, 3000);  // the neighbours, mostly
+}
+
+// The rules' tick of a multiple, against the pixel the lattice gives it, on
+// ranges from a few units in the last place to many steps wide, along
+// either direction: within the pixel that the rules allow for rounding.
+TEST(LayoutRules, ATickIsWhereTheLatticePutsItsMultiple) {
+  using namespace layout_rules;
+  std::mt19937_64 random(27);
+  int checked = 0;
+  for (int n = 0; n < 400; ++n) {
+    const double start = std::ldexp(static_cast<double>(random() % 1000 + 1), static_cast<int>(random() % 2100) - 1100);
+    double end = start;
+    for (int units = static_cast<int>(random() % 6) + 1; units > 0; --units) end = std::nextafter(end, INFINITY);
+    if (random() % 3 == 0) end = start * (1 + static_cast<double>(random() % 1000) / 100);
+    const AxisRange range{start, end};
+    const int length = static_cast<int>(random() % 400) + 1, labelSize = static_cast<int>(random() % 150) + 1;
+    const bool down = random() % 2 == 0;
+    const int atMin = down ? 500 : 7, atMax = down ? atMin - length : atMin + length;
+    const DecimalStep step = LabelStepOf(range, length, labelSize);
+    SCOPED_TRACE(testing::Message() << std::hexfloat << range.min << ".." << range.max << " on " << atMin << ".." << atMax);
+    for (const LatticeMark& mark : LatticeMarks(range, step, atMin, atMax, LabelsThatFit(length, labelSize) + 1)) {
+      EXPECT_LE(std::abs(TickOf(mark.multiple, step, mark.value, range, atMin, atMax) - mark.pixel), 1);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 400);
 }
 
 }  // namespace
