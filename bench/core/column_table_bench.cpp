@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/core/large_table.h"
 #include "core/column_table.h"
 #include "core/number_text.h"
 #include "core/table_file.h"
@@ -151,24 +152,28 @@ void BM_SaveTable(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The rows of chart, each number through std::to_chars with 15 digits, into
+// one buffer made to the size of the longest rows.
+std::string BareRows(const TChart& chart) {
+  std::string buffer(static_cast<std::size_t>(kRows) * (kColumns + 1) * 24, '\0');
+  char* p = buffer.data();
+  const auto put = [&p](double v) {
+    p = std::to_chars(p, p + 24, v, std::chars_format::general, 15).ptr;
+    *p++ = ' ';
+  };
+  for (std::size_t r = 0; r < kRows; ++r) {
+    put(chart.Series(0).XValues[r]);
+    for (int j = 0; j < kColumns; ++j) put(chart.Series(j).YValues[r]);
+    *p++ = '\r';
+    *p++ = '\n';
+  }
+  buffer.resize(static_cast<std::size_t>(p - buffer.data()));
+  return buffer;
+}
+
 void BM_Baseline_FormatIntoOneBuffer(benchmark::State& state) {
   const TChart& chart = Curves();
-  for (auto _ : state) {
-    std::string buffer(static_cast<std::size_t>(kRows) * (kColumns + 1) * 24, '\0');
-    char* p = buffer.data();
-    const auto put = [&p](double v) {
-      p = std::to_chars(p, p + 24, v, std::chars_format::general, 15).ptr;
-      *p++ = ' ';
-    };
-    for (std::size_t r = 0; r < kRows; ++r) {
-      put(chart.Series(0).XValues[r]);
-      for (int j = 0; j < kColumns; ++j) put(chart.Series(j).YValues[r]);
-      *p++ = '\r';
-      *p++ = '\n';
-    }
-    buffer.resize(static_cast<std::size_t>(p - buffer.data()));
-    benchmark::DoNotOptimize(buffer);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(BareRows(chart));
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_Baseline_FormatIntoOneBuffer)->Unit(benchmark::kMillisecond);
@@ -179,20 +184,9 @@ void BM_Baseline_FormatWriteAndSync(benchmark::State& state) {
   const TChart& chart = Curves();
   const std::string file = Directory() + "/bare.txt";
   for (auto _ : state) {
-    std::string buffer(static_cast<std::size_t>(kRows) * (kColumns + 1) * 24, '\0');
-    char* p = buffer.data();
-    const auto put = [&p](double v) {
-      p = std::to_chars(p, p + 24, v, std::chars_format::general, 15).ptr;
-      *p++ = ' ';
-    };
-    for (std::size_t r = 0; r < kRows; ++r) {
-      put(chart.Series(0).XValues[r]);
-      for (int j = 0; j < kColumns; ++j) put(chart.Series(j).YValues[r]);
-      *p++ = '\r';
-      *p++ = '\n';
-    }
+    const std::string buffer = BareRows(chart);
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const auto size = static_cast<std::size_t>(p - buffer.data());
+    const std::size_t size = buffer.size();
     if (fd < 0 || write(fd, buffer.data(), size) != static_cast<ssize_t>(size) || fsync(fd) != 0) {
       state.SkipWithError("bare write failed");
     }
@@ -368,10 +362,7 @@ void BM_Baseline_SplitAndParseOneBuffer(benchmark::State& state) {
 BENCHMARK(BM_Baseline_SplitAndParseOneBuffer)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
-// Large tables: an x and three columns of 15-digit values, about 62 bytes a
-// row, written straight to the file.
-
-enum class RowOrder { kAscending, kDescending, kRandom };
+// Large tables (large_table.h), each written once and kept for the run.
 
 const std::string& LargeFile(int rows, RowOrder order) {
   static std::vector<std::pair<std::string, std::string>> made;
@@ -379,34 +370,8 @@ const std::string& LargeFile(int rows, RowOrder order) {
   for (const auto& [n, path] : made) {
     if (n == name) return path;
   }
-  std::vector<std::uint32_t> place(static_cast<std::size_t>(rows));
-  for (std::size_t i = 0; i < place.size(); ++i) place[i] = static_cast<std::uint32_t>(i);
-  if (order == RowOrder::kDescending) std::reverse(place.begin(), place.end());
-  if (order == RowOrder::kRandom) std::shuffle(place.begin(), place.end(), std::mt19937_64(18));
   const std::string path = Directory() + "/large-" + name + ".txt";
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  std::mt19937_64 random(7);
-  std::uniform_real_distribution<double> y(-1000, 1000);
-  std::string buffer;
-  for (const std::uint32_t r : place) {
-    char row[4 * 24 + 2];
-    char* p = row;
-    p += FormatNumber(r, '.', p);
-    *p++ = ' ';
-    for (int j = 0; j < kColumns; ++j) {
-      p += FormatNumber(y(random), '.', p);
-      *p++ = ' ';
-    }
-    *p++ = '\r';
-    *p++ = '\n';
-    buffer.append(row, p);
-    if (buffer.size() > (1 << 20)) {
-      std::fwrite(buffer.data(), 1, buffer.size(), out);
-      buffer.clear();
-    }
-  }
-  std::fwrite(buffer.data(), 1, buffer.size(), out);
-  std::fclose(out);
+  if (!WriteLargeTable(path, rows, order)) std::abort();
   made.emplace_back(name, path);
   return made.back().second;
 }

@@ -5,60 +5,30 @@
 //                                       read whole, cut at spaces and CR LF,
 //                                       each field through std::from_chars
 // The parse prints its field count and the sum of field 0, as load_table does.
-#include <algorithm>
 #include <charconv>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/core/large_table.h"
 #include "core/number_text.h"
 
 namespace {
 
-constexpr int kColumns = 3;
-
-// The same rows as core_bench's large tables: x is the row's place, then
-// three values drawn from one fixed stream in file order.
 int Write(const char* path, int rows, std::string_view order) {
-  std::vector<std::uint32_t> place(static_cast<std::size_t>(rows));
-  for (std::size_t i = 0; i < place.size(); ++i) place[i] = static_cast<std::uint32_t>(i);
+  RowOrder kind = RowOrder::kAscending;
   if (order == "descending") {
-    std::reverse(place.begin(), place.end());
+    kind = RowOrder::kDescending;
   } else if (order == "random") {
-    std::shuffle(place.begin(), place.end(), std::mt19937_64(18));
+    kind = RowOrder::kRandom;
   } else if (order != "ascending") {
     std::fputs("order: ascending, descending or random\n", stderr);
     return 2;
   }
-  std::FILE* out = std::fopen(path, "wb");
-  if (out == nullptr) return 1;
-  std::mt19937_64 random(7);
-  std::uniform_real_distribution<double> y(-1000, 1000);
-  std::string buffer;
-  for (const std::uint32_t r : place) {
-    char row[(kColumns + 1) * 24 + 2];
-    char* p = row;
-    p += FormatNumber(r, '.', p);
-    *p++ = ' ';
-    for (int j = 0; j < kColumns; ++j) {
-      p += FormatNumber(y(random), '.', p);
-      *p++ = ' ';
-    }
-    *p++ = '\r';
-    *p++ = '\n';
-    buffer.append(row, p);
-    if (buffer.size() > (1 << 20)) {
-      std::fwrite(buffer.data(), 1, buffer.size(), out);
-      buffer.clear();
-    }
-  }
-  std::fwrite(buffer.data(), 1, buffer.size(), out);
-  return std::fclose(out) == 0 ? 0 : 1;
+  return WriteLargeTable(path, rows, kind) ? 0 : 1;
 }
 
 int Parse(const char* path) {
