@@ -28,14 +28,18 @@ constexpr int kWidth = 410, kHeight = 293;
 
 void FillSampleCurves(TChart& chart) { CreateSampleCurves(chart); }
 
-void FillPoints(TChart& chart, std::size_t n) {
+// Three curves of n points, a slow wave with a fast ripple; aboveZero lifts
+// them above 0 and starts x at 1, so that every point has its place on
+// logarithmic axes, as on linear ones.
+void FillPoints(TChart& chart, std::size_t n, bool aboveZero = false) {
   chart.DestroyAllSeries();
   for (int s = 0; s < 3; ++s) {
     std::vector<double> xs(n), ys(n);
     const double slow = 10.0 / static_cast<double>(n);
+    const double x0 = aboveZero ? 1 : 0, y0 = aboveZero ? s + 2 : 0;
     for (std::size_t i = 0; i < n; ++i) {
-      xs[i] = static_cast<double>(i);
-      ys[i] = (s + 1) * std::sin(static_cast<double>(i) * slow) + std::sin(static_cast<double>(i) * 0.37) * 0.2;
+      xs[i] = x0 + static_cast<double>(i);
+      ys[i] = y0 + (s + 1) * std::sin(static_cast<double>(i) * slow) + std::sin(static_cast<double>(i) * 0.37) * 0.2;
     }
     chart.AddSeries(std::make_unique<TLineSeries>()).AddXYs(std::move(xs), std::move(ys));
   }
@@ -43,21 +47,7 @@ void FillPoints(TChart& chart, std::size_t n) {
 void FillMillion(TChart& chart) { FillPoints(chart, 1'000'000); }
 void FillTenMillion(TChart& chart) { FillPoints(chart, 10'000'000); }
 
-// The same curves lifted above 0, x from 1: every point has its place on
-// logarithmic axes, as on linear ones.
-void FillPositive(TChart& chart, std::size_t n) {
-  chart.DestroyAllSeries();
-  for (int s = 0; s < 3; ++s) {
-    std::vector<double> xs(n), ys(n);
-    const double slow = 10.0 / static_cast<double>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      xs[i] = static_cast<double>(i + 1);
-      ys[i] = (s + 2) + (s + 1) * std::sin(static_cast<double>(i) * slow) + std::sin(static_cast<double>(i) * 0.37) * 0.2;
-    }
-    chart.AddSeries(std::make_unique<TLineSeries>()).AddXYs(std::move(xs), std::move(ys));
-  }
-}
-void FillPositiveTenMillion(TChart& chart) { FillPositive(chart, 10'000'000); }
+void FillPositiveTenMillion(TChart& chart) { FillPoints(chart, 10'000'000, true); }
 
 constexpr AxisScales kLinear{};
 constexpr AxisScales kLogarithmic{AxisScale::logarithmic, AxisScale::logarithmic};
