@@ -35,7 +35,6 @@ class ChartAccessibleTest : public FormInFreshDirectory {
     FormInFreshDirectory::SetUp();
     told = &events_;
     ListenToChartAccessibility(Record);
-
   }
   void TearDown() override {
     ListenToChartAccessibility(nullptr);
@@ -51,6 +50,14 @@ class ChartAccessibleTest : public FormInFreshDirectory {
     return n;
   }
   void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  // table written as "z.txt", then "load" pressed.
+  void Load(const char* table) {
+    QFile file(dir_.filePath(QStringLiteral("z.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(table);
+    file.close();
+    Click(form_.Button3);
+  }
 
   std::vector<Told> events_;
 };
@@ -123,11 +130,8 @@ TEST_F(ChartAccessibleTest, TheLegendsRowsAreAnnouncedWhenTheyComeOnly) {
 // A logarithmic axis says so before its range, which is that of the points
 // it places; each change of scale is told.
 TEST_F(ChartAccessibleTest, ALogarithmicAxisIsSaidToBeOneWhenItsScaleChanges) {
-  QFile file(dir_.filePath(QStringLiteral("z.txt")));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("1 0 \r\n10 2 \r\n1000000 500 \r\n");
-  file.close();
-  Click(form_.Button3);
+  Load("1 0 \r\n10 2 \r\n1000000 500 \r\n");
+  ASSERT_FALSE(HasFatalFailure());
   TChartWidget* const chart = form_.Chart2;
   const std::string linear = "TChart. 1 curve, 3 points. Bottom axis 1 to 1000000, left axis 0 to 500.";
   ASSERT_EQ(Description(chart).toStdString(), linear);
@@ -210,11 +214,8 @@ TEST_F(ChartAccessibleTest, TheRowsOfSeveralSeriesHideAndShowTheirCurves) {
 }
 
 TEST_F(ChartAccessibleTest, TheRowsOfOneSeriesNameItsPointsAndDoNothing) {
-  QFile f(dir_.filePath(QStringLiteral("z.txt")));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("2 7.5 \r\n1 1234.25 \n3 -2 \r\n");
-  f.close();
-  Click(form_.Button3);
+  Load("2 7.5 \r\n1 1234.25 \n3 -2 \r\n");
+  ASSERT_FALSE(HasFatalFailure());
   QAccessibleInterface* chart = Of(form_.Chart2);
   EXPECT_EQ(chart->text(QAccessible::Description),
             QStringLiteral("TChart. 1 curve, 3 points. Bottom axis 1 to 3, left axis -2 to 1234.25."));
@@ -227,10 +228,8 @@ TEST_F(ChartAccessibleTest, TheRowsOfOneSeriesNameItsPointsAndDoNothing) {
   }
   EXPECT_EQ(names, (QStringList{QStringLiteral("1,234.25"), QStringLiteral("7.5"), QStringLiteral("-2")}));
   // A table of two columns in its place: the rows name series, and say so.
-  f.open(QIODevice::WriteOnly);
-  f.write("1 1 2 \r\n2 3 4 \r\n");
-  f.close();
-  Click(form_.Button3);
+  Load("1 1 2 \r\n2 3 4 \r\n");
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(chart->childCount(), 2);
   EXPECT_EQ(chart->child(0)->text(QAccessible::Name), QStringLiteral("Series 0"));
   EXPECT_GE(Count(QAccessible::NameChanged, chart->child(0)), 1);
