@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (the fuzz preset: clang with the address and
-# undefined-behaviour sanitizers) and fuzzes all of them at once for a
-# bounded time, each on a scratch copy of its corpus and regression inputs,
-# so the repository gains no files. A crash, a sanitizer report, a failed
+# undefined-behaviour sanitizers) and fuzzes them for a bounded time, each on
+# a scratch copy of its corpus and regression inputs, so the repository gains
+# no files. No more targets fuzz at once than there are processors (nproc,
+# which taskset lowers): a target sharing a processor makes a fraction of its
+# inputs. They go in waves, and the time is shared out so that the waves
+# together take about FUZZ_SECONDS: on 2 processors 3 waves of 20 s, on 6 or
+# more one wave of 60 s. Every run, however short, first replays the whole
+# corpus and the regression inputs. A crash, a sanitizer report, a failed
 # check, a leak, one input running longer than FUZZ_TIMEOUT seconds or the
 # process growing beyond FUZZ_RSS_MB fails the run: the input that did it is
 # kept and printed in base64, to be saved under fuzz/regressions/<target>/.
+# The summary gives each target's inputs a second.
 #
-#   FUZZ_SECONDS  fuzzing time per target (default 60)
+#   FUZZ_SECONDS  the fuzzing time shared out among the waves (default 60)
 #   FUZZ_TIMEOUT  seconds one input may take (default 10)
 #   FUZZ_RSS_MB   memory limit per target (default 1024)
 #   FUZZ_TARGETS  the targets to run (default: all six)
@@ -20,7 +26,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 input_timeout=${FUZZ_TIMEOUT:-10}
 rss_mb=${FUZZ_RSS_MB:-1024}
-read -r -a targets <<<"${FUZZ_TARGETS:-number_text_read_fuzz number_text_round_trip_fuzz column_table_read_fuzz column_table_shared_read_fuzz chart_layout_fuzz view_state_fuzz}"
+read -r -a targets <<<"${FUZZ_TARGETS:-chart_layout_fuzz view_state_fuzz column_table_read_fuzz number_text_read_fuzz number_text_round_trip_fuzz column_table_shared_read_fuzz}"
 read -r -a flags <<<"${FUZZ_FLAGS:-}"
 for n in "$seconds" "$input_timeout" "$rss_mb"; do
   # libFuzzer reads 0 as "no limit".
@@ -55,37 +61,76 @@ dict_of() {
   esac
 }
 
-declare -A pids
 for target in "${targets[@]}"; do
   [ -d "fuzz/corpus/$target" ] || { echo "fuzz.sh: no target $target" >&2; exit 2; }
-  dir=$work/$target
+done
+
+# As many at once as processors, in as few waves as that allows, the time
+# shared out so that the waves take FUZZ_SECONDS together (at least a
+# second each).
+processors=$(nproc)
+at_once=$((processors < ${#targets[@]} ? processors : ${#targets[@]}))
+waves=$(((${#targets[@]} + at_once - 1) / at_once))
+each=$((seconds / waves > 0 ? seconds / waves : 1))
+echo "== fuzzing ${#targets[@]} targets, $at_once at once on $processors processors: ${each}s each"
+
+start_target() {
+  local target=$1 dir=$work/$1
   mkdir -p "$dir/corpus" "$dir/found"
   find "fuzz/corpus/$target" "fuzz/regressions/$target" -type f ! -name '.*' -exec cp {} "$dir/corpus/" \;
-  dict=()
+  local dict=()
   [ -f "$(dict_of "$target")" ] && dict=(-dict="$(dict_of "$target")")
-  echo "== fuzzing $target for ${seconds}s"
-  "build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout="$input_timeout" \
+  "build/fuzz/fuzz/$target" -max_total_time="$each" -timeout="$input_timeout" \
     -rss_limit_mb="$rss_mb" -max_len="$(max_len "$target")" -print_final_stats=1 \
     -artifact_prefix="$dir/found/" "${dict[@]}" "${flags[@]}" "$dir/corpus" >"$dir/log" 2>&1 &
-  pids[$target]=$!
+  target_of[$!]=$target
+}
+
+# What a target's log says it did, for the summary.
+rate_of() {
+  local runs per_second
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$1" | head -n 1)
+  per_second=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$1" | head -n 1)
+  echo "${runs:-?} inputs, ${per_second:-?} a second"
+}
+
+declare -A target_of status_of
+next=0
+running=0
+while [ "$next" -lt ${#targets[@]} ] || [ "$running" -gt 0 ]; do
+  if [ "$next" -lt ${#targets[@]} ] && [ "$running" -lt "$at_once" ]; then
+    start_target "${targets[$next]}"
+    next=$((next + 1))
+    running=$((running + 1))
+    continue
+  fi
+  ended=
+  status=0
+  wait -n -p ended || status=$?
+  running=$((running - 1))
+  target=${target_of[$ended]}
+  status_of[$target]=$status
+  echo "$target: $([ "$status" -eq 0 ] && echo passed || echo FAILED), $(rate_of "$work/$target/log")"
 done
 
 failed=()
 for target in "${targets[@]}"; do
   dir=$work/$target
-  if wait "${pids[$target]}"; then
-    echo "$target: passed, $(grep -m1 '^Done ' "$dir/log" || echo 'no summary')"
-  else
-    failed+=("$target")
-    echo "$target: FAILED (log: $dir/log)"
-    grep -E 'check failed|ERROR: |SUMMARY: ' "$dir/log" | head -n 20 || true
-    for found in "$dir"/found/*; do
-      [ -f "$found" ] || continue
-      echo "input $found ($(stat -c %s "$found") bytes), base64:"
-      base64 "$found" | head -c 8192
-      echo
-    done
-  fi
+  [ "${status_of[$target]}" -ne 0 ] || continue
+  failed+=("$target")
+  echo "$target: FAILED (log: $dir/log)"
+  grep -E 'check failed|ERROR: |SUMMARY: ' "$dir/log" | head -n 20 || true
+  for found in "$dir"/found/*; do
+    [ -f "$found" ] || continue
+    echo "input $found ($(stat -c %s "$found") bytes), base64:"
+    base64 "$found" | head -c 8192
+    echo
+  done
+done
+
+echo "== inputs a second, ${each}s each, $at_once at once:"
+for target in "${targets[@]}"; do
+  echo "  $target: $(rate_of "$work/$target/log")"
 done
 
 if [ ${#failed[@]} -ne 0 ]; then
