@@ -199,7 +199,9 @@ inline int TickOf(LabelMultiple q, DecimalStep step, double value, AxisRange ran
   if (Against(q, 0, step, range.max) >= 0) return atMax;
   // The last offset p with p - 1/2 reached; offset 0 always is.
   const auto reaches = [&](int p) { return AgainstPixelEdge(q, step, range, length, p) >= 0; };
-  const double guess = std::round((value - range.min) / (range.max - range.min) * length);
+  // In halves, so that a range wider than the largest double still gives a
+  // guess, not infinity over infinity.
+  const double guess = std::round((value / 2 - range.min / 2) / (range.max / 2 - range.min / 2) * length);
   if (guess >= 0 && guess <= length) {
     const int p = static_cast<int>(guess);
     if (reaches(p) && (p == length || !reaches(p + 1))) return at(p);
