@@ -61,6 +61,18 @@ dict_of() {
   esac
 }
 
+# A view state's input reaches thousands of features, hardly any of them
+# 255 times in a run of seconds, so under libFuzzer's default every one
+# stays on its list of rare features, and each feature of each input was
+# looked up in that list: near a third of the run's time. Counted rare while
+# seen fewer than 32 times, the list stays short; runs of 20 and 60 seconds
+# reach the same coverage as before, with 1.4 times the inputs.
+tuning_of() {
+  case "$1" in
+    view_state_fuzz) echo -entropic_feature_frequency_threshold=32 ;;
+  esac
+}
+
 for target in "${targets[@]}"; do
   [ -d "fuzz/corpus/$target" ] || { echo "fuzz.sh: no target $target" >&2; exit 2; }
 done
@@ -78,11 +90,12 @@ start_target() {
   local target=$1 dir=$work/$1
   mkdir -p "$dir/corpus" "$dir/found"
   find "fuzz/corpus/$target" "fuzz/regressions/$target" -type f ! -name '.*' -exec cp {} "$dir/corpus/" \;
-  local dict=()
+  local dict=() tuning=()
   [ -f "$(dict_of "$target")" ] && dict=(-dict="$(dict_of "$target")")
+  read -r -a tuning <<<"$(tuning_of "$target")"
   "build/fuzz/fuzz/$target" -max_total_time="$each" -timeout="$input_timeout" \
     -rss_limit_mb="$rss_mb" -max_len="$(max_len "$target")" -print_final_stats=1 \
-    -artifact_prefix="$dir/found/" "${dict[@]}" "${flags[@]}" "$dir/corpus" >"$dir/log" 2>&1 &
+    -artifact_prefix="$dir/found/" "${dict[@]}" "${tuning[@]}" "${flags[@]}" "$dir/corpus" >"$dir/log" 2>&1 &
   target_of[$!]=$target
 }
 
