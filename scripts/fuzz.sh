@@ -84,7 +84,7 @@ processors=$(nproc)
 at_once=$((processors < ${#targets[@]} ? processors : ${#targets[@]}))
 waves=$(((${#targets[@]} + at_once - 1) / at_once))
 each=$((seconds / waves > 0 ? seconds / waves : 1))
-echo "== fuzzing ${#targets[@]} targets, $at_once at once on $processors processors: ${each}s each"
+echo "== fuzzing ${#targets[@]} targets, $at_once at once (nproc $processors): ${each}s each"
 
 start_target() {
   local target=$1 dir=$work/$1
