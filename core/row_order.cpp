@@ -11,13 +11,6 @@
 #include "core/row_values.h"
 #include "core/worker_pool.h"
 
-std::uint64_t AscendingKey(double x) noexcept {
-  if (x == 0) return std::uint64_t{1} << 63;  // +0 and -0 alike
-  const auto bits = std::bit_cast<std::uint64_t>(x);
-  // Negative numbers count down as their bits count up.
-  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
-}
-
 double KeyValue(std::uint64_t key) noexcept {
   return std::bit_cast<double>((key >> 63) != 0 ? key & ~(std::uint64_t{1} << 63) : ~key);
 }

@@ -1,0 +1,387 @@
+#include "core/row_order.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/row_values.h"
+#include "core/worker_pool.h"
+
+// Rows in no order, sorted with their values: a sort of the keys alone
+// leaves every column to be gathered by the sorted rows, one read from
+// anywhere in a long list per value, each a wait on memory. Here the rows
+// are instead dealt by key into buckets of consecutive key ranges, small
+// enough for a processor's own cache, in one pass that reads every list
+// from start to end and writes at as many places at once as there are
+// buckets; each bucket is then sorted where it lies, every read and write
+// inside the cache. The buckets follow the keys' spread: a fine count of
+// the keys by their leading bits, whose bins are joined in key order into
+// buckets of about kBucketRows rows.
+//
+// The memory: x and the first column are dealt into two new lists; the
+// place each row goes to is kept in the first column's list, which it no
+// longer needs, and every further column is dealt by those places into the
+// list the one before it left, x's first. The two lists left over are
+// handed on, for the copies of the x that the columns take.
+
+namespace {
+
+// A bucket's lists with the sort's room stay within a processor's cache of
+// half a megabyte for a few columns.
+constexpr std::size_t kBucketRows = 16384;
+// A bin alone larger than this holds keys too close for the bins to tell
+// apart; the sort of the keys alone is left to such tables.
+constexpr std::size_t kMostBucketRows = std::size_t{1} << 16;
+constexpr int kMostDigit = 11;
+
+// As in the sort of the keys: a few stretches a thread, none tiny.
+struct Stretches {
+  Stretches(std::size_t places, std::size_t threads)
+      : count(places), tasks(std::max<std::size_t>(1, std::min<std::size_t>(threads * 4, (places + 4095) / 4096))) {}
+  std::pair<std::size_t, std::size_t> operator[](std::size_t task) const noexcept {
+    return {count * task / tasks, count * (task + 1) / tasks};
+  }
+  std::size_t count, tasks;
+};
+
+// The keys' bins. A table's x crowd into a few binades (keys of one sign
+// and exponent, their top 12 bits) and lie far apart between them, as 0 lies
+// from 1; so each binade that holds keys has bins of its own, as many as
+// its rows ask for, spread over its own keys' range.
+class KeyBins {
+ public:
+  static constexpr int kBinadeBits = 12;
+  static constexpr std::size_t kBinades = std::size_t{1} << kBinadeBits;
+  struct Binade {
+    std::uint64_t least = UINT64_MAX, most = 0;
+    std::size_t rows = 0;
+  };
+
+  // From the binades' rows and key ranges, each given about
+  // kBucketRows / 8 rows a bin where its keys spread evenly.
+  explicit KeyBins(const std::vector<Binade>& binades) : parts_(kBinades) {
+    for (std::size_t b = 0; b < kBinades; ++b) {
+      const Binade& binade = binades[b];
+      parts_[b].base = bins_;
+      if (binade.rows == 0) continue;
+      const int bits = std::min<int>(20, static_cast<int>(std::bit_width(binade.rows * 8 / kBucketRows)));
+      const std::uint64_t span = binade.most - binade.least;
+      parts_[b].least = binade.least;
+      parts_[b].shift = std::max(0, static_cast<int>(std::bit_width(span)) - bits);
+      bins_ += static_cast<std::size_t>(span >> parts_[b].shift) + 1;
+    }
+  }
+  std::size_t Count() const noexcept { return bins_; }
+  std::size_t Of(std::uint64_t key) const noexcept {
+    const Part& part = parts_[key >> (64 - kBinadeBits)];
+    return part.base + static_cast<std::size_t>((key - part.least) >> part.shift);
+  }
+
+ private:
+  struct Part {
+    std::uint64_t least = 0;
+    std::size_t base = 0;
+    int shift = 0;
+  };
+  std::vector<Part> parts_;
+  std::size_t bins_ = 0;
+};
+
+// Where each key's row goes: its bin names its bucket; buckets hold
+// consecutive bins, so their order is the keys'.
+struct Buckets {
+  std::vector<std::uint32_t> ofBin;
+  std::vector<std::size_t> starts;  // of each bucket, then the rows' count
+  std::size_t Count() const noexcept { return starts.size() - 1; }
+};
+
+// The rows of each bin in each stretch.
+struct BinCounts {
+  BinCounts(const KeyBins& keyBins, const Stretches& stretches)
+      : bins(keyBins.Count()), counts(stretches.tasks * bins) {}
+  std::size_t bins;
+  std::vector<std::uint32_t> counts;  // stretch by stretch, bin by bin
+};
+
+// Joins the bins, in order, into buckets of about kBucketRows rows; false
+// where one bin alone holds more than kMostBucketRows.
+bool MakeBuckets(const BinCounts& bins, std::size_t tasks, Buckets& buckets) {
+  std::vector<std::size_t> total(bins.bins);
+  for (std::size_t task = 0; task < tasks; ++task) {
+    const std::uint32_t* const c = &bins.counts[task * bins.bins];
+    for (std::size_t bin = 0; bin < bins.bins; ++bin) total[bin] += c[bin];
+  }
+  buckets.ofBin.resize(bins.bins);
+  buckets.starts.assign(1, 0);
+  std::size_t filled = 0, rows = 0;
+  for (std::size_t bin = 0; bin < bins.bins; ++bin) {
+    if (total[bin] > kMostBucketRows) return false;
+    if (total[bin] != 0 && filled != 0 && filled + total[bin] > kBucketRows) {
+      buckets.starts.push_back(rows);
+      filled = 0;
+    }
+    buckets.ofBin[bin] = static_cast<std::uint32_t>(buckets.starts.size() - 1);
+    filled += total[bin];
+    rows += total[bin];
+  }
+  buckets.starts.push_back(rows);
+  return true;
+}
+
+// The rows and the key range of each binade of the rows' x.
+std::vector<KeyBins::Binade> Binades(const double* x, const Stretches& stretches, WorkerPool& pool) {
+  std::vector<KeyBins::Binade> each(stretches.tasks * KeyBins::kBinades);
+  const auto look = [&](std::size_t task) {
+    const auto [begin, end] = stretches[task];
+    KeyBins::Binade* const binades = &each[task * KeyBins::kBinades];
+    for (std::size_t r = begin; r < end; ++r) {
+      const std::uint64_t key = AscendingKey(x[r]);
+      KeyBins::Binade& binade = binades[key >> (64 - KeyBins::kBinadeBits)];
+      binade.least = std::min(binade.least, key);
+      binade.most = std::max(binade.most, key);
+      ++binade.rows;
+    }
+  };
+  pool.Run(stretches.tasks, std::cref(look));
+  std::vector<KeyBins::Binade> whole(KeyBins::kBinades);
+  for (std::size_t task = 0; task < stretches.tasks; ++task) {
+    for (std::size_t b = 0; b < KeyBins::kBinades; ++b) {
+      const KeyBins::Binade& part = each[task * KeyBins::kBinades + b];
+      whole[b] = {std::min(whole[b].least, part.least), std::max(whole[b].most, part.most), whole[b].rows + part.rows};
+    }
+  }
+  return whole;
+}
+
+// Sorts the rows [begin, begin + n) of lists by the keys of the first
+// list's values, equal keys in their order, with room for 2n words and n
+// values. The keys' differing bits ride above each row's place in one word
+// where they fit, and a few counting passes sort the words; else the places
+// are sorted by key and place.
+void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_t n, std::uint64_t* words,
+                double* gathered) noexcept {
+  if (n < 2) return;
+  const double* const x = lists[0] + begin;
+  const std::uint64_t first = AscendingKey(x[0]);
+  std::uint64_t differ = 0;
+  for (std::size_t i = 1; i < n; ++i) differ |= AscendingKey(x[i]) ^ first;
+  if (differ == 0) return;  // one key: the rows are in order
+  const int low = std::countr_zero(differ), width = 64 - std::countl_zero(differ) - low;
+  const int placeBits = static_cast<int>(std::bit_width(n - 1));
+  std::uint64_t* other = words + n;
+  std::uint64_t placeMask = (std::uint64_t{1} << placeBits) - 1;
+  if (width + placeBits <= 64) {
+    const std::uint64_t span = ((std::uint64_t{1} << (width - 1)) << 1) - 1;
+    for (std::size_t i = 0; i < n; ++i) words[i] = (((AscendingKey(x[i]) >> low) & span) << placeBits) | i;
+    const int passes = (width + kMostDigit - 1) / kMostDigit, digit = (width + passes - 1) / passes;
+    const std::uint64_t mask = (std::uint64_t{1} << digit) - 1;
+    std::uint32_t counts[std::size_t{1} << kMostDigit];
+    for (int pass = 0; pass < passes; ++pass) {
+      const int shift = placeBits + pass * digit;
+      std::fill(counts, counts + mask + 1, 0u);
+      for (std::size_t i = 0; i < n; ++i) ++counts[(words[i] >> shift) & mask];
+      std::uint32_t sum = 0;
+      for (std::size_t d = 0; d <= mask; ++d) sum += std::exchange(counts[d], sum);
+      for (std::size_t i = 0; i < n; ++i) other[counts[(words[i] >> shift) & mask]++] = words[i];
+      std::swap(words, other);
+    }
+  } else {
+    // Keys too wide to share a word with the place: the keys in one list,
+    // their places sorted in the other.
+    for (std::size_t i = 0; i < n; ++i) words[i] = AscendingKey(x[i]);
+    for (std::size_t i = 0; i < n; ++i) other[i] = i;
+    const std::uint64_t* const keys = words;
+    std::sort(other, other + n, [keys](std::uint64_t a, std::uint64_t b) {
+      return keys[a] != keys[b] ? keys[a] < keys[b] : a < b;
+    });
+    words = other;
+    placeMask = ~std::uint64_t{0};
+  }
+  // Each list's rows read in order first, which the processor fetches ahead
+  // of the reads, then put in their places from the copy, in the cache.
+  for (double* const list : lists) {
+    double* const values = list + begin;
+    std::copy(values, values + n, gathered);
+    for (std::size_t i = 0; i < n; ++i) values[i] = gathered[words[i] & placeMask];
+  }
+}
+
+// The work of one sort of rows with their columns, in the order it is done.
+class TogetherSort {
+ public:
+  TogetherSort(RowValues& x, std::vector<RowValues>& columns, std::size_t rows, WorkerPool& pool)
+      : x_(x), columns_(columns), rows_(rows), pool_(pool), stretches_(rows, pool.Threads()) {}
+
+  // False, every list as it was, where the keys do not spread over the
+  // buckets or the room cannot be had.
+  bool Plan();
+  // The rows dealt into their buckets, then each bucket sorted; the two
+  // lists left over go to spares.
+  void Run(std::vector<std::vector<double>>& spares);
+
+ private:
+  void CountBins(const KeyBins& keyBins, BinCounts& bins);
+  void DealFirst();
+  void DealFurther(const std::vector<double>& places, std::size_t j, std::vector<double>& into);
+  void SortBuckets();
+
+  RowValues& x_;
+  std::vector<RowValues>& columns_;
+  const std::size_t rows_;
+  WorkerPool& pool_;
+  const Stretches stretches_;
+  std::optional<KeyBins> keyBins_;
+  Buckets buckets_;
+  std::vector<std::size_t> cursors_;      // stretch by stretch, bucket by bucket: the next place
+  std::vector<double> dealtX_, dealtFirst_;  // the two new lists
+  // The bucket sort's tasks: the first bucket of each, then the count; and
+  // where the room of each begins, in units of its largest bucket's rows.
+  std::vector<std::size_t> taskBuckets_, taskRoom_;
+  std::vector<std::uint64_t> words_;  // two a row of room
+  std::vector<double> gathered_;      // one a row of room
+};
+
+void TogetherSort::CountBins(const KeyBins& keyBins, BinCounts& bins) {
+  const double* const x = &x_[0];
+  const auto count = [&](std::size_t task) {
+    const auto [begin, end] = stretches_[task];
+    std::uint32_t* const c = &bins.counts[task * bins.bins];
+    for (std::size_t r = begin; r < end; ++r) ++c[keyBins.Of(AscendingKey(x[r]))];
+  };
+  pool_.Run(stretches_.tasks, std::cref(count));
+}
+
+// Everything the sort needs besides the lists it sorts, made before any of
+// them is touched.
+bool TogetherSort::Plan() {
+  keyBins_.emplace(Binades(&x_[0], stretches_, pool_));
+  BinCounts bins(*keyBins_, stretches_);
+  CountBins(*keyBins_, bins);
+  if (!MakeBuckets(bins, stretches_.tasks, buckets_)) return false;
+  // Each stretch's rows of a bucket go behind those of the stretches before.
+  const std::size_t count = buckets_.Count();
+  cursors_.assign(stretches_.tasks * count, 0);
+  for (std::size_t task = 0; task < stretches_.tasks; ++task) {
+    const std::uint32_t* const c = &bins.counts[task * bins.bins];
+    std::size_t* const to = &cursors_[task * count];
+    for (std::size_t bin = 0; bin < bins.bins; ++bin) to[buckets_.ofBin[bin]] += c[bin];
+  }
+  for (std::size_t b = 0; b < count; ++b) {
+    std::size_t at = buckets_.starts[b];
+    for (std::size_t task = 0; task < stretches_.tasks; ++task) {
+      const std::size_t rowsHere = cursors_[task * count + b];
+      cursors_[task * count + b] = at;
+      at += rowsHere;
+    }
+  }
+  // The bucket sort's tasks, a few a thread, of about as many rows each;
+  // each with room for its largest bucket.
+  const std::size_t tasks = std::min<std::size_t>(count, pool_.Threads() * std::size_t{4});
+  taskBuckets_.assign(1, 0);
+  taskRoom_.assign(1, 0);
+  std::size_t largest = 0;
+  for (std::size_t b = 0; b < count; ++b) {
+    largest = std::max(largest, buckets_.starts[b + 1] - buckets_.starts[b]);
+    if (b + 1 == count || buckets_.starts[b + 1] >= rows_ * taskBuckets_.size() / tasks) {
+      taskBuckets_.push_back(b + 1);
+      taskRoom_.push_back(taskRoom_.back() + largest);
+      largest = 0;
+    }
+  }
+  words_.resize(2 * taskRoom_.back());
+  gathered_.resize(taskRoom_.back());
+  ResizeOnThreads(dealtX_, rows_, pool_);
+  ResizeOnThreads(dealtFirst_, rows_, pool_);
+  return true;
+}
+
+// x and the first column into the new lists, in bucket order; each row's
+// place there into the first column's list.
+void TogetherSort::DealFirst() {
+  const std::size_t count = buckets_.Count();
+  double* const x = &x_[0];
+  double* const first = &columns_[0][0];
+  const auto deal = [&](std::size_t task) {
+    const auto [begin, end] = stretches_[task];
+    std::size_t* const cursor = &cursors_[task * count];
+    for (std::size_t r = begin; r < end; ++r) {
+      const std::size_t to = cursor[buckets_.ofBin[keyBins_->Of(AscendingKey(x[r]))]]++;
+      dealtX_[to] = x[r];
+      dealtFirst_[to] = first[r];
+      first[r] = std::bit_cast<double>(static_cast<std::uint64_t>(to));
+    }
+  };
+  pool_.Run(stretches_.tasks, std::cref(deal));
+}
+
+// Column j into into, each row to the place the first deal gave it.
+void TogetherSort::DealFurther(const std::vector<double>& places, std::size_t j, std::vector<double>& into) {
+  const double* const from = &columns_[j][0];
+  const auto deal = [&](std::size_t task) {
+    const auto [begin, end] = stretches_[task];
+    for (std::size_t r = begin; r < end; ++r) into[std::bit_cast<std::uint64_t>(places[r])] = from[r];
+  };
+  pool_.Run(stretches_.tasks, std::cref(deal));
+}
+
+void TogetherSort::SortBuckets() {
+  std::vector<double*> lists;  // x first: its keys order the rest
+  lists.reserve(columns_.size() + 1);
+  lists.push_back(&x_[0]);
+  for (RowValues& column : columns_) lists.push_back(&column[0]);
+  const auto sort = [&](std::size_t task) {
+    std::uint64_t* const words = words_.data() + 2 * taskRoom_[task];
+    double* const gathered = gathered_.data() + taskRoom_[task];
+    for (std::size_t b = taskBuckets_[task]; b < taskBuckets_[task + 1]; ++b) {
+      SortBucket(lists, buckets_.starts[b], buckets_.starts[b + 1] - buckets_.starts[b], words, gathered);
+    }
+  };
+  pool_.Run(taskBuckets_.size() - 1, std::cref(sort));
+}
+
+void TogetherSort::Run(std::vector<std::vector<double>>& spares) {
+  DealFirst();
+  std::vector<double> places = columns_[0].Take(rows_);
+  columns_[0].Give(std::move(dealtFirst_));
+  std::vector<double> into = x_.Take(rows_);
+  x_.Give(std::move(dealtX_));
+  for (std::size_t j = 1; j < columns_.size(); ++j) {
+    DealFurther(places, j, into);
+    std::vector<double> left = columns_[j].Take(rows_);
+    columns_[j].Give(std::move(into));
+    into = std::move(left);
+  }
+  std::vector<std::size_t>().swap(cursors_);
+  SortBuckets();
+  spares.push_back(std::move(places));
+  spares.push_back(std::move(into));
+}
+
+}  // namespace
+
+RowOrdering OrderRowsTogether(bool ascending, bool falling, RowValues& x, std::vector<RowValues>& columns,
+                              const std::vector<std::size_t>& points, std::size_t rows, WorkerPool& pool) {
+  // With one column the two new lists would take a third more than the
+  // points kept; the sort of the keys alone takes less.
+  const bool full = std::all_of(points.begin(), points.end(), [rows](std::size_t p) { return p == rows; });
+  if (ascending || falling || columns.size() < 2 || !full || rows < 2) {
+    return OrderRows(ascending, falling, x, rows, pool);
+  }
+  TogetherSort sort(x, columns, rows, pool);
+  bool planned = false;
+  try {
+    planned = sort.Plan();
+  } catch (const std::bad_alloc&) {
+    // Nothing is touched yet: the sort of the keys alone may still find room.
+  }
+  if (!planned) return OrderRows(ascending, falling, x, rows, pool);
+  RowOrdering ordering;
+  sort.Run(ordering.spares);
+  return ordering;
+}
