@@ -1,6 +1,7 @@
 #include "core/row_order.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -17,12 +18,12 @@
 // leaves every column to be gathered by the sorted rows, one read from
 // anywhere in a long list per value, each a wait on memory. Here the rows
 // are instead dealt by key into buckets of consecutive key ranges, small
-// enough for a processor's own cache, in one pass that reads every list
-// from start to end and writes at as many places at once as there are
-// buckets; each bucket is then sorted where it lies, every read and write
-// inside the cache. The buckets follow the keys' spread: a fine count of
-// the keys by their leading bits, whose bins are joined in key order into
-// buckets of about kBucketRows rows.
+// enough for the processors' caches, in passes that read every list from
+// start to end and write at as many places at once as there are buckets;
+// each bucket is then sorted where it lies, its lists read in order once
+// and every other read and write inside the cache. The buckets follow the
+// keys' spread: a count of the keys in fine bins, whose bins are joined in
+// key order into buckets of about kBucketRows rows.
 //
 // The memory: x and the first column are dealt into two new lists; the
 // place each row goes to is kept in the first column's list, which it no
@@ -32,9 +33,11 @@
 
 namespace {
 
-// A bucket's lists with the sort's room stay within a processor's cache of
-// half a megabyte for a few columns.
-constexpr std::size_t kBucketRows = 16384;
+// Fewer buckets, fewer places the deal writes at once: measured on the
+// bench's table, buckets of 32K rows cost less than of 4K to 16K, though a
+// bucket's list (256 KB) and the sort's room then fill a processor's own
+// cache and reach into the shared one.
+constexpr std::size_t kBucketRows = 32768;
 // A bin alone larger than this holds keys too close for the bins to tell
 // apart; the sort of the keys alone is left to such tables.
 constexpr std::size_t kMostBucketRows = std::size_t{1} << 16;
@@ -52,8 +55,10 @@ struct Stretches {
 
 // The keys' bins. A table's x crowd into a few binades (keys of one sign
 // and exponent, their top 12 bits) and lie far apart between them, as 0 lies
-// from 1; so each binade that holds keys has bins of its own, as many as
-// its rows ask for, spread over its own keys' range.
+// from 1; so each binade has bins of its own, as many as its rows ask for,
+// spread over its keys' range. Rows and ranges are told from a sample of
+// the rows: a key outside its binade's sampled range takes the binade's
+// first or last bin, and a binade the sample missed has one bin.
 class KeyBins {
  public:
   static constexpr int kBinadeBits = 12;
@@ -63,29 +68,37 @@ class KeyBins {
     std::size_t rows = 0;
   };
 
-  // From the binades' rows and key ranges, each given about
-  // kBucketRows / 8 rows a bin where its keys spread evenly.
-  explicit KeyBins(const std::vector<Binade>& binades) : parts_(kBinades) {
+  // From the binades' sampled rows, a row for every sampled rows, and their
+  // key ranges: each binade given about kBucketRows / 8 rows a bin where its
+  // keys spread evenly.
+  KeyBins(const std::vector<Binade>& binades, std::size_t sampled) : parts_(kBinades) {
     for (std::size_t b = 0; b < kBinades; ++b) {
       const Binade& binade = binades[b];
-      parts_[b].base = bins_;
-      if (binade.rows == 0) continue;
-      const int bits = std::min<int>(20, static_cast<int>(std::bit_width(binade.rows * 8 / kBucketRows)));
+      Part& part = parts_[b];
+      part.base = bins_;
+      if (binade.rows == 0) {
+        part.shift = 63;  // one bin
+        ++bins_;
+        continue;
+      }
+      const int bits = std::min<int>(20, static_cast<int>(std::bit_width(binade.rows * sampled * 8 / kBucketRows)));
       const std::uint64_t span = binade.most - binade.least;
-      parts_[b].least = binade.least;
-      parts_[b].shift = std::max(0, static_cast<int>(std::bit_width(span)) - bits);
-      bins_ += static_cast<std::size_t>(span >> parts_[b].shift) + 1;
+      part.least = binade.least;
+      part.shift = std::max(0, static_cast<int>(std::bit_width(span)) - bits);
+      part.last = span >> part.shift;
+      bins_ += static_cast<std::size_t>(part.last) + 1;
     }
   }
   std::size_t Count() const noexcept { return bins_; }
   std::size_t Of(std::uint64_t key) const noexcept {
     const Part& part = parts_[key >> (64 - kBinadeBits)];
-    return part.base + static_cast<std::size_t>((key - part.least) >> part.shift);
+    const std::uint64_t offset = key >= part.least ? (key - part.least) >> part.shift : 0;
+    return part.base + static_cast<std::size_t>(std::min(offset, part.last));
   }
 
  private:
   struct Part {
-    std::uint64_t least = 0;
+    std::uint64_t least = 0, last = 0;  // last: the binade's last bin, from its first
     std::size_t base = 0;
     int shift = 0;
   };
@@ -134,13 +147,15 @@ bool MakeBuckets(const BinCounts& bins, std::size_t tasks, Buckets& buckets) {
   return true;
 }
 
-// The rows and the key range of each binade of the rows' x.
-std::vector<KeyBins::Binade> Binades(const double* x, const Stretches& stretches, WorkerPool& pool) {
+// Every kSampled-th row's binade, the rows of each and their key range:
+// enough to spread the bins by, at a fraction of a pass over the rows.
+constexpr std::size_t kSampled = 16;
+std::vector<KeyBins::Binade> SampledBinades(const double* x, const Stretches& stretches, WorkerPool& pool) {
   std::vector<KeyBins::Binade> each(stretches.tasks * KeyBins::kBinades);
   const auto look = [&](std::size_t task) {
     const auto [begin, end] = stretches[task];
     KeyBins::Binade* const binades = &each[task * KeyBins::kBinades];
-    for (std::size_t r = begin; r < end; ++r) {
+    for (std::size_t r = (begin + kSampled - 1) / kSampled * kSampled; r < end; r += kSampled) {
       const std::uint64_t key = AscendingKey(x[r]);
       KeyBins::Binade& binade = binades[key >> (64 - KeyBins::kBinadeBits)];
       binade.least = std::min(binade.least, key);
@@ -162,23 +177,31 @@ std::vector<KeyBins::Binade> Binades(const double* x, const Stretches& stretches
 // Sorts the rows [begin, begin + n) of lists by the keys of the first
 // list's values, equal keys in their order, with room for 2n words and n
 // values. The keys' differing bits ride above each row's place in one word
-// where they fit, and a few counting passes sort the words; else the places
+// where they fit, and a few counting passes sort the words, which then give
+// the x back themselves unless a -0 hides among the zeros; else the places
 // are sorted by key and place.
 void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_t n, std::uint64_t* words,
                 double* gathered) noexcept {
   if (n < 2) return;
-  const double* const x = lists[0] + begin;
+  double* const x = lists[0] + begin;
+  std::uint64_t* other = words + n;
   const std::uint64_t first = AscendingKey(x[0]);
   std::uint64_t differ = 0;
-  for (std::size_t i = 1; i < n; ++i) differ |= AscendingKey(x[i]) ^ first;
+  bool minusZero = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t key = AscendingKey(x[i]);
+    other[i] = key;
+    differ |= key ^ first;
+    minusZero = minusZero || std::bit_cast<std::uint64_t>(x[i]) == std::bit_cast<std::uint64_t>(-0.0);
+  }
   if (differ == 0) return;  // one key: the rows are in order
   const int low = std::countr_zero(differ), width = 64 - std::countl_zero(differ) - low;
   const int placeBits = static_cast<int>(std::bit_width(n - 1));
-  std::uint64_t* other = words + n;
   std::uint64_t placeMask = (std::uint64_t{1} << placeBits) - 1;
+  std::size_t fromList = 0;  // the lists from here on are gathered
   if (width + placeBits <= 64) {
     const std::uint64_t span = ((std::uint64_t{1} << (width - 1)) << 1) - 1;
-    for (std::size_t i = 0; i < n; ++i) words[i] = (((AscendingKey(x[i]) >> low) & span) << placeBits) | i;
+    for (std::size_t i = 0; i < n; ++i) words[i] = (((other[i] >> low) & span) << placeBits) | i;
     const int passes = (width + kMostDigit - 1) / kMostDigit, digit = (width + passes - 1) / passes;
     const std::uint64_t mask = (std::uint64_t{1} << digit) - 1;
     std::uint32_t counts[std::size_t{1} << kMostDigit];
@@ -191,22 +214,25 @@ void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_
       for (std::size_t i = 0; i < n; ++i) other[counts[(words[i] >> shift) & mask]++] = words[i];
       std::swap(words, other);
     }
+    if (!minusZero) {
+      const std::uint64_t shared = first & ~(span << low);
+      for (std::size_t i = 0; i < n; ++i) x[i] = KeyValue(shared | ((words[i] >> placeBits) << low));
+      fromList = 1;
+    }
   } else {
-    // Keys too wide to share a word with the place: the keys in one list,
-    // their places sorted in the other.
-    for (std::size_t i = 0; i < n; ++i) words[i] = AscendingKey(x[i]);
-    for (std::size_t i = 0; i < n; ++i) other[i] = i;
-    const std::uint64_t* const keys = words;
-    std::sort(other, other + n, [keys](std::uint64_t a, std::uint64_t b) {
+    // Keys too wide to share a word with the place: the places sorted by
+    // key, then place.
+    const std::uint64_t* const keys = other;
+    for (std::size_t i = 0; i < n; ++i) words[i] = i;
+    std::sort(words, words + n, [keys](std::uint64_t a, std::uint64_t b) {
       return keys[a] != keys[b] ? keys[a] < keys[b] : a < b;
     });
-    words = other;
     placeMask = ~std::uint64_t{0};
   }
   // Each list's rows read in order first, which the processor fetches ahead
   // of the reads, then put in their places from the copy, in the cache.
-  for (double* const list : lists) {
-    double* const values = list + begin;
+  for (std::size_t list = fromList; list < lists.size(); ++list) {
+    double* const values = lists[list] + begin;
     std::copy(values, values + n, gathered);
     for (std::size_t i = 0; i < n; ++i) values[i] = gathered[words[i] & placeMask];
   }
@@ -239,12 +265,15 @@ class TogetherSort {
   std::optional<KeyBins> keyBins_;
   Buckets buckets_;
   std::vector<std::size_t> cursors_;      // stretch by stretch, bucket by bucket: the next place
-  std::vector<double> dealtX_, dealtFirst_;  // the two new lists
+  std::vector<double> dealt_[2];  // the new lists: x's and the first column's
   // The bucket sort's tasks: the first bucket of each, then the count; and
-  // where the room of each begins, in units of its largest bucket's rows.
-  std::vector<std::size_t> taskBuckets_, taskRoom_;
-  std::vector<std::uint64_t> words_;  // two a row of room
-  std::vector<double> gathered_;      // one a row of room
+  // room for the largest bucket on each thread, which a task takes while
+  // it runs: two words and a value a row.
+  std::vector<std::size_t> taskBuckets_;
+  std::size_t roomRows_ = 0;
+  std::vector<std::uint64_t> words_;
+  std::vector<double> gathered_;
+  std::vector<std::atomic<bool>> roomTaken_;
 };
 
 void TogetherSort::CountBins(const KeyBins& keyBins, BinCounts& bins) {
@@ -260,7 +289,7 @@ void TogetherSort::CountBins(const KeyBins& keyBins, BinCounts& bins) {
 // Everything the sort needs besides the lists it sorts, made before any of
 // them is touched.
 bool TogetherSort::Plan() {
-  keyBins_.emplace(Binades(&x_[0], stretches_, pool_));
+  keyBins_.emplace(SampledBinades(&x_[0], stretches_, pool_), kSampled);
   BinCounts bins(*keyBins_, stretches_);
   CountBins(*keyBins_, bins);
   if (!MakeBuckets(bins, stretches_.tasks, buckets_)) return false;
@@ -280,41 +309,39 @@ bool TogetherSort::Plan() {
       at += rowsHere;
     }
   }
-  // The bucket sort's tasks, a few a thread, of about as many rows each;
-  // each with room for its largest bucket.
+  // The bucket sort's tasks, a few a thread, of about as many rows each.
   const std::size_t tasks = std::min<std::size_t>(count, pool_.Threads() * std::size_t{4});
   taskBuckets_.assign(1, 0);
-  taskRoom_.assign(1, 0);
-  std::size_t largest = 0;
   for (std::size_t b = 0; b < count; ++b) {
-    largest = std::max(largest, buckets_.starts[b + 1] - buckets_.starts[b]);
-    if (b + 1 == count || buckets_.starts[b + 1] >= rows_ * taskBuckets_.size() / tasks) {
-      taskBuckets_.push_back(b + 1);
-      taskRoom_.push_back(taskRoom_.back() + largest);
-      largest = 0;
-    }
+    roomRows_ = std::max(roomRows_, buckets_.starts[b + 1] - buckets_.starts[b]);
+    if (b + 1 == count || buckets_.starts[b + 1] >= rows_ * taskBuckets_.size() / tasks) taskBuckets_.push_back(b + 1);
   }
-  words_.resize(2 * taskRoom_.back());
-  gathered_.resize(taskRoom_.back());
-  ResizeOnThreads(dealtX_, rows_, pool_);
-  ResizeOnThreads(dealtFirst_, rows_, pool_);
+  words_.resize(2 * roomRows_ * pool_.Threads());
+  gathered_.resize(roomRows_ * pool_.Threads());
+  roomTaken_ = std::vector<std::atomic<bool>>(pool_.Threads());
+  // Only x and one column dealt at once, into two new lists: a third, which
+  // would save the deal of one column, costs more in fresh memory than the
+  // pass it saves, and more room than a quarter above the points kept.
+  for (std::vector<double>& list : dealt_) ResizeOnThreads(list, rows_, pool_);
   return true;
 }
 
 // x and the first column into the new lists, in bucket order; each row's
-// place there into the first column's list.
+// place there into the first column's list, which it then no longer needs.
 void TogetherSort::DealFirst() {
   const std::size_t count = buckets_.Count();
-  double* const x = &x_[0];
+  const double* const x = &x_[0];
   double* const first = &columns_[0][0];
+  double* const toX = dealt_[0].data();
+  double* const toFirst = dealt_[1].data();
   const auto deal = [&](std::size_t task) {
     const auto [begin, end] = stretches_[task];
     std::size_t* const cursor = &cursors_[task * count];
     for (std::size_t r = begin; r < end; ++r) {
-      const std::size_t to = cursor[buckets_.ofBin[keyBins_->Of(AscendingKey(x[r]))]]++;
-      dealtX_[to] = x[r];
-      dealtFirst_[to] = first[r];
-      first[r] = std::bit_cast<double>(static_cast<std::uint64_t>(to));
+      const std::size_t place = cursor[buckets_.ofBin[keyBins_->Of(AscendingKey(x[r]))]]++;
+      toX[place] = x[r];
+      toFirst[place] = first[r];
+      first[r] = std::bit_cast<double>(static_cast<std::uint64_t>(place));
     }
   };
   pool_.Run(stretches_.tasks, std::cref(deal));
@@ -336,11 +363,15 @@ void TogetherSort::SortBuckets() {
   lists.push_back(&x_[0]);
   for (RowValues& column : columns_) lists.push_back(&column[0]);
   const auto sort = [&](std::size_t task) {
-    std::uint64_t* const words = words_.data() + 2 * taskRoom_[task];
-    double* const gathered = gathered_.data() + taskRoom_[task];
+    // No more tasks run at once than there are threads, so one room is free.
+    std::size_t room = 0;
+    while (roomTaken_[room].exchange(true, std::memory_order_acquire)) room = (room + 1) % roomTaken_.size();
+    std::uint64_t* const words = words_.data() + 2 * roomRows_ * room;
+    double* const gathered = gathered_.data() + roomRows_ * room;
     for (std::size_t b = taskBuckets_[task]; b < taskBuckets_[task + 1]; ++b) {
       SortBucket(lists, buckets_.starts[b], buckets_.starts[b + 1] - buckets_.starts[b], words, gathered);
     }
+    roomTaken_[room].store(false, std::memory_order_release);
   };
   pool_.Run(taskBuckets_.size() - 1, std::cref(sort));
 }
@@ -348,9 +379,9 @@ void TogetherSort::SortBuckets() {
 void TogetherSort::Run(std::vector<std::vector<double>>& spares) {
   DealFirst();
   std::vector<double> places = columns_[0].Take(rows_);
-  columns_[0].Give(std::move(dealtFirst_));
+  columns_[0].Give(std::move(dealt_[1]));
   std::vector<double> into = x_.Take(rows_);
-  x_.Give(std::move(dealtX_));
+  x_.Give(std::move(dealt_[0]));
   for (std::size_t j = 1; j < columns_.size(); ++j) {
     DealFurther(places, j, into);
     std::vector<double> left = columns_[j].Take(rows_);
@@ -358,9 +389,10 @@ void TogetherSort::Run(std::vector<std::vector<double>>& spares) {
     into = std::move(left);
   }
   std::vector<std::size_t>().swap(cursors_);
+  if (columns_.size() == 2) std::vector<double>().swap(places);  // one copy of x wanted, not two
   SortBuckets();
-  spares.push_back(std::move(places));
   spares.push_back(std::move(into));
+  if (!places.empty()) spares.push_back(std::move(places));
 }
 
 }  // namespace
