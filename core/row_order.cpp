@@ -11,10 +11,6 @@
 #include "core/row_values.h"
 #include "core/worker_pool.h"
 
-double KeyValue(std::uint64_t key) noexcept {
-  return std::bit_cast<double>((key >> 63) != 0 ? key & ~(std::uint64_t{1} << 63) : ~key);
-}
-
 namespace {
 
 // The stretches of count places that the tasks of one pass take: a few for

@@ -9,8 +9,8 @@
 #include <vector>
 
 // A key whose unsigned order is the order of x, with 0 and -0 one key, as
-// they compare equal. x must not be NaN.
-// Inline: the sorts make one for every row, several times over.
+// they compare equal. x must not be NaN. Inline, as KeyValue: the sorts
+// make one for every row, several times over.
 inline std::uint64_t AscendingKey(double x) noexcept {
   if (x == 0) return std::uint64_t{1} << 63;  // +0 and -0 alike
   const auto bits = std::bit_cast<std::uint64_t>(x);
@@ -18,7 +18,9 @@ inline std::uint64_t AscendingKey(double x) noexcept {
   return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 // The x of a key: the inverse of AscendingKey, but 0 for the key of -0.
-double KeyValue(std::uint64_t key) noexcept;
+inline double KeyValue(std::uint64_t key) noexcept {
+  return std::bit_cast<double>((key >> 63) != 0 ? key & ~(std::uint64_t{1} << 63) : ~key);
+}
 
 class WorkerPool;
 

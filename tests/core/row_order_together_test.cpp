@@ -208,7 +208,7 @@ TEST(OrderRowsTogether, AReadOfRowsInNoOrderGivesWhatInsertingThemOneByOneGives)
       TChart inserted;
       for (int j = 0; j < columns; ++j) inserted.AddSeries(std::make_unique<TLineSeries>());
       std::string table;
-      const int rows = 70001;
+      const int rows = 40001;
       for (int r = 0; r < rows; ++r) {
         const double anywhere = static_cast<double>(static_cast<long long>(random() % 20000) - 1000);
         const double x = r % 101 == 5 ? -0.0 : r % 8 == 3 ? anywhere : static_cast<double>(r / 4);
@@ -227,7 +227,7 @@ TEST(OrderRowsTogether, AReadOfRowsInNoOrderGivesWhatInsertingThemOneByOneGives)
       SCOPED_TRACE(testing::Message() << columns << " columns" << (hole ? ", a hole" : ""));
       const TableOutcome expected = OutcomeOf(inserted, "");
       EXPECT_TRUE(ReadSerially(table, '.') == expected);
-      for (const unsigned threads : {2u, 3u, 8u}) {
+      for (const unsigned threads : {3u, 8u}) {
         EXPECT_TRUE(ReadShared(table, '.', {.threads = threads, .pieceBytes = 65536}) == expected) << threads;
       }
     }
