@@ -414,6 +414,11 @@ RowOrdering OrderRowsTogether(bool ascending, bool falling, RowValues& x, std::v
   }
   if (!planned) return OrderRows(ascending, falling, x, rows, pool);
   RowOrdering ordering;
+  try {
+    ordering.spares.reserve(2);  // so that nothing is asked for once the lists change
+  } catch (const std::bad_alloc&) {
+    return OrderRows(ascending, falling, x, rows, pool);
+  }
   sort.Run(ordering.spares);
   return ordering;
 }
