@@ -8,6 +8,7 @@
 #include <functional>
 #include <new>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -174,67 +175,95 @@ std::vector<KeyBins::Binade> SampledBinades(const double* x, const Stretches& st
   return whole;
 }
 
+// A bucket's room: two words of 64 bits a row, two of 32 and a value.
+struct BucketRoom {
+  std::uint64_t* wide;
+  std::uint32_t* narrow;
+  double* gathered;
+};
+
+// The places of a bucket's rows in key order: each row's word holds the
+// keys' differing bits above its place, in as few bits as Word has, and a
+// few counting passes sort the words.
+template <typename Word>
+const Word* SortPackedWords(const std::uint64_t* keys, std::size_t n, int low, int width, int placeBits, Word* words,
+                            Word* other) noexcept {
+  const std::uint64_t span = ((std::uint64_t{1} << (width - 1)) << 1) - 1;
+  for (std::size_t i = 0; i < n; ++i) words[i] = static_cast<Word>((((keys[i] >> low) & span) << placeBits) | i);
+  const int passes = (width + kMostDigit - 1) / kMostDigit, digit = (width + passes - 1) / passes;
+  const Word mask = static_cast<Word>((Word{1} << digit) - 1);
+  std::uint32_t counts[std::size_t{1} << kMostDigit];
+  for (int pass = 0; pass < passes; ++pass) {
+    const int shift = placeBits + pass * digit;
+    std::fill(counts, counts + mask + 1, 0u);
+    for (std::size_t i = 0; i < n; ++i) ++counts[(words[i] >> shift) & mask];
+    std::uint32_t sum = 0;
+    for (std::size_t d = 0; d <= mask; ++d) sum += std::exchange(counts[d], sum);
+    for (std::size_t i = 0; i < n; ++i) other[counts[(words[i] >> shift) & mask]++] = words[i];
+    std::swap(words, other);
+  }
+  return words;
+}
+
+// Each of lists[fromList] on, its rows [begin, begin + n) put in the order
+// of the places in sorted. The rows are read in order first, which the
+// processor fetches ahead of the reads, then put in place from the copy,
+// in the cache.
+template <typename Word>
+void PutInOrder(const Word* sorted, Word placeMask, const std::vector<double*>& lists, std::size_t fromList,
+                std::size_t begin, std::size_t n, double* gathered) noexcept {
+  for (std::size_t list = fromList; list < lists.size(); ++list) {
+    double* const values = lists[list] + begin;
+    std::copy(values, values + n, gathered);
+    for (std::size_t i = 0; i < n; ++i) values[i] = gathered[sorted[i] & placeMask];
+  }
+}
+
 // Sorts the rows [begin, begin + n) of lists by the keys of the first
-// list's values, equal keys in their order, with room for 2n words and n
-// values. The keys' differing bits ride above each row's place in one word
-// where they fit, and a few counting passes sort the words, which then give
-// the x back themselves unless a -0 hides among the zeros; else the places
-// are sorted by key and place.
-void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_t n, std::uint64_t* words,
-                double* gathered) noexcept {
+// list's values, equal keys in their order, in room for n rows. Where the
+// keys' differing bits and the places fit a word, the words are sorted, and
+// give the x back themselves unless a -0 hides among the zeros; else the
+// places are sorted by key and place.
+void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_t n, const BucketRoom& room) noexcept {
   if (n < 2) return;
   double* const x = lists[0] + begin;
-  std::uint64_t* other = words + n;
+  std::uint64_t* const keys = room.wide;
   const std::uint64_t first = AscendingKey(x[0]);
   std::uint64_t differ = 0;
   bool minusZero = false;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t key = AscendingKey(x[i]);
-    other[i] = key;
+    keys[i] = key;
     differ |= key ^ first;
     minusZero = minusZero || std::bit_cast<std::uint64_t>(x[i]) == std::bit_cast<std::uint64_t>(-0.0);
   }
   if (differ == 0) return;  // one key: the rows are in order
   const int low = std::countr_zero(differ), width = 64 - std::countl_zero(differ) - low;
   const int placeBits = static_cast<int>(std::bit_width(n - 1));
-  std::uint64_t placeMask = (std::uint64_t{1} << placeBits) - 1;
-  std::size_t fromList = 0;  // the lists from here on are gathered
-  if (width + placeBits <= 64) {
-    const std::uint64_t span = ((std::uint64_t{1} << (width - 1)) << 1) - 1;
-    for (std::size_t i = 0; i < n; ++i) words[i] = (((other[i] >> low) & span) << placeBits) | i;
-    const int passes = (width + kMostDigit - 1) / kMostDigit, digit = (width + passes - 1) / passes;
-    const std::uint64_t mask = (std::uint64_t{1} << digit) - 1;
-    std::uint32_t counts[std::size_t{1} << kMostDigit];
-    for (int pass = 0; pass < passes; ++pass) {
-      const int shift = placeBits + pass * digit;
-      std::fill(counts, counts + mask + 1, 0u);
-      for (std::size_t i = 0; i < n; ++i) ++counts[(words[i] >> shift) & mask];
-      std::uint32_t sum = 0;
-      for (std::size_t d = 0; d <= mask; ++d) sum += std::exchange(counts[d], sum);
-      for (std::size_t i = 0; i < n; ++i) other[counts[(words[i] >> shift) & mask]++] = words[i];
-      std::swap(words, other);
-    }
+  const auto putInOrder = [&](const auto* sorted) {
+    using Word = std::remove_cv_t<std::remove_pointer_t<decltype(sorted)>>;
+    std::size_t fromList = 0;  // the lists from here on are gathered
     if (!minusZero) {
-      const std::uint64_t shared = first & ~(span << low);
-      for (std::size_t i = 0; i < n; ++i) x[i] = KeyValue(shared | ((words[i] >> placeBits) << low));
+      const std::uint64_t shared = first & ~((((std::uint64_t{1} << (width - 1)) << 1) - 1) << low);
+      for (std::size_t i = 0; i < n; ++i) x[i] = KeyValue(shared | ((std::uint64_t{sorted[i]} >> placeBits) << low));
       fromList = 1;
     }
+    PutInOrder(sorted, static_cast<Word>((Word{1} << placeBits) - 1), lists, fromList, begin, n, room.gathered);
+  };
+  if (width + placeBits <= 32) {
+    putInOrder(SortPackedWords(keys, n, low, width, placeBits, room.narrow, room.narrow + n));
+  } else if (width + placeBits <= 64) {
+    // The keys make way for the words as these are made.
+    putInOrder(SortPackedWords(keys, n, low, width, placeBits, keys, room.wide + n));
   } else {
     // Keys too wide to share a word with the place: the places sorted by
     // key, then place.
-    const std::uint64_t* const keys = other;
-    for (std::size_t i = 0; i < n; ++i) words[i] = i;
-    std::sort(words, words + n, [keys](std::uint64_t a, std::uint64_t b) {
+    std::uint64_t* const places = room.wide + n;
+    for (std::size_t i = 0; i < n; ++i) places[i] = i;
+    std::sort(places, places + n, [keys](std::uint64_t a, std::uint64_t b) {
       return keys[a] != keys[b] ? keys[a] < keys[b] : a < b;
     });
-    placeMask = ~std::uint64_t{0};
-  }
-  // Each list's rows read in order first, which the processor fetches ahead
-  // of the reads, then put in their places from the copy, in the cache.
-  for (std::size_t list = fromList; list < lists.size(); ++list) {
-    double* const values = lists[list] + begin;
-    std::copy(values, values + n, gathered);
-    for (std::size_t i = 0; i < n; ++i) values[i] = gathered[words[i] & placeMask];
+    PutInOrder(places, ~std::uint64_t{0}, lists, 0, begin, n, room.gathered);
   }
 }
 
@@ -268,10 +297,11 @@ class TogetherSort {
   std::vector<double> dealt_[2];  // the new lists: x's and the first column's
   // The bucket sort's tasks: the first bucket of each, then the count; and
   // room for the largest bucket on each thread, which a task takes while
-  // it runs: two words and a value a row.
+  // it runs, as a BucketRoom.
   std::vector<std::size_t> taskBuckets_;
   std::size_t roomRows_ = 0;
-  std::vector<std::uint64_t> words_;
+  std::vector<std::uint64_t> wide_;
+  std::vector<std::uint32_t> narrow_;
   std::vector<double> gathered_;
   std::vector<std::atomic<bool>> roomTaken_;
 };
@@ -316,7 +346,8 @@ bool TogetherSort::Plan() {
     roomRows_ = std::max(roomRows_, buckets_.starts[b + 1] - buckets_.starts[b]);
     if (b + 1 == count || buckets_.starts[b + 1] >= rows_ * taskBuckets_.size() / tasks) taskBuckets_.push_back(b + 1);
   }
-  words_.resize(2 * roomRows_ * pool_.Threads());
+  wide_.resize(2 * roomRows_ * pool_.Threads());
+  narrow_.resize(2 * roomRows_ * pool_.Threads());
   gathered_.resize(roomRows_ * pool_.Threads());
   roomTaken_ = std::vector<std::atomic<bool>>(pool_.Threads());
   // Only x and one column dealt at once, into two new lists: a third, which
@@ -366,10 +397,10 @@ void TogetherSort::SortBuckets() {
     // No more tasks run at once than there are threads, so one room is free.
     std::size_t room = 0;
     while (roomTaken_[room].exchange(true, std::memory_order_acquire)) room = (room + 1) % roomTaken_.size();
-    std::uint64_t* const words = words_.data() + 2 * roomRows_ * room;
-    double* const gathered = gathered_.data() + roomRows_ * room;
+    const BucketRoom bucketRoom{wide_.data() + 2 * roomRows_ * room, narrow_.data() + 2 * roomRows_ * room,
+                                gathered_.data() + roomRows_ * room};
     for (std::size_t b = taskBuckets_[task]; b < taskBuckets_[task + 1]; ++b) {
-      SortBucket(lists, buckets_.starts[b], buckets_.starts[b + 1] - buckets_.starts[b], words, gathered);
+      SortBucket(lists, buckets_.starts[b], buckets_.starts[b + 1] - buckets_.starts[b], bucketRoom);
     }
     roomTaken_[room].store(false, std::memory_order_release);
   };
