@@ -8,22 +8,11 @@
 #include <numeric>
 #include <utility>
 
+#include "core/row_order_stretches.h"
 #include "core/row_values.h"
 #include "core/worker_pool.h"
 
 namespace {
-
-// The stretches of count places that the tasks of one pass take: a few for
-// each thread, so that one slow thread holds up little, and none so small
-// that waking a thread for it costs more than the work.
-struct Stretches {
-  Stretches(std::size_t places, const WorkerPool& pool)
-      : count(places), tasks(std::min<std::size_t>(pool.Threads() * 4, (places + 4095) / 4096)) {}
-  std::pair<std::size_t, std::size_t> operator[](std::size_t task) const noexcept {
-    return {count * task / tasks, count * (task + 1) / tasks};
-  }
-  std::size_t count, tasks;
-};
 
 // Which bits of the keys take passes: only those in which some keys differ,
 // since the integers and short decimals of a table share most bits. Where

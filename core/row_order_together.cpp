@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/row_order_stretches.h"
 #include "core/row_values.h"
 #include "core/worker_pool.h"
 
@@ -35,7 +36,7 @@
 namespace {
 
 // Fewer buckets, fewer places the deal writes at once: measured on the
-// bench's table, buckets of 32K rows cost less than of 4K to 16K, though a
+// bench's table, buckets of 16K to 32K rows cost less than of 4K, though a
 // bucket's list (256 KB) and the sort's room then fill a processor's own
 // cache and reach into the shared one.
 constexpr std::size_t kBucketRows = 32768;
@@ -43,16 +44,6 @@ constexpr std::size_t kBucketRows = 32768;
 // apart; the sort of the keys alone is left to such tables.
 constexpr std::size_t kMostBucketRows = std::size_t{1} << 16;
 constexpr int kMostDigit = 11;
-
-// As in the sort of the keys: a few stretches a thread, none tiny.
-struct Stretches {
-  Stretches(std::size_t places, std::size_t threads)
-      : count(places), tasks(std::max<std::size_t>(1, std::min<std::size_t>(threads * 4, (places + 4095) / 4096))) {}
-  std::pair<std::size_t, std::size_t> operator[](std::size_t task) const noexcept {
-    return {count * task / tasks, count * (task + 1) / tasks};
-  }
-  std::size_t count, tasks;
-};
 
 // The keys' bins. A table's x crowd into a few binades (keys of one sign
 // and exponent, their top 12 bits) and lie far apart between them, as 0 lies
@@ -271,7 +262,7 @@ void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_
 class TogetherSort {
  public:
   TogetherSort(RowValues& x, std::vector<RowValues>& columns, std::size_t rows, WorkerPool& pool)
-      : x_(x), columns_(columns), rows_(rows), pool_(pool), stretches_(rows, pool.Threads()) {}
+      : x_(x), columns_(columns), rows_(rows), pool_(pool), stretches_(rows, pool) {}
 
   // False, every list as it was, where the keys do not spread over the
   // buckets or the room cannot be had.
