@@ -8,33 +8,11 @@
 #include <numeric>
 #include <utility>
 
+#include "core/row_order_stretches.h"
 #include "core/row_values.h"
 #include "core/worker_pool.h"
 
-std::uint64_t AscendingKey(double x) noexcept {
-  if (x == 0) return std::uint64_t{1} << 63;  // +0 and -0 alike
-  const auto bits = std::bit_cast<std::uint64_t>(x);
-  // Negative numbers count down as their bits count up.
-  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
-}
-
-double KeyValue(std::uint64_t key) noexcept {
-  return std::bit_cast<double>((key >> 63) != 0 ? key & ~(std::uint64_t{1} << 63) : ~key);
-}
-
 namespace {
-
-// The stretches of count places that the tasks of one pass take: a few for
-// each thread, so that one slow thread holds up little, and none so small
-// that waking a thread for it costs more than the work.
-struct Stretches {
-  Stretches(std::size_t places, const WorkerPool& pool)
-      : count(places), tasks(std::min<std::size_t>(pool.Threads() * 4, (places + 4095) / 4096)) {}
-  std::pair<std::size_t, std::size_t> operator[](std::size_t task) const noexcept {
-    return {count * task / tasks, count * (task + 1) / tasks};
-  }
-  std::size_t count, tasks;
-};
 
 // Which bits of the keys take passes: only those in which some keys differ,
 // since the integers and short decimals of a table share most bits. Where

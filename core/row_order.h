@@ -9,10 +9,18 @@
 #include <vector>
 
 // A key whose unsigned order is the order of x, with 0 and -0 one key, as
-// they compare equal. x must not be NaN.
-std::uint64_t AscendingKey(double x) noexcept;
+// they compare equal. x must not be NaN. Inline, as KeyValue: the sorts
+// make one for every row, several times over.
+inline std::uint64_t AscendingKey(double x) noexcept {
+  if (x == 0) return std::uint64_t{1} << 63;  // +0 and -0 alike
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  // Negative numbers count down as their bits count up.
+  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
 // The x of a key: the inverse of AscendingKey, but 0 for the key of -0.
-double KeyValue(std::uint64_t key) noexcept;
+inline double KeyValue(std::uint64_t key) noexcept {
+  return std::bit_cast<double>((key >> 63) != 0 ? key & ~(std::uint64_t{1} << 63) : ~key);
+}
 
 class WorkerPool;
 
@@ -32,6 +40,8 @@ struct RowOrdering {
   std::vector<std::uint32_t> rows;
   std::vector<double> x;
   std::vector<double> spare;  // kPermuted: room for as many values, to gather a column into
+  // Lists of as many values, free, for the copies of the x the columns take.
+  std::vector<std::vector<double>> spares;
 
   // What the sort leaves for the x to be told from its words; and the rows
   // whose x is -0, which shares its key with 0, ascending.
@@ -63,3 +73,12 @@ struct RowOrdering {
 // pool when they do neither, taking x's list for the x by place; kArrival
 // past the rows an index holds. Or std::bad_alloc, x as it was.
 RowOrdering OrderRows(bool ascending, bool falling, RowValues& x, std::size_t rows, WorkerPool& pool);
+
+// As OrderRows, but where the rows come in no order and every one of two or
+// more columns has a point in every row, x and columns are sorted together
+// in their own lists, equal x in row order, and the ordering is kAscending,
+// with the lists left over in spares. The x keep their bits, -0 its sign.
+// Where the keys crowd too few of the bins that deal them out, or the room
+// cannot be had, the lists are left as they were and OrderRows decides.
+RowOrdering OrderRowsTogether(bool ascending, bool falling, RowValues& x, std::vector<RowValues>& columns,
+                              const std::vector<std::size_t>& points, std::size_t rows, WorkerPool& pool);

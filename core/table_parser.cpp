@@ -106,7 +106,7 @@ void TableParser::Commit(TChart& chart) {
   if (!ys_.empty() && rows_ != 0) {
     RowOrdering ordering;
     try {
-      ordering = OrderRows(ascending_, falling_, x_, rows_, *pool_);
+      ordering = OrderRowsTogether(ascending_, falling_, x_, ys_, points_, rows_, *pool_);
     } catch (const std::bad_alloc&) {
       ordering = RowOrdering::Of(RowOrdering::kArrival);  // the series sort them, in less room
     }

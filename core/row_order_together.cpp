@@ -1,0 +1,446 @@
+#include "core/row_order.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/row_order_stretches.h"
+#include "core/row_values.h"
+#include "core/worker_pool.h"
+
+// Rows in no order, sorted with their values: a sort of the keys alone
+// leaves every column to be gathered by the sorted rows, one read from
+// anywhere in a long list per value, each a wait on memory. Here the rows
+// are instead dealt by key into buckets of consecutive key ranges, small
+// enough for the processors' caches, in passes that read every list from
+// start to end and write at as many places at once as there are buckets;
+// each bucket is then sorted where it lies, its lists read in order once
+// and every other read and write inside the cache. The buckets follow the
+// keys' spread: a count of the keys in fine bins, whose bins are joined in
+// key order into buckets of about kBucketRows rows.
+//
+// The memory: x and the first column are dealt into two new lists; the
+// place each row goes to is kept in the first column's list, which it no
+// longer needs, and every further column is dealt by those places into the
+// list the one before it left, x's first. The two lists left over are
+// handed on, for the copies of the x that the columns take.
+
+namespace {
+
+// Fewer buckets, fewer places the deal writes at once: measured on the
+// bench's table, buckets of 16K to 32K rows cost less than of 4K, though a
+// bucket's list (256 KB) and the sort's room then fill a processor's own
+// cache and reach into the shared one.
+constexpr std::size_t kBucketRows = 32768;
+// A bin alone larger than this holds keys too close for the bins to tell
+// apart; the sort of the keys alone is left to such tables.
+constexpr std::size_t kMostBucketRows = std::size_t{1} << 16;
+constexpr int kMostDigit = 11;
+
+// The keys' bins. A table's x crowd into a few binades (keys of one sign
+// and exponent, their top 12 bits) and lie far apart between them, as 0 lies
+// from 1; so each binade has bins of its own, as many as its rows ask for,
+// spread over its keys' range. Rows and ranges are told from a sample of
+// the rows: a key outside its binade's sampled range takes the binade's
+// first or last bin, and a binade the sample missed has one bin.
+class KeyBins {
+ public:
+  static constexpr int kBinadeBits = 12;
+  static constexpr std::size_t kBinades = std::size_t{1} << kBinadeBits;
+  struct Binade {
+    std::uint64_t least = UINT64_MAX, most = 0;
+    std::size_t rows = 0;
+  };
+
+  // From the binades' sampled rows, a row for every sampled rows, and their
+  // key ranges: each binade given about kBucketRows / 8 rows a bin where its
+  // keys spread evenly.
+  KeyBins(const std::vector<Binade>& binades, std::size_t sampled) : parts_(kBinades) {
+    for (std::size_t b = 0; b < kBinades; ++b) {
+      const Binade& binade = binades[b];
+      Part& part = parts_[b];
+      part.base = bins_;
+      if (binade.rows == 0) {
+        part.shift = 63;  // one bin
+        ++bins_;
+        continue;
+      }
+      const int bits = std::min<int>(20, static_cast<int>(std::bit_width(binade.rows * sampled * 8 / kBucketRows)));
+      const std::uint64_t span = binade.most - binade.least;
+      part.least = binade.least;
+      part.shift = std::max(0, static_cast<int>(std::bit_width(span)) - bits);
+      part.last = span >> part.shift;
+      bins_ += static_cast<std::size_t>(part.last) + 1;
+    }
+  }
+  std::size_t Count() const noexcept { return bins_; }
+  std::size_t Of(std::uint64_t key) const noexcept {
+    const Part& part = parts_[key >> (64 - kBinadeBits)];
+    const std::uint64_t offset = key >= part.least ? (key - part.least) >> part.shift : 0;
+    return part.base + static_cast<std::size_t>(std::min(offset, part.last));
+  }
+
+ private:
+  struct Part {
+    std::uint64_t least = 0, last = 0;  // last: the binade's last bin, from its first
+    std::size_t base = 0;
+    int shift = 0;
+  };
+  std::vector<Part> parts_;
+  std::size_t bins_ = 0;
+};
+
+// Where each key's row goes: its bin names its bucket; buckets hold
+// consecutive bins, so their order is the keys'.
+struct Buckets {
+  std::vector<std::uint32_t> ofBin;
+  std::vector<std::size_t> starts;  // of each bucket, then the rows' count
+  std::size_t Count() const noexcept { return starts.size() - 1; }
+};
+
+// The rows of each bin in each stretch.
+struct BinCounts {
+  BinCounts(const KeyBins& keyBins, const Stretches& stretches)
+      : bins(keyBins.Count()), counts(stretches.tasks * bins) {}
+  std::size_t bins;
+  std::vector<std::uint32_t> counts;  // stretch by stretch, bin by bin
+};
+
+// Joins the bins, in order, into buckets of about kBucketRows rows; false
+// where one bin alone holds more than kMostBucketRows.
+bool MakeBuckets(const BinCounts& bins, std::size_t tasks, Buckets& buckets) {
+  std::vector<std::size_t> total(bins.bins);
+  for (std::size_t task = 0; task < tasks; ++task) {
+    const std::uint32_t* const c = &bins.counts[task * bins.bins];
+    for (std::size_t bin = 0; bin < bins.bins; ++bin) total[bin] += c[bin];
+  }
+  buckets.ofBin.resize(bins.bins);
+  buckets.starts.assign(1, 0);
+  std::size_t filled = 0, rows = 0;
+  for (std::size_t bin = 0; bin < bins.bins; ++bin) {
+    if (total[bin] > kMostBucketRows) return false;
+    if (total[bin] != 0 && filled != 0 && filled + total[bin] > kBucketRows) {
+      buckets.starts.push_back(rows);
+      filled = 0;
+    }
+    buckets.ofBin[bin] = static_cast<std::uint32_t>(buckets.starts.size() - 1);
+    filled += total[bin];
+    rows += total[bin];
+  }
+  buckets.starts.push_back(rows);
+  return true;
+}
+
+// Every kSampled-th row's binade, the rows of each and their key range:
+// enough to spread the bins by, at a fraction of a pass over the rows.
+constexpr std::size_t kSampled = 16;
+std::vector<KeyBins::Binade> SampledBinades(const double* x, const Stretches& stretches, WorkerPool& pool) {
+  std::vector<KeyBins::Binade> each(stretches.tasks * KeyBins::kBinades);
+  const auto look = [&](std::size_t task) {
+    const auto [begin, end] = stretches[task];
+    KeyBins::Binade* const binades = &each[task * KeyBins::kBinades];
+    for (std::size_t r = (begin + kSampled - 1) / kSampled * kSampled; r < end; r += kSampled) {
+      const std::uint64_t key = AscendingKey(x[r]);
+      KeyBins::Binade& binade = binades[key >> (64 - KeyBins::kBinadeBits)];
+      binade.least = std::min(binade.least, key);
+      binade.most = std::max(binade.most, key);
+      ++binade.rows;
+    }
+  };
+  pool.Run(stretches.tasks, std::cref(look));
+  std::vector<KeyBins::Binade> whole(KeyBins::kBinades);
+  for (std::size_t task = 0; task < stretches.tasks; ++task) {
+    for (std::size_t b = 0; b < KeyBins::kBinades; ++b) {
+      const KeyBins::Binade& part = each[task * KeyBins::kBinades + b];
+      whole[b] = {std::min(whole[b].least, part.least), std::max(whole[b].most, part.most), whole[b].rows + part.rows};
+    }
+  }
+  return whole;
+}
+
+// A bucket's room: two words of 64 bits a row, two of 32 and a value.
+struct BucketRoom {
+  std::uint64_t* wide;
+  std::uint32_t* narrow;
+  double* gathered;
+};
+
+// The places of a bucket's rows in key order: each row's word holds the
+// keys' differing bits above its place, in as few bits as Word has, and a
+// few counting passes sort the words.
+template <typename Word>
+const Word* SortPackedWords(const std::uint64_t* keys, std::size_t n, int low, int width, int placeBits, Word* words,
+                            Word* other) noexcept {
+  const std::uint64_t span = ((std::uint64_t{1} << (width - 1)) << 1) - 1;
+  for (std::size_t i = 0; i < n; ++i) words[i] = static_cast<Word>((((keys[i] >> low) & span) << placeBits) | i);
+  const int passes = (width + kMostDigit - 1) / kMostDigit, digit = (width + passes - 1) / passes;
+  const Word mask = static_cast<Word>((Word{1} << digit) - 1);
+  std::uint32_t counts[std::size_t{1} << kMostDigit];
+  for (int pass = 0; pass < passes; ++pass) {
+    const int shift = placeBits + pass * digit;
+    std::fill(counts, counts + mask + 1, 0u);
+    for (std::size_t i = 0; i < n; ++i) ++counts[(words[i] >> shift) & mask];
+    std::uint32_t sum = 0;
+    for (std::size_t d = 0; d <= mask; ++d) sum += std::exchange(counts[d], sum);
+    for (std::size_t i = 0; i < n; ++i) other[counts[(words[i] >> shift) & mask]++] = words[i];
+    std::swap(words, other);
+  }
+  return words;
+}
+
+// Each of lists[fromList] on, its rows [begin, begin + n) put in the order
+// of the places in sorted. The rows are read in order first, which the
+// processor fetches ahead of the reads, then put in place from the copy,
+// in the cache.
+template <typename Word>
+void PutInOrder(const Word* sorted, Word placeMask, const std::vector<double*>& lists, std::size_t fromList,
+                std::size_t begin, std::size_t n, double* gathered) noexcept {
+  for (std::size_t list = fromList; list < lists.size(); ++list) {
+    double* const values = lists[list] + begin;
+    std::copy(values, values + n, gathered);
+    for (std::size_t i = 0; i < n; ++i) values[i] = gathered[sorted[i] & placeMask];
+  }
+}
+
+// Sorts the rows [begin, begin + n) of lists by the keys of the first
+// list's values, equal keys in their order, in room for n rows. Where the
+// keys' differing bits and the places fit a word, the words are sorted, and
+// give the x back themselves unless a -0 hides among the zeros; else the
+// places are sorted by key and place.
+void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_t n, const BucketRoom& room) noexcept {
+  if (n < 2) return;
+  double* const x = lists[0] + begin;
+  std::uint64_t* const keys = room.wide;
+  const std::uint64_t first = AscendingKey(x[0]);
+  std::uint64_t differ = 0;
+  bool minusZero = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t key = AscendingKey(x[i]);
+    keys[i] = key;
+    differ |= key ^ first;
+    minusZero = minusZero || std::bit_cast<std::uint64_t>(x[i]) == std::bit_cast<std::uint64_t>(-0.0);
+  }
+  if (differ == 0) return;  // one key: the rows are in order
+  const int low = std::countr_zero(differ), width = 64 - std::countl_zero(differ) - low;
+  const int placeBits = static_cast<int>(std::bit_width(n - 1));
+  const auto putInOrder = [&](const auto* sorted) {
+    using Word = std::remove_cv_t<std::remove_pointer_t<decltype(sorted)>>;
+    std::size_t fromList = 0;  // the lists from here on are gathered
+    if (!minusZero) {
+      const std::uint64_t shared = first & ~((((std::uint64_t{1} << (width - 1)) << 1) - 1) << low);
+      for (std::size_t i = 0; i < n; ++i) x[i] = KeyValue(shared | ((std::uint64_t{sorted[i]} >> placeBits) << low));
+      fromList = 1;
+    }
+    PutInOrder(sorted, static_cast<Word>((Word{1} << placeBits) - 1), lists, fromList, begin, n, room.gathered);
+  };
+  if (width + placeBits <= 32) {
+    putInOrder(SortPackedWords(keys, n, low, width, placeBits, room.narrow, room.narrow + n));
+  } else if (width + placeBits <= 64) {
+    // The keys make way for the words as these are made.
+    putInOrder(SortPackedWords(keys, n, low, width, placeBits, keys, room.wide + n));
+  } else {
+    // Keys too wide to share a word with the place: the places sorted by
+    // key, then place.
+    std::uint64_t* const places = room.wide + n;
+    for (std::size_t i = 0; i < n; ++i) places[i] = i;
+    std::sort(places, places + n, [keys](std::uint64_t a, std::uint64_t b) {
+      return keys[a] != keys[b] ? keys[a] < keys[b] : a < b;
+    });
+    PutInOrder(places, ~std::uint64_t{0}, lists, 0, begin, n, room.gathered);
+  }
+}
+
+// The work of one sort of rows with their columns, in the order it is done.
+class TogetherSort {
+ public:
+  TogetherSort(RowValues& x, std::vector<RowValues>& columns, std::size_t rows, WorkerPool& pool)
+      : x_(x), columns_(columns), rows_(rows), pool_(pool), stretches_(rows, pool) {}
+
+  // False, every list as it was, where the keys do not spread over the
+  // buckets or the room cannot be had.
+  bool Plan();
+  // The rows dealt into their buckets, then each bucket sorted; the two
+  // lists left over go to spares.
+  void Run(std::vector<std::vector<double>>& spares);
+
+ private:
+  void CountBins(const KeyBins& keyBins, BinCounts& bins);
+  void DealFirst();
+  void DealFurther(const std::vector<double>& places, std::size_t j, std::vector<double>& into);
+  void SortBuckets();
+
+  RowValues& x_;
+  std::vector<RowValues>& columns_;
+  const std::size_t rows_;
+  WorkerPool& pool_;
+  const Stretches stretches_;
+  std::optional<KeyBins> keyBins_;
+  Buckets buckets_;
+  std::vector<std::size_t> cursors_;      // stretch by stretch, bucket by bucket: the next place
+  std::vector<double> dealt_[2];  // the new lists: x's and the first column's
+  // The bucket sort's tasks: the first bucket of each, then the count; and
+  // room for the largest bucket on each thread, which a task takes while
+  // it runs, as a BucketRoom.
+  std::vector<std::size_t> taskBuckets_;
+  std::size_t roomRows_ = 0;
+  std::vector<std::uint64_t> wide_;
+  std::vector<std::uint32_t> narrow_;
+  std::vector<double> gathered_;
+  std::vector<std::atomic<bool>> roomTaken_;
+};
+
+void TogetherSort::CountBins(const KeyBins& keyBins, BinCounts& bins) {
+  const double* const x = &x_[0];
+  const auto count = [&](std::size_t task) {
+    const auto [begin, end] = stretches_[task];
+    std::uint32_t* const c = &bins.counts[task * bins.bins];
+    for (std::size_t r = begin; r < end; ++r) ++c[keyBins.Of(AscendingKey(x[r]))];
+  };
+  pool_.Run(stretches_.tasks, std::cref(count));
+}
+
+// Everything the sort needs besides the lists it sorts, made before any of
+// them is touched.
+bool TogetherSort::Plan() {
+  keyBins_.emplace(SampledBinades(&x_[0], stretches_, pool_), kSampled);
+  BinCounts bins(*keyBins_, stretches_);
+  CountBins(*keyBins_, bins);
+  if (!MakeBuckets(bins, stretches_.tasks, buckets_)) return false;
+  // Each stretch's rows of a bucket go behind those of the stretches before.
+  const std::size_t count = buckets_.Count();
+  cursors_.assign(stretches_.tasks * count, 0);
+  for (std::size_t task = 0; task < stretches_.tasks; ++task) {
+    const std::uint32_t* const c = &bins.counts[task * bins.bins];
+    std::size_t* const to = &cursors_[task * count];
+    for (std::size_t bin = 0; bin < bins.bins; ++bin) to[buckets_.ofBin[bin]] += c[bin];
+  }
+  for (std::size_t b = 0; b < count; ++b) {
+    std::size_t at = buckets_.starts[b];
+    for (std::size_t task = 0; task < stretches_.tasks; ++task) {
+      const std::size_t rowsHere = cursors_[task * count + b];
+      cursors_[task * count + b] = at;
+      at += rowsHere;
+    }
+  }
+  // The bucket sort's tasks, a few a thread, of about as many rows each.
+  const std::size_t tasks = std::min<std::size_t>(count, pool_.Threads() * std::size_t{4});
+  taskBuckets_.assign(1, 0);
+  for (std::size_t b = 0; b < count; ++b) {
+    roomRows_ = std::max(roomRows_, buckets_.starts[b + 1] - buckets_.starts[b]);
+    if (b + 1 == count || buckets_.starts[b + 1] >= rows_ * taskBuckets_.size() / tasks) taskBuckets_.push_back(b + 1);
+  }
+  wide_.resize(2 * roomRows_ * pool_.Threads());
+  narrow_.resize(2 * roomRows_ * pool_.Threads());
+  gathered_.resize(roomRows_ * pool_.Threads());
+  roomTaken_ = std::vector<std::atomic<bool>>(pool_.Threads());
+  // Only x and one column dealt at once, into two new lists: a third, which
+  // would save the deal of one column, costs more in fresh memory than the
+  // pass it saves, and more room than a quarter above the points kept.
+  for (std::vector<double>& list : dealt_) ResizeOnThreads(list, rows_, pool_);
+  return true;
+}
+
+// x and the first column into the new lists, in bucket order; each row's
+// place there into the first column's list, which it then no longer needs.
+void TogetherSort::DealFirst() {
+  const std::size_t count = buckets_.Count();
+  const double* const x = &x_[0];
+  double* const first = &columns_[0][0];
+  double* const toX = dealt_[0].data();
+  double* const toFirst = dealt_[1].data();
+  const auto deal = [&](std::size_t task) {
+    const auto [begin, end] = stretches_[task];
+    std::size_t* const cursor = &cursors_[task * count];
+    for (std::size_t r = begin; r < end; ++r) {
+      const std::size_t place = cursor[buckets_.ofBin[keyBins_->Of(AscendingKey(x[r]))]]++;
+      toX[place] = x[r];
+      toFirst[place] = first[r];
+      first[r] = std::bit_cast<double>(static_cast<std::uint64_t>(place));
+    }
+  };
+  pool_.Run(stretches_.tasks, std::cref(deal));
+}
+
+// Column j into into, each row to the place the first deal gave it.
+void TogetherSort::DealFurther(const std::vector<double>& places, std::size_t j, std::vector<double>& into) {
+  const double* const from = &columns_[j][0];
+  const auto deal = [&](std::size_t task) {
+    const auto [begin, end] = stretches_[task];
+    for (std::size_t r = begin; r < end; ++r) into[std::bit_cast<std::uint64_t>(places[r])] = from[r];
+  };
+  pool_.Run(stretches_.tasks, std::cref(deal));
+}
+
+void TogetherSort::SortBuckets() {
+  std::vector<double*> lists;  // x first: its keys order the rest
+  lists.reserve(columns_.size() + 1);
+  lists.push_back(&x_[0]);
+  for (RowValues& column : columns_) lists.push_back(&column[0]);
+  const auto sort = [&](std::size_t task) {
+    // No more tasks run at once than there are threads, so one room is free.
+    std::size_t room = 0;
+    while (roomTaken_[room].exchange(true, std::memory_order_acquire)) room = (room + 1) % roomTaken_.size();
+    const BucketRoom bucketRoom{wide_.data() + 2 * roomRows_ * room, narrow_.data() + 2 * roomRows_ * room,
+                                gathered_.data() + roomRows_ * room};
+    for (std::size_t b = taskBuckets_[task]; b < taskBuckets_[task + 1]; ++b) {
+      SortBucket(lists, buckets_.starts[b], buckets_.starts[b + 1] - buckets_.starts[b], bucketRoom);
+    }
+    roomTaken_[room].store(false, std::memory_order_release);
+  };
+  pool_.Run(taskBuckets_.size() - 1, std::cref(sort));
+}
+
+void TogetherSort::Run(std::vector<std::vector<double>>& spares) {
+  DealFirst();
+  std::vector<double> places = columns_[0].Take(rows_);
+  columns_[0].Give(std::move(dealt_[1]));
+  std::vector<double> into = x_.Take(rows_);
+  x_.Give(std::move(dealt_[0]));
+  for (std::size_t j = 1; j < columns_.size(); ++j) {
+    DealFurther(places, j, into);
+    std::vector<double> left = columns_[j].Take(rows_);
+    columns_[j].Give(std::move(into));
+    into = std::move(left);
+  }
+  std::vector<std::size_t>().swap(cursors_);
+  if (columns_.size() == 2) std::vector<double>().swap(places);  // one copy of x wanted, not two
+  SortBuckets();
+  spares.push_back(std::move(into));
+  if (!places.empty()) spares.push_back(std::move(places));
+}
+
+}  // namespace
+
+RowOrdering OrderRowsTogether(bool ascending, bool falling, RowValues& x, std::vector<RowValues>& columns,
+                              const std::vector<std::size_t>& points, std::size_t rows, WorkerPool& pool) {
+  // With one column the two new lists would take a third more than the
+  // points kept; the sort of the keys alone takes less.
+  const bool full = std::all_of(points.begin(), points.end(), [rows](std::size_t p) { return p == rows; });
+  if (ascending || falling || columns.size() < 2 || !full || rows < 2) {
+    return OrderRows(ascending, falling, x, rows, pool);
+  }
+  TogetherSort sort(x, columns, rows, pool);
+  bool planned = false;
+  try {
+    planned = sort.Plan();
+  } catch (const std::bad_alloc&) {
+    // Nothing is touched yet: the sort of the keys alone may still find room.
+  }
+  if (!planned) return OrderRows(ascending, falling, x, rows, pool);
+  RowOrdering ordering;
+  try {
+    ordering.spares.reserve(2);  // so that nothing is asked for once the lists change
+  } catch (const std::bad_alloc&) {
+    return OrderRows(ascending, falling, x, rows, pool);
+  }
+  sort.Run(ordering.spares);
+  return ordering;
+}
