@@ -632,21 +632,29 @@ struct Digits {
   return false;
 }
 
-// The value of a text of the common shapes into value, or false for Read
-// to decide.
-[[gnu::always_inline]] inline bool ReadCommonShape(std::string_view text, char separator, double& value) noexcept {
-  const char* p = text.data();
+// The value of a number of the common shapes from p on into value, and
+// where its text ends; nullptr for Read to decide. A text ends at end; a
+// field (kField) at the space that follows it, with the bytes up to end
+// there to be looked at. Those bytes are only ever taken as digits, a sign,
+// the separator or an exponent, never as a space while the separator is
+// none, so a field ends where ReadNumber's text of it would.
+template <bool kField>
+[[gnu::always_inline]] inline const char* ReadCommonShape(const char* p, const char* const end, char separator,
+                                                          double& value) noexcept {
   const char* const begin = p;
-  const char* const end = p + text.size();
-  if (p == end || *p == ' ') return false;
+  if (p == end || *p == ' ') return nullptr;
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
   const Digits digits = TakeDigits(p, begin, end, separator);
   const int count = digits.integer + digits.fraction;
-  if (count == 0 || count > 19) return false;
+  if (count == 0 || count > 19) return nullptr;
   const int exponent = TakeShortExponent(p, end);
-  if (p != end) return false;
-  return CommonShapeValue(digits.m, exponent - digits.fraction, negative, value);
+  if constexpr (kField) {
+    if (p == end || *p != ' ') return nullptr;
+  } else {
+    if (p != end) return nullptr;
+  }
+  return CommonShapeValue(digits.m, exponent - digits.fraction, negative, value) ? p : nullptr;
 }
 
 [[gnu::noinline]] ReadResult ReadWithoutShortcut(std::string_view text, char separator) noexcept {
@@ -660,8 +668,14 @@ struct Digits {
 }  // namespace
 
 ReadResult ReadNumber(std::string_view text, char separator) noexcept {
-  if (double value; ReadCommonShape(text, separator, value)) return {value};
+  if (double value; ReadCommonShape<false>(text.data(), text.data() + text.size(), separator, value) != nullptr) {
+    return {value};
+  }
   return ReadWithoutShortcut(text, separator);
+}
+
+const char* ReadCommonField(const char* p, const char* end, char separator, double& value) noexcept {
+  return ReadCommonShape<true>(p, end, separator, value);
 }
 
 ReadResult ReadNumberWithoutShortcut(std::string_view text, char separator) noexcept {
