@@ -565,7 +565,7 @@ struct Digits {
     digits.m = EightDigitValues(first);
     digits.integer = 8;
     p += 8;
-    if (p != end) TakeDigitRun(p, begin, end, digits.m, digits.integer);
+    if (p != end && IsDigit(*p)) TakeDigitRun(p, begin, end, digits.m, digits.integer);
     if (p != end && *p == separator) {
       ++p;
       TakeDigitRun(p, begin, end, digits.m, digits.fraction);
@@ -597,7 +597,13 @@ struct Digits {
   digits.m = EightDigitValues(folded) * kSmallPowersOfTen[static_cast<std::size_t>(more)] + LeadingDigitValue(second, more);
   digits.fraction += more;
   p += 8 + more;
-  if (more == 8 && p != end) TakeDigitRun(p, begin, end, digits.m, digits.fraction);
+  // Sixteen bytes of digits and the separator are the most a table's
+  // number has. Whether more follow is asked of the byte behind them, a
+  // branch rather than a further word whose count the number's end, and so
+  // the next field's start, would wait for.
+  if (more == 8 && p != end && IsDigit(*p)) [[unlikely]] {
+    TakeDigitRun(p, begin, end, digits.m, digits.fraction);
+  }
   return digits;
 }
 
