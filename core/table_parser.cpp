@@ -426,8 +426,10 @@ void TableParser::ParsePiece(Piece& piece, bool grow) noexcept {
     const char* p = piece.text.data();
     const char* const end = p + piece.text.size();
     // A separator that could be taken for a field's or a row's end would
-    // make the one scan read past it.
-    const bool plain = allDense_ && separator_ != ' ' && separator_ != '\r' && separator_ != '\n';
+    // make the one scan read past it, and a "#" one would read a field
+    // that gives no point as a number.
+    const bool plain =
+        allDense_ && separator_ != ' ' && separator_ != '\r' && separator_ != '\n' && separator_ != '#';
     std::size_t r = piece.firstRow;
     for (; p != end; ++r) {
       if (plain && !(grow && r >= grown_)) {
