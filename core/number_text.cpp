@@ -642,8 +642,8 @@ struct Digits {
 // where its text ends; nullptr for Read to decide. A text ends at end; a
 // field (kField) at the space that follows it, with the bytes up to end
 // there to be looked at. Those bytes are only ever taken as digits, a sign,
-// the separator or an exponent, never as a space while the separator is
-// none, so a field ends where ReadNumber's text of it would.
+// the separator or an exponent, so unless the separator is a space, a field
+// ends where ReadNumber's text of it would.
 template <bool kField>
 [[gnu::always_inline]] inline const char* ReadCommonShape(const char* p, const char* const end, char separator,
                                                           double& value) noexcept {

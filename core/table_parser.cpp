@@ -417,10 +417,9 @@ bool TableParser::Keep(const Piece& piece) {
 }
 
 // Parses the rows of piece into their places; with grow, alone, making
-// room for them as they come and counting them.
-// Rows in the shape a save writes go through ReadPlainRow, in one scan;
-// any other row, and one that needs room first, is cut out and parsed field
-// by field.
+// room for them as they come and counting them. Rows in the shape a save
+// writes go through ReadPlainRow, in one scan; any other row, and one that
+// needs room first, is cut out and parsed field by field.
 void TableParser::ParsePiece(Piece& piece, bool grow) noexcept {
   try {
     const char* p = piece.text.data();
