@@ -628,12 +628,13 @@ struct Digits {
     value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign);
     return true;
   };
-  if (m == 0) return signed_(0.0);
+  // A zero M is exact too, and gives a zero of the sign.
   if (m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) [[likely]] {
     const double v = static_cast<double>(m);
     return signed_(scale < 0 ? v / kExactPowersOfTen[static_cast<std::size_t>(-scale)]
                              : v * kExactPowersOfTen[static_cast<std::size_t>(scale)]);
   }
+  if (m == 0) return signed_(0.0);
   if (const auto product = NearestDoubleByProduct(m, scale)) return signed_(*product);
   return false;
 }
@@ -654,10 +655,14 @@ template <bool kField>
   const Digits digits = TakeDigits(p, begin, end, separator);
   const int count = digits.integer + digits.fraction;
   if (count == 0 || count > 19) return nullptr;
-  const int exponent = TakeShortExponent(p, end);
+  int exponent = 0;
   if constexpr (kField) {
-    if (p == end || *p != ' ') return nullptr;
+    if (p == end || *p != ' ') [[unlikely]] {
+      exponent = TakeShortExponent(p, end);
+      if (p == end || *p != ' ') return nullptr;
+    }
   } else {
+    exponent = TakeShortExponent(p, end);
     if (p != end) return nullptr;
   }
   return CommonShapeValue(digits.m, exponent - digits.fraction, negative, value) ? p : nullptr;
