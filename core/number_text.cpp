@@ -555,10 +555,13 @@ struct Digits {
   int integer = 0, fraction = 0;
 };
 
+// kRoomy: sixteen bytes or more from p on, so the two words are loaded as
+// they stand.
+template <bool kRoomy>
 [[gnu::always_inline]] inline Digits TakeDigits(const char*& p, const char* begin, const char* end,
                                                char separator) noexcept {
   Digits digits;
-  const std::uint64_t first = LoadUpToEight(p, begin, end) ^ kZeroDigits;
+  const std::uint64_t first = (kRoomy ? LoadBytes<8>(p) : LoadUpToEight(p, begin, end)) ^ kZeroDigits;
   const int integer = LeadingDigitCount(first);
   if (integer == 8) [[unlikely]] {
     // Eight integer digits or more: run by run after the first eight.
@@ -573,7 +576,7 @@ struct Digits {
     return digits;
   }
   digits.integer = integer;
-  if (end - p == integer ||
+  if ((!kRoomy && end - p == integer) ||
       static_cast<unsigned char>(first >> (8 * integer)) != (static_cast<unsigned char>(separator) ^ 0x30)) {
     digits.m = LeadingDigitValue(first, integer);
     p += integer;
@@ -592,7 +595,7 @@ struct Digits {
     p += length;
     return digits;
   }
-  const std::uint64_t second = LoadUpToEight(p + 8, begin, end) ^ kZeroDigits;
+  const std::uint64_t second = (kRoomy ? LoadBytes<8>(p + 8) : LoadUpToEight(p + 8, begin, end)) ^ kZeroDigits;
   const int more = LeadingDigitCount(second);
   digits.m = EightDigitValues(folded) * kSmallPowersOfTen[static_cast<std::size_t>(more)] + LeadingDigitValue(second, more);
   digits.fraction += more;
@@ -652,7 +655,9 @@ template <bool kField>
   if (p == end || *p == ' ') return nullptr;
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
-  const Digits digits = TakeDigits(p, begin, end, separator);
+  // A field mostly has a row's other fields behind it.
+  const Digits digits = kField && end - p >= 16 ? TakeDigits<true>(p, begin, end, separator)
+                                                : TakeDigits<false>(p, begin, end, separator);
   const int count = digits.integer + digits.fraction;
   if (count == 0 || count > 19) return nullptr;
   int exponent = 0;
