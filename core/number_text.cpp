@@ -555,17 +555,20 @@ struct Digits {
   int integer = 0, fraction = 0;
 };
 
+// kRoomy: sixteen bytes or more from p on, so the two words are loaded as
+// they stand.
+template <bool kRoomy>
 [[gnu::always_inline]] inline Digits TakeDigits(const char*& p, const char* begin, const char* end,
                                                char separator) noexcept {
   Digits digits;
-  const std::uint64_t first = LoadUpToEight(p, begin, end) ^ kZeroDigits;
+  const std::uint64_t first = (kRoomy ? LoadBytes<8>(p) : LoadUpToEight(p, begin, end)) ^ kZeroDigits;
   const int integer = LeadingDigitCount(first);
   if (integer == 8) [[unlikely]] {
     // Eight integer digits or more: run by run after the first eight.
     digits.m = EightDigitValues(first);
     digits.integer = 8;
     p += 8;
-    if (p != end) TakeDigitRun(p, begin, end, digits.m, digits.integer);
+    if (p != end && IsDigit(*p)) TakeDigitRun(p, begin, end, digits.m, digits.integer);
     if (p != end && *p == separator) {
       ++p;
       TakeDigitRun(p, begin, end, digits.m, digits.fraction);
@@ -573,7 +576,7 @@ struct Digits {
     return digits;
   }
   digits.integer = integer;
-  if (end - p == integer ||
+  if ((!kRoomy && end - p == integer) ||
       static_cast<unsigned char>(first >> (8 * integer)) != (static_cast<unsigned char>(separator) ^ 0x30)) {
     digits.m = LeadingDigitValue(first, integer);
     p += integer;
@@ -592,12 +595,18 @@ struct Digits {
     p += length;
     return digits;
   }
-  const std::uint64_t second = LoadUpToEight(p + 8, begin, end) ^ kZeroDigits;
+  const std::uint64_t second = (kRoomy ? LoadBytes<8>(p + 8) : LoadUpToEight(p + 8, begin, end)) ^ kZeroDigits;
   const int more = LeadingDigitCount(second);
   digits.m = EightDigitValues(folded) * kSmallPowersOfTen[static_cast<std::size_t>(more)] + LeadingDigitValue(second, more);
   digits.fraction += more;
   p += 8 + more;
-  if (more == 8 && p != end) TakeDigitRun(p, begin, end, digits.m, digits.fraction);
+  // Sixteen bytes of digits and the separator are the most a table's
+  // number has. Whether more follow is asked of the byte behind them, a
+  // branch rather than a further word whose count the number's end, and so
+  // the next field's start, would wait for.
+  if (more == 8 && p != end && IsDigit(*p)) [[unlikely]] {
+    TakeDigitRun(p, begin, end, digits.m, digits.fraction);
+  }
   return digits;
 }
 
@@ -622,31 +631,46 @@ struct Digits {
     value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign);
     return true;
   };
-  if (m == 0) return signed_(0.0);
+  // A zero M is exact too, and gives a zero of the sign.
   if (m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) [[likely]] {
     const double v = static_cast<double>(m);
     return signed_(scale < 0 ? v / kExactPowersOfTen[static_cast<std::size_t>(-scale)]
                              : v * kExactPowersOfTen[static_cast<std::size_t>(scale)]);
   }
+  if (m == 0) return signed_(0.0);
   if (const auto product = NearestDoubleByProduct(m, scale)) return signed_(*product);
   return false;
 }
 
-// The value of a text of the common shapes into value, or false for Read
-// to decide.
-[[gnu::always_inline]] inline bool ReadCommonShape(std::string_view text, char separator, double& value) noexcept {
-  const char* p = text.data();
+// The value of a number of the common shapes from p on into value, and
+// where its text ends; nullptr for Read to decide. A text ends at end; a
+// field (kField) at the space that follows it, with the bytes up to end
+// there to be looked at. Those bytes are only ever taken as digits, a sign,
+// the separator or an exponent, so unless the separator is a space, a field
+// ends where ReadNumber's text of it would.
+template <bool kField>
+[[gnu::always_inline]] inline const char* ReadCommonShape(const char* p, const char* const end, char separator,
+                                                          double& value) noexcept {
   const char* const begin = p;
-  const char* const end = p + text.size();
-  if (p == end || *p == ' ') return false;
+  if (p == end || *p == ' ') return nullptr;
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
-  const Digits digits = TakeDigits(p, begin, end, separator);
+  // A field mostly has a row's other fields behind it.
+  const Digits digits = kField && end - p >= 16 ? TakeDigits<true>(p, begin, end, separator)
+                                                : TakeDigits<false>(p, begin, end, separator);
   const int count = digits.integer + digits.fraction;
-  if (count == 0 || count > 19) return false;
-  const int exponent = TakeShortExponent(p, end);
-  if (p != end) return false;
-  return CommonShapeValue(digits.m, exponent - digits.fraction, negative, value);
+  if (count == 0 || count > 19) return nullptr;
+  int exponent = 0;
+  if constexpr (kField) {
+    if (p == end || *p != ' ') [[unlikely]] {
+      exponent = TakeShortExponent(p, end);
+      if (p == end || *p != ' ') return nullptr;
+    }
+  } else {
+    exponent = TakeShortExponent(p, end);
+    if (p != end) return nullptr;
+  }
+  return CommonShapeValue(digits.m, exponent - digits.fraction, negative, value) ? p : nullptr;
 }
 
 [[gnu::noinline]] ReadResult ReadWithoutShortcut(std::string_view text, char separator) noexcept {
@@ -660,8 +684,14 @@ struct Digits {
 }  // namespace
 
 ReadResult ReadNumber(std::string_view text, char separator) noexcept {
-  if (double value; ReadCommonShape(text, separator, value)) return {value};
+  if (double value; ReadCommonShape<false>(text.data(), text.data() + text.size(), separator, value) != nullptr) {
+    return {value};
+  }
   return ReadWithoutShortcut(text, separator);
+}
+
+const char* ReadCommonField(const char* p, const char* end, char separator, double& value) noexcept {
+  return ReadCommonShape<true>(p, end, separator, value);
 }
 
 ReadResult ReadNumberWithoutShortcut(std::string_view text, char separator) noexcept {

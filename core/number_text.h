@@ -54,6 +54,13 @@ struct ReadResult {
 // text, and the few values the shortcut cannot decide, are read as
 // ReadNumberWithoutShortcut reads them.
 ReadResult ReadNumber(std::string_view text, char separator) noexcept;
+// The shortcut alone on a field of a table's row: the number from p on, up
+// to the first space, where its text is of the common shapes and the
+// shortcut decides it; its value into value and the space returned. Else
+// nullptr, and ReadNumber on the field's text decides. Reads nothing
+// outside [p, end); separator is not a space, CR or LF, which would be
+// taken for the number's end or its row's.
+const char* ReadCommonField(const char* p, const char* end, char separator, double& value) noexcept;
 // The reader without that shortcut: the grammar taken apart in full, then
 // the value by exact operands, the 64-bit-significand product, or the
 // digits. The same result as ReadNumber for every text.

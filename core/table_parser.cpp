@@ -417,13 +417,31 @@ bool TableParser::Keep(const Piece& piece) {
 }
 
 // Parses the rows of piece into their places; with grow, alone, making
-// room for them as they come and counting them.
+// room for them as they come and counting them. Rows in the shape a save
+// writes go through ReadPlainRow, in one scan; any other row, and one that
+// needs room first, is cut out and parsed field by field.
 void TableParser::ParsePiece(Piece& piece, bool grow) noexcept {
   try {
-    RowCursor rows(piece.text);
-    std::string_view row;
+    const char* p = piece.text.data();
+    const char* const end = p + piece.text.size();
+    // A separator that could be taken for a field's or a row's end would
+    // make the one scan read past it, and a "#" one would read a field
+    // that gives no point as a number.
+    const bool plain =
+        allDense_ && separator_ != ' ' && separator_ != '\r' && separator_ != '\n' && separator_ != '#';
     std::size_t r = piece.firstRow;
-    for (; rows.Next(row); ++r) {
+    for (; p != end; ++r) {
+      if (plain && !(grow && r >= grown_)) {
+        if (const char* const next = ReadPlainRow(p, end, r, piece)) {
+          p = next;
+          continue;
+        }
+      }
+      const char* const rowEnd = FindLineEnd(p, end);
+      const std::string_view row(p, static_cast<std::size_t>(rowEnd - p));
+      p = rowEnd;
+      if (p != end && *p == '\r') ++p;
+      if (p != end && *p == '\n') ++p;
       if (grow && r >= grown_) {
         const auto inPart = static_cast<std::size_t>(row.data() + row.size() - part_);
         if (!DenseRoomFits(r + 1, inPart)) {
@@ -443,6 +461,48 @@ void TableParser::ParsePiece(Piece& piece, bool grow) noexcept {
   } catch (const std::bad_alloc&) {
     piece.outOfMemory = true;
   }
+}
+
+// Row r from p on where every column is dense and it has the shape a save
+// writes: an x and a number for each column, each of the common shapes
+// followed by its space, then a line end or the piece's end. Returns where
+// the next row starts; nullptr for any other row, which ParseRow then reads
+// again from its start: of the row only its values may have been put in
+// their places, which ParseRow puts again.
+const char* TableParser::ReadPlainRow(const char* p, const char* const end, std::size_t r, Piece& piece) noexcept {
+  double x;
+  p = ReadCommonField(p, end, separator_, x);
+  if (p == nullptr) return nullptr;
+  ++p;
+  const std::size_t columns = ys_.size();
+  for (std::size_t slot = 0; slot < columns; ++slot) {
+    double y;
+    p = ReadCommonField(p, end, separator_, y);  // a "#" is no number of the common shapes
+    if (p == nullptr) return nullptr;
+    ys_[slot][r] = y;
+    ++p;
+  }
+  if (p != end) {
+    if (*p == '\r') {
+      ++p;
+      if (p != end && *p == '\n') ++p;
+    } else if (*p == '\n') {
+      ++p;
+    } else {
+      return nullptr;  // fields beyond the columns, for ParseRow to pass over
+    }
+  }
+  if (columns == 0) return p;  // the x is read for its errors alone
+  x_[r] = x;
+  if (r == piece.firstRow) {
+    piece.firstX = x;
+  } else {
+    piece.ascending = piece.ascending && piece.lastX <= x;
+    piece.falling = piece.falling && piece.lastX > x;
+  }
+  piece.lastX = x;
+  ++piece.wholeRows;
+  return p;
 }
 
 // The fields of row r: an x, then for each column a number or a "#". A

@@ -103,6 +103,7 @@ class TableParser {
   bool Keep(const Piece& piece);
   bool KeepSparse(const Piece& piece);
   void ParsePiece(Piece& piece, bool grow) noexcept;
+  const char* ReadPlainRow(const char* p, const char* end, std::size_t r, Piece& piece) noexcept;
   template <bool kAllDense>
   bool ParseRow(std::string_view row, std::size_t r, Piece& piece);
 

@@ -140,6 +140,31 @@ void ReadAll(benchmark::State& state, const TextRun& run) {
 void BM_ReadNumber_TableFields(benchmark::State& state) { ReadAll<ReadNumber>(state, TableFields()); }
 BENCHMARK(BM_ReadNumber_TableFields);
 
+// The same fields one after the other as a table's row is read: each up
+// to its space, where the next one starts, so that finding a field's end is
+// timed with its number.
+void BM_ReadCommonField_TableFields(benchmark::State& state) {
+  const TextRun& run = TableFields();
+  const char* const end = run.bytes.data() + run.bytes.size();
+  bool whole = true;
+  for (auto _ : state) {
+    for (const char* p = run.bytes.data(); whole && p != end;) {
+      double value;
+      const char* const space = ReadCommonField(p, end, '.', value);
+      benchmark::DoNotOptimize(value);
+      whole = space != nullptr;
+      p = whole ? space + 1 : p;
+    }
+    if (!whole) {
+      state.SkipWithError("a field left to the full reader");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * TotalBytes(run));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(run.texts.size()));
+}
+BENCHMARK(BM_ReadCommonField_TableFields);
+
 void BM_ReadNumberWithoutShortcut_TableFields(benchmark::State& state) {
   ReadAll<ReadNumberWithoutShortcut>(state, TableFields());
 }

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +20,7 @@
 #include "core/number_text.h"
 #include "core/sample_curves.h"
 #include "core/series.h"
+#include "tests/core/table_reading.h"
 
 namespace {
 
@@ -266,6 +273,131 @@ TEST(ReadTable, TheSeparatorMustMatchTheWriter) {
   }
   TChart chart;
   EXPECT_EQ(ErrorOf<EConvertError>(commaTable, chart), "'33,3333333333333' is not a valid floating point value");
+}
+
+// A table read the plain way, as its rows and fields are described: rows
+// cut at CR, LF or NUL, one CR and then one LF skipped, the first NUL the
+// end; row 0's spaces behind its first give the columns; each field is the
+// text before the next space, empty with none left; a field beginning with
+// "#" gives its column no point; the points of each column then put in
+// order by a stable sort on x.
+TableOutcome PlainRead(std::string_view text, char separator) {
+  std::vector<std::string_view> rows;
+  for (std::size_t at = 0; at < text.size() && text[at] != '\0';) {
+    const std::size_t end = std::min(text.find_first_of(std::string_view("\r\n\0", 3), at), text.size());
+    rows.push_back(text.substr(at, end - at));
+    at = end;
+    if (at < text.size() && text[at] == '\r') ++at;
+    if (at < text.size() && text[at] == '\n') ++at;
+  }
+  std::vector<std::vector<std::pair<double, double>>> columns;
+  std::string error;
+  try {
+    if (rows.empty()) throw EStringListError("List index out of bounds (0)");
+    if (const std::size_t first = rows[0].find(' '); first != std::string_view::npos) {
+      columns.resize(static_cast<std::size_t>(std::count(rows[0].begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                                                         rows[0].end(), ' ')));
+    }
+    for (std::string_view rest : rows) {
+      const auto take = [&rest] {
+        const std::size_t space = rest.find(' ');
+        if (space == std::string_view::npos) return std::string_view();
+        const std::string_view field = rest.substr(0, space);
+        rest.remove_prefix(space + 1);
+        return field;
+      };
+      const double x = TextToNumber(take(), separator);
+      for (auto& points : columns) {
+        if (rest.starts_with('#')) {
+          take();
+          continue;
+        }
+        points.emplace_back(x, TextToNumber(take(), separator));
+      }
+    }
+  } catch (const EStringListError& e) {
+    error = "EStringListError " + e.Message();
+  } catch (const EConvertError& e) {
+    error = "EConvertError " + e.Message();
+  } catch (const EOverflow& e) {
+    error = "EOverflow " + e.Message();
+  }
+  TableOutcome outcome;
+  outcome.error = error;
+  for (auto& points : columns) {
+    std::stable_sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto& xs = outcome.xs.emplace_back();
+    auto& ys = outcome.ys.emplace_back();
+    for (const auto& [x, y] : points) {
+      xs.push_back(std::bit_cast<std::uint64_t>(x));
+      ys.push_back(std::bit_cast<std::uint64_t>(y));
+    }
+  }
+  return outcome;
+}
+
+// A table of rows mostly as a save writes them, with now and then a field,
+// a field's end or a row's end of another kind: numbers of every shape, "#"
+// and text behind it, blanks, the other separator, extra or missing
+// fields, every line end, a NUL; failing fields rare enough that most
+// tables read far.
+std::string MixedTable(std::mt19937_64& random, char separator, int columns, int rows) {
+  const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
+  std::uniform_real_distribution<double> magnitude(-6, 18);
+  const auto number = [&] {
+    const double value = std::pow(10.0, magnitude(random)) * (pick(2) == 0 ? -1 : 1);
+    return NumberToText(pick(8) == 0 ? std::round(value) : value, separator);
+  };
+  const std::string odd[] = {"#", "#x", "+7", "5" + std::string(1, separator), std::string(1, separator) + "5",
+                             "1e5", "2E-3", "1E0500", "0012", "1234567890123456789012", "1e-999", "-0",
+                             " 3", "4 ", "", "1.5E+2"};
+  const std::string failing[] = {"x", "1.2.3", "1E5000", "1E999", "- 5", "1,5", "1.5"};
+  std::string table;
+  for (int r = 0; r < rows; ++r) {
+    const int fields = 1 + columns + (pick(40) == 0 ? pick(3) - 1 : 0);
+    for (int f = 0; f < fields; ++f) {
+      const int kind = pick(1000);
+      table += kind < 12 ? odd[static_cast<std::size_t>(pick(static_cast<int>(std::size(odd))))]
+               : kind == 12 ? failing[static_cast<std::size_t>(pick(static_cast<int>(std::size(failing))))]
+               : f == 0      ? NumberToText(r, separator)
+                             : number();
+      if (f + 1 < fields || pick(200) != 0) table += ' ';
+    }
+    const std::string_view ends[] = {"\r\n", "\n", "\r", "\n\r", "\r\r\n"};
+    table += pick(100) != 0 ? ends[0] : ends[static_cast<std::size_t>(pick(5))];
+    if (pick(2000) == 0) table += std::string(1, '\0') + "5 5 \r\n";
+  }
+  if (pick(4) == 0) table.resize(table.size() - static_cast<std::size_t>(pick(3)));
+  return table;
+}
+
+// The reading, on one thread and on several, ends in the plain reading's
+// outcome, to the bit, for tables of rows of every shape, under separators
+// that the grammar or the rows meet in other roles too. Each table is read
+// from a heap block of exactly its size, so that a sanitizer sees any byte
+// read beyond it.
+TEST(ReadTable, RowsOfEveryShapeReadAsTheirFieldsOneByOne) {
+  std::mt19937_64 random(20270105);
+  std::size_t pointsRead = 0, pointsWritten = 0;
+  for (int t = 0; t < 600; ++t) {
+    const char separator = ".,.,e#5 "[t % 8];
+    const int columns = t % 5, rows = 1 + t % 97;
+    const std::string table = MixedTable(random, separator, columns, rows);
+    const bool usual = separator == '.' || separator == ',';  // the others break numbers apart
+    if (usual) pointsWritten += static_cast<std::size_t>(columns * rows);
+    const std::unique_ptr<char[]> block(new char[table.size()]);
+    std::copy(table.begin(), table.end(), block.get());
+    const std::string_view text(block.get(), table.size());
+    SCOPED_TRACE(testing::Message() << "table " << t << " under '" << separator << "'");
+    const TableOutcome plain = PlainRead(text, separator);
+    ASSERT_TRUE(ReadSerially(text, separator) == plain) << table;
+    EXPECT_TRUE(ReadShared(text, separator, {.threads = 2, .pieceBytes = 7}) == plain);
+    EXPECT_TRUE(ReadShared(text, separator, {.threads = 1, .pieceBytes = 64}, 5) == plain) << "read 5 bytes at a time";
+    for (const auto& xs : plain.xs) pointsRead += usual ? xs.size() : 0;
+  }
+  // The tables of the usual separators were mostly read, not stopped at
+  // their first rows.
+  EXPECT_GT(pointsRead, pointsWritten / 3) << pointsWritten;
 }
 
 // What a reading ends in: every series' points, and the error if one stopped it.

@@ -379,30 +379,32 @@ void ExpectAsWithoutShortcut(std::string_view text, char separator) {
   }
 }
 
+// Texts at the edges of the shortcut and of the grammar.
+const char* const kHardTexts[] = {
+    // The table's shapes, the separator at every place of the first word.
+    "33.3333333333333", "-33.3333333333333", "0.069809625749134", "-0.000123456789012345", "1.5629245139571",
+    "1234567.891", "1234567.", "12345678.9", "123456789012345", "999999999999999", "1.23456789012346E17",
+    "9.99999999999999E-5", "1.5E-7", "4.94065645841247E-324", "1.79769313486232E308", "5000123", "-20", "72.2",
+    // Halfway between two doubles: 2^53 + 1, 2^53 + 3, 2^51 + 1/4, and
+    // just above and below them.
+    "9007199254740993", "9007199254740995", "2251799813685248.25", "2251799813685248.251", "2251799813685248.249",
+    "0.5", "502177.5", "65497790156343450.5", "1.00000000000000011102230246251565404236316680908203125",
+    // 19 and 20 digits, leading zeros counted among them.
+    "9999999999999999999", "1844674407370955161.5", "18446744073709551615", "12345678901234567890",
+    "0.000000000000000001", "0.0000000000000000001", "00000000000000000001", "000000000000000000001",
+    // Exponents at the limits of the doubles and of the grammar.
+    "1E308", "1E309", "1.7976931348623157E308", "1.7976931348623158E308", "1.7976931348623159E308", "1E-307",
+    "2.2250738585072014E-308", "2.2250738585072011E-308", "1E-308", "1E-324", "3E-324", "2E-324", "1E-325",
+    "9999999999999999999E-343", "1e22", "1e23", "1E999", "1E-999", "1E0500", "1E500", "1E5000", "1e", "1e+", "5E-0",
+    // Zeros and signs.
+    "0", "-0", "+0", "-0.0", "0E999", "-.0", ".5", "+.5", "5.",
+    // The grammar's rejections, and what the shortcut leaves to the full reader.
+    "", "+", "-", ".", "-.", "E5", "e", "1,5", "1.2.3", "1 2", "- 5", " 1", "1 ", " 1 ", "\t1", "0x10", "INF", "NAN",
+    "--1", "1..", "1e--1", "1E+-1", "1.5x", "1.5E3x", "12345678901234567.5", "1.2345678901234567E-5",
+};
+
 TEST(ReadNumberShortcut, HardCasesReadAsWithoutIt) {
-  const char* const texts[] = {
-      // The table's shapes, the separator at every place of the first word.
-      "33.3333333333333", "-33.3333333333333", "0.069809625749134", "-0.000123456789012345", "1.5629245139571",
-      "1234567.891", "1234567.", "12345678.9", "123456789012345", "999999999999999", "1.23456789012346E17",
-      "9.99999999999999E-5", "1.5E-7", "4.94065645841247E-324", "1.79769313486232E308", "5000123", "-20", "72.2",
-      // Halfway between two doubles: 2^53 + 1, 2^53 + 3, 2^51 + 1/4, and
-      // just above and below them.
-      "9007199254740993", "9007199254740995", "2251799813685248.25", "2251799813685248.251", "2251799813685248.249",
-      "0.5", "502177.5", "65497790156343450.5", "1.00000000000000011102230246251565404236316680908203125",
-      // 19 and 20 digits, leading zeros counted among them.
-      "9999999999999999999", "1844674407370955161.5", "18446744073709551615", "12345678901234567890",
-      "0.000000000000000001", "0.0000000000000000001", "00000000000000000001", "000000000000000000001",
-      // Exponents at the limits of the doubles and of the grammar.
-      "1E308", "1E309", "1.7976931348623157E308", "1.7976931348623158E308", "1.7976931348623159E308", "1E-307",
-      "2.2250738585072014E-308", "2.2250738585072011E-308", "1E-308", "1E-324", "3E-324", "2E-324", "1E-325",
-      "9999999999999999999E-343", "1e22", "1e23", "1E999", "1E-999", "1E0500", "1E500", "1E5000", "1e", "1e+", "5E-0",
-      // Zeros and signs.
-      "0", "-0", "+0", "-0.0", "0E999", "-.0", ".5", "+.5", "5.",
-      // The grammar's rejections, and what the shortcut leaves to the full reader.
-      "", "+", "-", ".", "-.", "E5", "e", "1,5", "1.2.3", "1 2", "- 5", " 1", "1 ", " 1 ", "\t1", "0x10", "INF", "NAN",
-      "--1", "1..", "1e--1", "1E+-1", "1.5x", "1.5E3x", "12345678901234567.5", "1.2345678901234567E-5",
-  };
-  for (const char* text : texts) {
+  for (const char* text : kHardTexts) {
     ExpectAsWithoutShortcut(text, '.');
     ExpectAsWithoutShortcut(text, ',');
   }
@@ -461,6 +463,80 @@ TEST(ReadNumberShortcut, ReadsAsWithoutItOnGeneratedTexts) {
     if (!std::isfinite(value)) continue;
     ExpectAsWithoutShortcut(NumberToText(value, '.'), '.');
     ExpectAsWithoutShortcut(NumberToText(value, ','), ',');
+  }
+}
+
+// ReadCommonField on a field and what follows it in its row, from a heap
+// block of exactly their size: where it decides, it stops at the field's
+// space and gives the bits the reader without the shortcut gives the
+// field's text; it never decides a field without a space behind it.
+void ExpectFieldAsItsText(std::string_view field, std::string_view behind, char separator) {
+  const std::string bytes = std::string(field) + std::string(behind);
+  const std::unique_ptr<char[]> block(new char[bytes.size()]);
+  std::copy(bytes.begin(), bytes.end(), block.get());
+  const char* const begin = block.get();
+  const char* const end = begin + bytes.size();
+  const char* const space = std::find(begin, end, ' ');
+  double value = 0;
+  const char* const stop = ReadCommonField(begin, end, separator, value);
+  if (stop == nullptr) return;
+  ASSERT_EQ(stop, space) << "'" << bytes << "' under '" << separator << "'";
+  const ReadResult text =
+      ReadNumberWithoutShortcut(std::string_view(begin, static_cast<std::size_t>(space - begin)), separator);
+  ASSERT_EQ(text.status, ReadStatus::ok) << "'" << bytes << "' under '" << separator << "'";
+  ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(text.value))
+      << "'" << bytes << "' under '" << separator << "'";
+}
+
+// What may stand behind a field in a row: its space and more fields, a
+// line end, the end of the text, or bytes that would carry a number on.
+constexpr std::string_view kBehindField[] = {" ", " 5 ", " # ", "", "\r\n", "\n", "5", "E", "e5 ", ". ", ", ",
+                                             "\t ", "# ", "x ", std::string_view("\0 ", 2)};
+
+TEST(ReadCommonField, ReadsAFieldAsReadNumberReadsItsText) {
+  for (const char* text : kHardTexts) {
+    for (const std::string_view behind : kBehindField) {
+      ExpectFieldAsItsText(text, behind, '.');
+      ExpectFieldAsItsText(text, behind, ',');
+    }
+  }
+  // Separators that the grammar meets in other roles too.
+  for (const char separator : {'e', 'E', '5', '-', '+', '#', '\0'}) {
+    for (const char* text : {"1e5", "1E5", "155", "1-5", "-1-5", "1+5", "1e+5", "1#5", "#5"}) {
+      for (const std::string_view behind : kBehindField) ExpectFieldAsItsText(text, behind, separator);
+    }
+  }
+  std::mt19937_64 random(20270103);
+  for (int i = 0; i < 100000; ++i) {
+    const char separator = i % 8 == 7 ? ',' : '.';
+    const std::string_view behind = kBehindField[random() % std::size(kBehindField)];
+    ExpectFieldAsItsText(NearlyCommonText(random, separator), behind, separator);
+  }
+}
+
+// The fields a save writes are decided by it, not left to the full reader:
+// up to 15 digits and a power that a double holds exactly.
+TEST(ReadCommonField, DecidesTheFieldsASaveWrites) {
+  std::mt19937_64 random(20270104);
+  std::uniform_real_distribution<double> exponent(-3, 15);
+  for (int i = 0; i < 20000; ++i) {
+    const double magnitude = std::pow(10.0, exponent(random));
+    const double value = i % 2 == 0 ? magnitude : -magnitude;
+    for (const char separator : {'.', ','}) {
+      const std::string row = NumberToText(value, separator) + " 1 \r\n";
+      double read = 0;
+      const char* const stop = ReadCommonField(row.data(), row.data() + row.size(), separator, read);
+      ASSERT_NE(stop, nullptr) << row;
+      EXPECT_EQ(*stop, ' ') << row;
+      const ReadResult text =
+          ReadNumberWithoutShortcut(std::string_view(row).substr(0, static_cast<std::size_t>(stop - row.data())), separator);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(text.value)) << row;
+    }
+  }
+  for (const char* field : {"0", "-20", "72.2", "5000123", "1.5E-7", "9.99999999999999E-5", "1.23456789012346E17"}) {
+    const std::string row = std::string(field) + " ";
+    double read = 0;
+    EXPECT_EQ(ReadCommonField(row.data(), row.data() + row.size(), '.', read), row.data() + row.size() - 1) << field;
   }
 }
 
