@@ -328,8 +328,9 @@ chart_apart() {
   n=$(compare -metric AE "$work/$1-$3.png" "$work/$2-$3.png" null: 2>&1 || true)
   echo "${n%% *}"
 }
+# From elsewhere, as the pointer stays where the last menu opened.
 menu_key() {
-  xdotool mousemove --sync $((c1x + 150)) $((c1y + 150)) click 3
+  xdotool mousemove --sync 1 1 mousemove --sync $((c1x + 150)) $((c1y + 150)) click 3
   sleep 0.5
   xdotool key "$1"
 }
