@@ -18,20 +18,20 @@
 
 namespace {
 
-constexpr std::size_t kRows = 4'000'000;
-constexpr std::size_t kColumns = 3;
+constexpr std::size_t kSortedRows = 4'000'000;
+constexpr std::size_t kSortedColumns = 3;
 
 enum class XShape { kShuffledPlaces, kDoubles };
 
 const std::vector<double>& XOf(XShape shape) {
   static const std::vector<double> places = [] {
-    std::vector<double> xs(kRows);
+    std::vector<double> xs(kSortedRows);
     std::iota(xs.begin(), xs.end(), 0.0);
     std::shuffle(xs.begin(), xs.end(), std::mt19937_64(18));
     return xs;
   }();
   static const std::vector<double> doubles = [] {
-    std::vector<double> xs(kRows);
+    std::vector<double> xs(kSortedRows);
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> x(-1000, 1000);
     for (double& v : xs) v = x(random);
@@ -43,12 +43,12 @@ const std::vector<double>& XOf(XShape shape) {
 // The lists by row, as a reading leaves them.
 void Fill(RowValues& x, std::vector<RowValues>& columns, const std::vector<double>& xs) {
   x = RowValues();
-  x.Grow(kRows, kRows, kRows);
-  for (std::size_t r = 0; r < kRows; ++r) x[r] = xs[r];
-  columns.assign(kColumns, RowValues());
-  for (std::size_t j = 0; j < kColumns; ++j) {
-    columns[j].Grow(kRows, kRows, kRows);
-    for (std::size_t r = 0; r < kRows; ++r) columns[j][r] = static_cast<double>(r + j);
+  x.Grow(kSortedRows, kSortedRows, kSortedRows);
+  for (std::size_t r = 0; r < kSortedRows; ++r) x[r] = xs[r];
+  columns.assign(kSortedColumns, RowValues());
+  for (std::size_t j = 0; j < kSortedColumns; ++j) {
+    columns[j].Grow(kSortedRows, kSortedRows, kSortedRows);
+    for (std::size_t r = 0; r < kSortedRows; ++r) columns[j][r] = static_cast<double>(r + j);
   }
 }
 
@@ -60,16 +60,16 @@ void BM_SortWithColumns(benchmark::State& state, XShape shape) {
   WorkerPool pool(ThreadsOf(state));
   RowValues x;
   std::vector<RowValues> columns;
-  const std::vector<std::size_t> points(kColumns, kRows);
+  const std::vector<std::size_t> points(kSortedColumns, kSortedRows);
   for (auto _ : state) {
     state.PauseTiming();
     Fill(x, columns, XOf(shape));
     state.ResumeTiming();
-    RowOrdering ordering = OrderRowsTogether(false, false, x, columns, points, kRows, pool);
+    RowOrdering ordering = OrderRowsTogether(false, false, x, columns, points, kSortedRows, pool);
     benchmark::DoNotOptimize(ordering.kind);
-    benchmark::DoNotOptimize(columns[kColumns - 1][kRows - 1]);
+    benchmark::DoNotOptimize(columns[kSortedColumns - 1][kSortedRows - 1]);
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRows));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kSortedRows));
 }
 
 void BM_SortKeysThenGather(benchmark::State& state, XShape shape) {
@@ -80,13 +80,13 @@ void BM_SortKeysThenGather(benchmark::State& state, XShape shape) {
     state.PauseTiming();
     Fill(x, columns, XOf(shape));
     state.ResumeTiming();
-    RowOrdering ordering = OrderRows(false, false, x, kRows, pool);
-    for (std::size_t j = 0; j < kColumns; ++j) {
+    RowOrdering ordering = OrderRows(false, false, x, kSortedRows, pool);
+    for (std::size_t j = 0; j < kSortedColumns; ++j) {
       std::vector<double> gathered;
-      ResizeOnThreads(gathered, kRows, pool);
+      ResizeOnThreads(gathered, kSortedRows, pool);
       const std::size_t stretches = pool.Threads() * std::size_t{4};
       pool.Run(stretches, [&](std::size_t task) {
-        const std::size_t first = kRows * task / stretches, last = kRows * (task + 1) / stretches;
+        const std::size_t first = kSortedRows * task / stretches, last = kSortedRows * (task + 1) / stretches;
         if (ordering.indexBits != 0) {
           GatherRowsOf(gathered.data(), columns[j], ordering, first, last);
         } else {
@@ -98,7 +98,7 @@ void BM_SortKeysThenGather(benchmark::State& state, XShape shape) {
     ordering.PutXInPlace(pool);
     benchmark::DoNotOptimize(ordering.x.data());
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRows));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kSortedRows));
 }
 
 #define TWINPLOT_ORDER(bench, name, shape) \
