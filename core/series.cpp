@@ -15,20 +15,20 @@ double TChartValueList::Value(int index) const {
   return (*values_)[static_cast<std::size_t>(index)];
 }
 
-std::vector<double>& TChartValueList::Own(std::size_t room) {
-  if (!values_) {
-    values_ = std::make_shared<std::vector<double>>();
-  } else if (values_.use_count() != 1) {
-    // Twice the values, as a list that grows by doubling would have: the
-    // appends after a table's load copy once, not at every point.
-    auto copy = std::make_shared<std::vector<double>>();
-    copy->reserve(std::max(room, 2 * values_->size()));
-    copy->assign(values_->begin(), values_->end());
-    values_ = std::move(copy);
-  } else {
+std::vector<double>& TChartValueList::Own() {
+  if (values_.use_count() == 1) {
     // The last other holder may have let go on another thread: what it read
     // comes before what this one writes.
     std::atomic_thread_fence(std::memory_order_acquire);
+  } else if (!values_) {
+    values_ = std::make_shared<std::vector<double>>();
+  } else {
+    // Twice the values, as a list that grows by doubling would have: the
+    // appends after a table's load copy once, not at every point.
+    auto copy = std::make_shared<std::vector<double>>();
+    copy->reserve(2 * values_->size() + 1);
+    copy->assign(values_->begin(), values_->end());
+    values_ = std::move(copy);
   }
   return *values_;
 }
@@ -72,9 +72,8 @@ std::size_t InsertOrdered(std::vector<double>& xs, std::vector<double>& ys, doub
 int TLineSeries::AddXY(double x, double y) {
   // Both lists held alone before either changes: a copy that finds no
   // memory leaves the points as they were.
-  const auto room = static_cast<std::size_t>(Count()) + 1;
-  std::vector<double>& xs = XValues.Own(room);
-  std::vector<double>& ys = YValues.Own(room);
+  std::vector<double>& xs = XValues.Own();
+  std::vector<double>& ys = YValues.Own();
   const std::size_t at = InsertOrdered(xs, ys, x, y);
   Changed();
   return static_cast<int>(at);

@@ -60,8 +60,8 @@ class TChartValueList {
   friend class TLineSeries;
   using Store = std::shared_ptr<std::vector<double>>;
   // The store held alone, copied first where it is shared, with room for
-  // room values once copied. Or std::bad_alloc, the list as it was.
-  std::vector<double>& Own(std::size_t room);
+  // one more value. Or std::bad_alloc, the list as it was.
+  std::vector<double>& Own();
   // values as a store of their own. Or std::bad_alloc.
   static Store Hold(std::vector<double> values);
   TChartListOrder order_;
