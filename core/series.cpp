@@ -16,11 +16,17 @@ double TChartValueList::Value(int index) const {
 }
 
 std::vector<double>& TChartValueList::Own() {
-  if (values_.use_count() == 1) {
+  if (values_.use_count() == 1) [[likely]] {
     // The last other holder may have let go on another thread: what it read
     // comes before what this one writes.
     std::atomic_thread_fence(std::memory_order_acquire);
-  } else if (!values_) {
+    return *values_;
+  }
+  return OwnAnew();
+}
+
+std::vector<double>& TChartValueList::OwnAnew() {
+  if (!values_) {
     values_ = std::make_shared<std::vector<double>>();
   } else {
     // Twice the values, as a list that grows by doubling would have: the

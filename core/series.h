@@ -62,6 +62,7 @@ class TChartValueList {
   // The store held alone, copied first where it is shared, with room for
   // one more value. Or std::bad_alloc, the list as it was.
   std::vector<double>& Own();
+  std::vector<double>& OwnAnew();  // Own where the store is shared or there is none
   // values as a store of their own. Or std::bad_alloc.
   static Store Hold(std::vector<double> values);
   TChartListOrder order_;
