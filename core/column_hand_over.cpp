@@ -12,8 +12,9 @@
 
 // First the y values, a few columns at a time, each column's rows let go
 // once its values are gathered; then the x: the rows' x in the order once,
-// one list that the series of every column with a point in every row share. Every list is gathered on all threads, a
-// stretch of places each, but for a column with rows without a point.
+// one list that the series of every column with a point in every row
+// share. Every list is gathered on all threads, a stretch of places each,
+// but for a column with rows without a point.
 
 namespace {
 
