@@ -12,9 +12,9 @@
 
 // First the y values, a few columns at a time, each column's rows let go
 // once its values are gathered; then the x: the rows' x in the order once,
-// which every column with a point in every row takes a copy of, and the
-// last of them the list itself. Every list is gathered on all threads, a
-// stretch of places each, but for a column with rows without a point.
+// one list that the series of every column with a point in every row
+// share. Every list is gathered on all threads, a stretch of places each,
+// but for a column with rows without a point.
 
 namespace {
 
@@ -86,6 +86,9 @@ class ColumnHandOver {
   const std::size_t stretches_, halfStretches_;
   std::vector<std::vector<double>> xs_, ys_;  // of each series
   std::vector<char> failed_;  // one per column, so no two tasks write one
+  // The full column whose series takes the rows' x, which the other full
+  // columns' series share.
+  std::size_t xHolder_ = SIZE_MAX;
   std::vector<double> spare_;
 };
 
@@ -169,8 +172,9 @@ void ColumnHandOver::MakeList(std::vector<std::vector<double>>& lists, std::size
   }
 }
 
-// The columns with a point in every row: a copy each of the rows' x in the
-// order, and the last of them the list itself.
+// The columns with a point in every row: the rows' x in the order, one list
+// that their series share. In arrival order each series sorts its own, so
+// each takes a copy, and the last of them the list itself.
 void ColumnHandOver::GiveXToFullColumns() {
   std::vector<std::size_t> fulls;
   for (std::size_t j = 0; j < columns_; ++j) {
@@ -180,6 +184,13 @@ void ColumnHandOver::GiveXToFullColumns() {
   std::vector<double> orderedX;
   OrderX(orderedX);
   rowX_.Release();
+  if (ordering_.kind != RowOrdering::kArrival) {
+    std::vector<double>().swap(spare_);
+    std::vector<std::vector<double>>().swap(ordering_.spares);
+    xHolder_ = fulls.front();
+    xs_[xHolder_] = std::move(orderedX);
+    return;
+  }
   // The rows a column left over, and the lists a sort left over, take the
   // copies first: memory in use, not fresh.
   std::size_t copy = 0;
@@ -223,6 +234,13 @@ bool ColumnHandOver::GiveToSeries(const std::vector<TLineSeries*>& series) {
         whole = false;
       } else if (ordering_.kind == RowOrdering::kArrival) {
         series[j]->AddXYs(std::move(xs_[j]), std::move(ys_[j]));
+      } else if (Full(j) && j != xHolder_) {
+        // The holder is given first; where it found no memory, nor does this.
+        if (xHolder_ >= j || series[xHolder_]->XValues.Values().size() != rows_) {
+          whole = false;
+        } else {
+          series[j]->TakeYsAtXOf(*series[xHolder_], std::move(ys_[j]));
+        }
       } else {
         series[j]->TakeOrderedXYs(std::move(xs_[j]), std::move(ys_[j]));
       }

@@ -1,6 +1,7 @@
 #include "core/series.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -11,7 +12,36 @@
 
 double TChartValueList::Value(int index) const {
   if (index < 0 || index >= Count()) throw EListError(ListIndexMessage(index));
-  return values_[static_cast<std::size_t>(index)];
+  return (*values_)[static_cast<std::size_t>(index)];
+}
+
+std::vector<double>& TChartValueList::Own() {
+  if (values_.use_count() == 1) [[likely]] {
+    // The last other holder may have let go on another thread: what it read
+    // comes before what this one writes.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return *values_;
+  }
+  return OwnAnew();
+}
+
+std::vector<double>& TChartValueList::OwnAnew() {
+  if (!values_) {
+    values_ = std::make_shared<std::vector<double>>();
+  } else {
+    // Twice the values, as a list that grows by doubling would have: the
+    // appends after a table's load copy once, not at every point.
+    auto copy = std::make_shared<std::vector<double>>();
+    copy->reserve(2 * values_->size() + 1);
+    copy->assign(values_->begin(), values_->end());
+    values_ = std::move(copy);
+  }
+  return *values_;
+}
+
+TChartValueList::Store TChartValueList::Hold(std::vector<double> values) {
+  if (values.empty()) return nullptr;
+  return std::make_shared<std::vector<double>>(std::move(values));
 }
 
 // ---------------------------------------------------------------------------
@@ -46,7 +76,11 @@ std::size_t InsertOrdered(std::vector<double>& xs, std::vector<double>& ys, doub
 }  // namespace
 
 int TLineSeries::AddXY(double x, double y) {
-  const std::size_t at = InsertOrdered(XValues.values_, YValues.values_, x, y);
+  // Both lists held alone before either changes: a copy that finds no
+  // memory leaves the points as they were.
+  std::vector<double>& xs = XValues.Own();
+  std::vector<double>& ys = YValues.Own();
+  const std::size_t at = InsertOrdered(xs, ys, x, y);
   Changed();
   return static_cast<int>(at);
 }
@@ -97,15 +131,14 @@ void TLineSeries::AddXYs(std::vector<double> xs, std::vector<double> ys) {
   assert(xs.size() == ys.size());
   if (xs.empty()) return;
   const auto isNan = [](double v) { return std::isnan(v); };
-  auto& ownX = XValues.values_;
-  auto& ownY = YValues.values_;
+  const std::span<const double> ownX = XValues.Values(), ownY = YValues.Values();
   // The new lists are made apart and take the place of the old ones only
   // when whole, so memory running out anywhere leaves the series as it was.
   std::vector<double> newX, newY;
   // NaN compares false both ways, so its place is where insertion leaves it.
   if (std::any_of(xs.begin(), xs.end(), isNan) || std::any_of(ownX.begin(), ownX.end(), isNan)) {
-    newX = ownX;
-    newY = ownY;
+    newX.assign(ownX.begin(), ownX.end());
+    newY.assign(ownY.begin(), ownY.end());
     for (std::size_t i = 0; i < xs.size(); ++i) InsertOrdered(newX, newY, xs[i], ys[i]);
   } else {
     // Inserting one by one behind every x that is <= the new one keeps equal
@@ -128,22 +161,36 @@ void TLineSeries::AddXYs(std::vector<double> xs, std::vector<double> ys) {
       StableOrderByX<std::size_t>(newX, newY);
     }
   }
-  ownX.swap(newX);
-  ownY.swap(newY);
+  TChartValueList::Store heldX = TChartValueList::Hold(std::move(newX));
+  TChartValueList::Store heldY = TChartValueList::Hold(std::move(newY));
+  XValues.values_.swap(heldX);
+  YValues.values_.swap(heldY);
   Changed();
 }
 
 void TLineSeries::TakeOrderedXYs(std::vector<double> xs, std::vector<double> ys) {
   assert(xs.size() == ys.size() && Count() == 0);
   if (xs.empty()) return;
-  XValues.values_ = std::move(xs);
-  YValues.values_ = std::move(ys);
+  TChartValueList::Store heldX = TChartValueList::Hold(std::move(xs));
+  TChartValueList::Store heldY = TChartValueList::Hold(std::move(ys));
+  XValues.values_ = std::move(heldX);
+  YValues.values_ = std::move(heldY);
+  Changed();
+}
+
+void TLineSeries::TakeYsAtXOf(const TLineSeries& xOf, std::vector<double> ys) {
+  assert(Count() == 0 && ys.size() == static_cast<std::size_t>(xOf.Count()));
+  if (ys.empty()) return;
+  TChartValueList::Store heldY = TChartValueList::Hold(std::move(ys));
+  XValues.values_ = xOf.XValues.values_;
+  YValues.values_ = std::move(heldY);
   Changed();
 }
 
 void TLineSeries::Clear() {
-  std::vector<double>().swap(XValues.values_);
-  std::vector<double>().swap(YValues.values_);
+  // Lets go of the lists: one shared stays with the series that share it.
+  XValues.values_.reset();
+  YValues.values_.reset();
   Changed();
 }
 

@@ -36,14 +36,20 @@ class TChart;
 class TLineSeries;
 
 // One coordinate of every point of a series. Read-only outside the series.
+// Lists of equal values may share one store (the x of a table's columns):
+// a shared store is never changed, a series changing its list makes the
+// list its own first, so a span from Values() stays valid as long as its
+// series is not changed.
 class TChartValueList {
  public:
   TChartValueList(std::string name, TChartListOrder order) : Name(std::move(name)), order_(order) {}
 
-  int Count() const noexcept { return static_cast<int>(values_.size()); }
+  int Count() const noexcept { return static_cast<int>(Values().size()); }
   double Value(int index) const;  // throws EListError when index is not below Count()
-  double operator[](std::size_t index) const noexcept { return values_[index]; }  // unchecked
-  std::span<const double> Values() const noexcept { return values_; }
+  double operator[](std::size_t index) const noexcept { return (*values_)[index]; }  // unchecked
+  std::span<const double> Values() const noexcept {
+    return values_ ? std::span<const double>(*values_) : std::span<const double>();
+  }
   TChartListOrder Order() const noexcept { return order_; }
 
   std::string Name;
@@ -52,8 +58,15 @@ class TChartValueList {
 
  private:
   friend class TLineSeries;
+  using Store = std::shared_ptr<std::vector<double>>;
+  // The store held alone, copied first where it is shared, with room for
+  // one more value. Or std::bad_alloc, the list as it was.
+  std::vector<double>& Own();
+  std::vector<double>& OwnAnew();  // Own where the store is shared or there is none
+  // values as a store of their own. Or std::bad_alloc.
+  static Store Hold(std::vector<double> values);
   TChartListOrder order_;
-  std::vector<double> values_;
+  Store values_;  // null while empty
 };
 
 class TLineSeries {
@@ -74,6 +87,10 @@ class TLineSeries {
   // AddXYs for points already in the order it would give them, on a series
   // without points: xs ascending, none NaN. Takes the storage, in O(1).
   void TakeOrderedXYs(std::vector<double> xs, std::vector<double> ys);
+  // The points (xOf's x[i], ys[i]) on a series without points, in O(1): the
+  // two series share one list of x, which either copies when it changes.
+  // ys must have xOf.Count() values.
+  void TakeYsAtXOf(const TLineSeries& xOf, std::vector<double> ys);
   void Clear();
 
   TChartValueList XValues{"X", loAscending};

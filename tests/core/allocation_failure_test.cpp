@@ -176,6 +176,8 @@ void FillSample(TChart& chart) {
   chart.AddSeries(std::make_unique<TLineSeries>());
   TLineSeries& c = chart.AddSeries(std::make_unique<TLineSeries>());
   c.AddXY(0, 0);
+  // Sharing the x of the first: a change of that one copies them first.
+  chart.AddSeries(std::make_unique<TLineSeries>()).TakeYsAtXOf(a, {-1, -2, -3, -4, -5});
 }
 
 struct Operation {
@@ -196,6 +198,8 @@ TEST(AllocationFailure, EveryChangeOfASeriesIsAllOrNothing) {
       {"AddXYs descending onto none", [&](TChart& c, TChart&) { c.Series(1).AddXYs(descending, unsorted); }},
       {"AddXYs with NaN", [](TChart& c, TChart&) { c.Series(0).AddXYs({1, NAN, -4}, {1, 2, 3}); }},
       {"Clear", [](TChart& c, TChart&) { c.Series(0).Clear(); }},
+      {"AddXY to the series sharing x", [](TChart& c, TChart&) { c.Series(3).AddXY(4, 7); }},
+      {"AddXYs onto the series sharing x", [&](TChart& c, TChart&) { c.Series(3).AddXYs(unsorted, unsorted); }},
       {"attach a new series", [](TChart& c, TChart&) { c.AddSeries(std::make_unique<TLineSeries>()); }},
       {"attach a series of another chart", [](TChart& c, TChart& o) { o.AddSeries(c.Series(0)); }},
       {"destroy a series", [](TChart& c, TChart&) { c.DestroySeries(1); }},

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -153,6 +154,62 @@ TEST(ParallelRead, RowsInNoOrderGiveWhatInsertingThemOneByOneGives) {
       EXPECT_TRUE(ReadSerially(table, '.') == expected);
       for (const unsigned threads : {2u, 3u, 8u}) {
         EXPECT_TRUE(ReadShared(table, '.', {.threads = threads, .pieceBytes = 4096}) == expected) << threads;
+      }
+    }
+  }
+}
+
+// The columns with a point in every row share one list of x, in any order
+// of the rows and on any number of threads, and a column with holes has a
+// list of its own; each series holds what inserting its points one by one
+// gives.
+TEST(ParallelRead, TheColumnsWithAPointInEveryRowShareOneListOfX) {
+  std::mt19937 random(31);
+  std::uniform_int_distribution<int> value(-5000, 5000), hash(0, 9);
+  const struct {
+    const char* name;
+    std::function<double(int)> x;
+  } orders[] = {
+      {"ascending with ties", [](int r) { return (r / 3) * 0.5; }},
+      {"descending", [](int r) { return -r * 0.25; }},
+      {"descending with ties", [](int r) { return -(r / 2) * 0.25; }},
+      {"in no order", [&](int) { return value(random) / 8.0; }},
+  };
+  for (const auto& order : orders) {
+    for (const int full : {1, 2, 3}) {
+      for (const bool holes : {false, true}) {
+        SCOPED_TRACE(testing::Message() << order.name << ", " << full << " full columns" << (holes ? " and one with holes" : ""));
+        const int columns = full + (holes ? 1 : 0);
+        TChart inserted;
+        for (int j = 0; j < columns; ++j) inserted.AddSeries(std::make_unique<TLineSeries>());
+        std::string table;
+        for (int r = 0; r < 5000; ++r) {
+          const double x = order.x(r);
+          table += NumberToText(x) + " ";
+          for (int j = 0; j < columns; ++j) {
+            if (j == full && r != 0 && hash(random) == 0) {
+              table += "# ";
+              continue;
+            }
+            const double y = value(random);
+            table += NumberToText(y) + " ";
+            inserted.Series(j).AddXY(x, y);
+          }
+          table += "\r\n";
+        }
+        for (const unsigned threads : {1u, 3u}) {
+          TChart chart;
+          ReadTable(table, '.', chart, {.threads = threads, .pieceBytes = 4096});
+          EXPECT_TRUE(OutcomeOf(chart, "") == OutcomeOf(inserted, "")) << threads << " threads";
+          const double* const shared = chart.Series(0).XValues.Values().data();
+          for (int j = 1; j < columns; ++j) {
+            if (j < full) {
+              EXPECT_EQ(chart.Series(j).XValues.Values().data(), shared) << "column " << j << ", " << threads << " threads";
+            } else {
+              EXPECT_NE(chart.Series(j).XValues.Values().data(), shared) << "column " << j << ", " << threads << " threads";
+            }
+          }
+        }
       }
     }
   }

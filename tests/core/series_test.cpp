@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -95,6 +99,93 @@ TEST(AddXYs, EndsAsAddingOneByOneWould) {
           << "point " << i;
     }
   }
+}
+
+// The bits of a series' points, so that NaN and -0 compare too.
+std::vector<std::uint64_t> BitsOf(const TLineSeries& series) {
+  std::vector<std::uint64_t> bits;
+  for (int i = 0; i < series.Count(); ++i) {
+    bits.push_back(std::bit_cast<std::uint64_t>(series.XValues.Value(i)));
+    bits.push_back(std::bit_cast<std::uint64_t>(series.YValues.Value(i)));
+  }
+  return bits;
+}
+
+// Two series of a chart share one list of x, series 0 holding it first. Each
+// change of one of them, at index changed, ends as it does on a series with
+// a list of its own, and leaves the other's points exactly as they were, a
+// span taken of them before the change included.
+TEST(SharedX, ChangingOneSeriesLeavesTheOtherAsItWas) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    std::function<void(TChart&, int)> change;
+  } changes[] = {
+      {"AddXY at the end", [](TChart& c, int i) { c.Series(i).AddXY(9, 90); }},
+      {"AddXY with the last x", [](TChart& c, int i) { c.Series(i).AddXY(3, 31); }},
+      {"AddXY in the middle", [](TChart& c, int i) { c.Series(i).AddXY(2.5, 25); }},
+      {"AddXY in front", [](TChart& c, int i) { c.Series(i).AddXY(-1, -10); }},
+      {"AddXY of NaN", [nan](TChart& c, int i) { c.Series(i).AddXY(nan, 1); }},
+      {"many AddXY", [](TChart& c, int i) { for (int k = 0; k < 100; ++k) c.Series(i).AddXY(k % 7, k); }},
+      {"AddXYs in no order", [](TChart& c, int i) { c.Series(i).AddXYs({4, 0, 2, 3}, {1, 2, 3, 4}); }},
+      {"AddXYs ascending", [](TChart& c, int i) { c.Series(i).AddXYs({5, 6}, {1, 2}); }},
+      {"AddXYs with NaN", [nan](TChart& c, int i) { c.Series(i).AddXYs({nan, 1}, {5, 6}); }},
+      {"AddXYs of nothing", [](TChart& c, int i) { c.Series(i).AddXYs({}, {}); }},
+      {"Clear", [](TChart& c, int i) { c.Series(i).Clear(); }},
+      {"Clear, then AddXY", [](TChart& c, int i) { c.Series(i).Clear(); c.Series(i).AddXY(1, 5); }},
+      {"Clear, then TakeOrderedXYs", [](TChart& c, int i) { c.Series(i).Clear(); c.Series(i).TakeOrderedXYs({1, 2}, {7, 8}); }},
+      {"destroyed", [](TChart& c, int i) { c.DestroySeries(i); }},
+  };
+  for (const auto& change : changes) {
+    for (const int changed : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << change.name << " of series " << changed);
+      TChart chart;
+      TLineSeries& holder = NewSeries(chart);
+      holder.TakeOrderedXYs({1, 2, 3}, {10, 20, 30});
+      TLineSeries& sharer = NewSeries(chart);
+      sharer.TakeYsAtXOf(holder, {-1, -2, -3});
+      ASSERT_EQ(holder.XValues.Values().data(), sharer.XValues.Values().data());
+      ASSERT_EQ(PointsOf(sharer), (Points{{1, -1}, {2, -2}, {3, -3}}));
+
+      // The same points in a series of their own, changed alike.
+      TChart alone;
+      TLineSeries& own = NewSeries(alone);
+      for (int i = 0; i < 3; ++i) {
+        own.AddXY(holder.XValues[static_cast<std::size_t>(i)],
+                  chart.Series(changed).YValues[static_cast<std::size_t>(i)]);
+      }
+      change.change(alone, 0);
+
+      const TLineSeries& kept = chart.Series(1 - changed);
+      const TLineSeries* changing = &chart.Series(changed);
+      const Points keptBefore = PointsOf(kept);
+      const std::span<const double> keptX = kept.XValues.Values();
+      change.change(chart, changed);
+      EXPECT_EQ(PointsOf(kept), keptBefore);
+      EXPECT_EQ(std::vector<double>(keptX.begin(), keptX.end()), (std::vector<double>{1, 2, 3}));
+      EXPECT_EQ(kept.XValues.Values().data(), keptX.data());
+      if (alone.SeriesCount() == 1) {
+        EXPECT_EQ(BitsOf(*changing), BitsOf(own));
+      }
+    }
+  }
+}
+
+// Sharing takes the list, not a copy: a series with none shares none, and
+// the sharer keeps the x when the holder lets go of them.
+TEST(SharedX, TheSharerKeepsTheXWhenTheHolderIsGone) {
+  TChart chart;
+  TLineSeries& holder = NewSeries(chart);
+  holder.TakeOrderedXYs({-2, 0.5, 8}, {1, 2, 3});
+  TLineSeries& sharer = NewSeries(chart);
+  sharer.TakeYsAtXOf(holder, {4, 5, 6});
+  TLineSeries& none = NewSeries(chart);
+  none.TakeYsAtXOf(chart.AddSeries(std::make_unique<TLineSeries>()), {});
+  EXPECT_EQ(none.Count(), 0);
+  chart.DestroySeries(0);
+  EXPECT_EQ(PointsOf(chart.Series(0)), (Points{{-2, 4}, {0.5, 5}, {8, 6}}));
+  chart.Series(0).AddXY(1, 7);
+  EXPECT_EQ(PointsOf(chart.Series(0)), (Points{{-2, 4}, {0.5, 5}, {1, 7}, {8, 6}}));
 }
 
 TEST(TChart, DestroyingMovesLaterSeriesDown) {

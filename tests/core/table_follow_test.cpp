@@ -131,6 +131,25 @@ TEST_F(TableFollow, EachChangeEndsAsAFreshLoad) {
   }
 }
 
+// Rows appended after a read whole go to series that shared their x: each
+// takes its own points, the others' left as they were, in order or not.
+TEST_F(TableFollow, RowsAppendedToSeriesThatShareTheirX) {
+  const auto rows = [](int from, int to) {
+    std::string text;
+    for (int r = from; r < to; ++r) text += std::to_string(r) + ' ' + std::to_string(r * 2) + ' ' + std::to_string(-r) + " \r\n";
+    return text;
+  };
+  Write(TableFileName, rows(0, 7));
+  ASSERT_EQ(Follow(), Kind::kReread);
+  ASSERT_EQ(chart_.Series(0).XValues.Values().data(), chart_.Series(1).XValues.Values().data());
+  const std::vector<std::string> appended = {rows(7, 12), "3.5 1 2 \r\n" + rows(12, 13), rows(13, 14) + "-1 # 4 \r\n"};
+  for (const std::string& more : appended) {
+    Append(more);
+    EXPECT_EQ(Follow(), Kind::kAppended);
+    EXPECT_EQ(followed_, Fresh());
+  }
+}
+
 TEST_F(TableFollow, AMissingFileKeepsTheChart) {
   Write(TableFileName, Rows(0, 4));
   Follow();
