@@ -291,8 +291,7 @@ TableOutcome PlainRead(std::string_view text, char separator) {
     if (at < text.size() && text[at] == '\n') ++at;
   }
   std::vector<std::vector<std::pair<double, double>>> columns;
-  std::string error;
-  try {
+  const std::string error = ReadingErrorOf([&] {
     if (rows.empty()) throw EStringListError("List index out of bounds (0)");
     if (const std::size_t first = rows[0].find(' '); first != std::string_view::npos) {
       columns.resize(static_cast<std::size_t>(std::count(rows[0].begin() + static_cast<std::ptrdiff_t>(first) + 1,
@@ -315,13 +314,7 @@ TableOutcome PlainRead(std::string_view text, char separator) {
         points.emplace_back(x, TextToNumber(take(), separator));
       }
     }
-  } catch (const EStringListError& e) {
-    error = "EStringListError " + e.Message();
-  } catch (const EConvertError& e) {
-    error = "EConvertError " + e.Message();
-  } catch (const EOverflow& e) {
-    error = "EOverflow " + e.Message();
-  }
+  });
   TableOutcome outcome;
   outcome.error = error;
   for (auto& points : columns) {

@@ -32,13 +32,29 @@ inline TableOutcome OutcomeOf(const TChart& chart, std::string error) {
   return outcome;
 }
 
+// The error read() raised, as its class and message; empty when none.
+template <typename Read>
+std::string ReadingErrorOf(Read read) {
+  try {
+    read();
+    return {};
+  } catch (const EStringListError& e) {
+    return "EStringListError " + e.Message();
+  } catch (const EConvertError& e) {
+    return "EConvertError " + e.Message();
+  } catch (const EOverflow& e) {
+    return "EOverflow " + e.Message();
+  } catch (const EOutOfMemory& e) {
+    return "EOutOfMemory " + e.Message();
+  }
+}
+
 // Reads text shared as reading says; with readSize, through a reader that
 // gives at most that many bytes a call, otherwise from memory.
 inline TableOutcome ReadShared(std::string_view text, char separator, const TableReading& reading,
                                std::size_t readSize = 0) {
   TChart chart;
-  std::string error;
-  try {
+  std::string error = ReadingErrorOf([&] {
     if (readSize == 0) {
       ReadTable(text, separator, chart, reading);
     } else {
@@ -50,15 +66,7 @@ inline TableOutcome ReadShared(std::string_view text, char separator, const Tabl
       };
       ReadTable(read, separator, chart, reading);
     }
-  } catch (const EStringListError& e) {
-    error = "EStringListError " + e.Message();
-  } catch (const EConvertError& e) {
-    error = "EConvertError " + e.Message();
-  } catch (const EOverflow& e) {
-    error = "EOverflow " + e.Message();
-  } catch (const EOutOfMemory& e) {
-    error = "EOutOfMemory " + e.Message();
-  }
+  });
   return OutcomeOf(chart, std::move(error));
 }
 
