@@ -370,9 +370,11 @@ void Session::Command(FuzzChart& c) {
   LinkedPointsChanged(c.state, c.Points(), other.state, other.Points());
   inStep_ = false;
   for (FuzzChart* chart : {&c, &other}) {
-    chart->freshRow = true;
     chart->panClean = false;
+    // An unlinked chart is not told of the command: a row of notches on it
+    // goes on.
     if (chart != &c && !linked) continue;
+    chart->freshRow = true;
     const ChartViewState& s = chart->state;
     FUZZ_CHECK(!s.View() && !s.History().CanGoBack() && !s.History().CanGoForward() && s.Hidden().empty());
   }
