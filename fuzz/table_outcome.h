@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "core/series.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/table_error.h"
 
 using TablePoints = std::vector<std::pair<double, double>>;
 
@@ -26,19 +27,11 @@ struct TableOutcome {
   std::string error;
 };
 
+// As ReadingErrorOf, and any other error a failure of the target.
 template <typename Read>
 std::string TableErrorOf(Read read) {
   try {
-    read();
-    return {};
-  } catch (const EStringListError& error) {
-    return "EStringListError " + error.Message();
-  } catch (const EConvertError& error) {
-    return "EConvertError " + error.Message();
-  } catch (const EOverflow& error) {
-    return "EOverflow " + error.Message();
-  } catch (const EOutOfMemory& error) {
-    return "EOutOfMemory " + error.Message();
+    return ReadingErrorOf(read);
   } catch (...) {
     FUZZ_FAIL("a table raised an error other than EStringListError, EConvertError, EOverflow, EOutOfMemory");
   }

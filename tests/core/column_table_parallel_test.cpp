@@ -115,6 +115,23 @@ TEST(ParallelRead, RowsInRandomOrder) {
   ExpectSameAtEveryShare(RandomRows(random, 300, 2, false) + "5 # 1 \r\n" + RandomRows(random, 300, 2, false), '.');
 }
 
+// Appends the row of x to table, and its points to inserted one by one: for
+// each of inserted's series a value drawn from value, or "#" where hole says.
+template <typename Hole, typename Value>
+void AddRow(std::string& table, TChart& inserted, double x, Hole hole, Value value) {
+  table += (std::signbit(x) && x == 0 ? std::string("-0") : NumberToText(x)) + " ";  // "0" would lose the sign
+  for (int j = 0; j < inserted.SeriesCount(); ++j) {
+    if (hole(j)) {
+      table += "# ";
+      continue;
+    }
+    const double y = value();
+    table += NumberToText(y) + " ";
+    inserted.Series(j).AddXY(x, y);
+  }
+  table += "\r\n";
+}
+
 // Rows in no order against a chart built as the system describes a load,
 // one point at a time through the series' ordered insertion, which no
 // reading shares code with: x that differ in few bits (short non-negative
@@ -136,18 +153,10 @@ TEST(ParallelRead, RowsInNoOrderGiveWhatInsertingThemOneByOneGives) {
       std::string table;
       for (int r = 0; r < 20'000; ++r) {
         const double x = hash(random) < 3 ? xs[pick(random)] : (wideX ? value(random) : eighths(random)) / 8.0;
-        table += (std::signbit(x) && x == 0 ? std::string("-0") : NumberToText(x)) + " ";  // "0" would lose the sign
-        for (int j = 0; j < columns; ++j) {
-          // Row 0 gives every column a point, so each starts with its list.
-          if (holes && j != 0 && r != 0 && hash(random) == 0) {
-            table += "# ";
-            continue;
-          }
-          const double y = value(random);
-          table += NumberToText(y) + " ";
-          inserted.Series(j).AddXY(x, y);
-        }
-        table += "\r\n";
+        // Row 0 gives every column a point, so each starts with its list.
+        AddRow(
+            table, inserted, x, [&](int j) { return holes && j != 0 && r != 0 && hash(random) == 0; },
+            [&] { return value(random); });
       }
       SCOPED_TRACE(testing::Message() << (wideX ? "wide x" : "narrow x") << (holes ? ", holes" : ""));
       const TableOutcome expected = OutcomeOf(inserted, "");
@@ -184,18 +193,9 @@ TEST(ParallelRead, TheColumnsWithAPointInEveryRowShareOneListOfX) {
         for (int j = 0; j < columns; ++j) inserted.AddSeries(std::make_unique<TLineSeries>());
         std::string table;
         for (int r = 0; r < 5000; ++r) {
-          const double x = order.x(r);
-          table += NumberToText(x) + " ";
-          for (int j = 0; j < columns; ++j) {
-            if (j == full && r != 0 && hash(random) == 0) {
-              table += "# ";
-              continue;
-            }
-            const double y = value(random);
-            table += NumberToText(y) + " ";
-            inserted.Series(j).AddXY(x, y);
-          }
-          table += "\r\n";
+          AddRow(
+              table, inserted, order.x(r), [&](int j) { return j == full && r != 0 && hash(random) == 0; },
+              [&] { return value(random); });
         }
         for (const unsigned threads : {1u, 3u}) {
           TChart chart;

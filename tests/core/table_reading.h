@@ -13,6 +13,7 @@
 #include "core/column_table.h"
 #include "core/errors.h"
 #include "core/series.h"
+#include "fuzz/table_error.h"
 
 struct TableOutcome {
   std::vector<std::vector<std::uint64_t>> xs, ys;  // the bits of every series' values
@@ -30,23 +31,6 @@ inline TableOutcome OutcomeOf(const TChart& chart, std::string error) {
     for (const double v : chart.Series(j).YValues.Values()) ys.push_back(std::bit_cast<std::uint64_t>(v));
   }
   return outcome;
-}
-
-// The error read() raised, as its class and message; empty when none.
-template <typename Read>
-std::string ReadingErrorOf(Read read) {
-  try {
-    read();
-    return {};
-  } catch (const EStringListError& e) {
-    return "EStringListError " + e.Message();
-  } catch (const EConvertError& e) {
-    return "EConvertError " + e.Message();
-  } catch (const EOverflow& e) {
-    return "EOverflow " + e.Message();
-  } catch (const EOutOfMemory& e) {
-    return "EOutOfMemory " + e.Message();
-  }
 }
 
 // Reads text shared as reading says; with readSize, through a reader that
