@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <type_traits>
@@ -177,7 +178,7 @@ struct BucketRoom {
 // keys' differing bits above its place, in as few bits as Word has, and a
 // few counting passes sort the words.
 template <typename Word>
-const Word* SortPackedWords(const std::uint64_t* keys, std::size_t n, int low, int width, int placeBits, Word* words,
+Word* SortPackedWords(const std::uint64_t* keys, std::size_t n, int low, int width, int placeBits, Word* words,
                             Word* other) noexcept {
   const std::uint64_t span = ((std::uint64_t{1} << (width - 1)) << 1) - 1;
   for (std::size_t i = 0; i < n; ++i) words[i] = static_cast<Word>((((keys[i] >> low) & span) << placeBits) | i);
@@ -210,13 +211,31 @@ void PutInOrder(const Word* sorted, Word placeMask, const std::vector<double*>& 
   }
 }
 
+// Where the rows of a bucket lie in no order of their own, so that the
+// sort of the keys alone would not keep equal x in row order: each run of
+// sorted words of one key put in the order of the rows' numbers.
+template <typename Word>
+void OrderTiesByRow(Word* sorted, std::size_t n, int placeBits, const std::uint32_t* rows) noexcept {
+  const Word placeMask = static_cast<Word>((Word{1} << placeBits) - 1);
+  const auto byRow = [rows, placeMask](Word a, Word b) { return rows[a & placeMask] < rows[b & placeMask]; };
+  for (std::size_t i = 0; i + 1 < n;) {
+    std::size_t j = i + 1;
+    while (j < n && (sorted[j] >> placeBits) == (sorted[i] >> placeBits)) ++j;
+    if (j - i > 1) std::sort(sorted + i, sorted + j, byRow);
+    i = j;
+  }
+}
+
 // Sorts the rows [begin, begin + n) of lists by the keys of the first
-// list's values, equal keys in their order, in room for n rows. Where the
-// keys' differing bits and the places fit a word, the words are sorted, and
-// give the x back themselves unless a -0 hides among the zeros; else the
-// places are sorted by key and place.
-void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_t n, const BucketRoom& room) noexcept {
+// list's values, equal keys in their order, in room for n rows; or, where
+// rows is given, equal keys by rows[begin + i], the number of the row at
+// place i. Where the keys' differing bits and the places fit a word, the
+// words are sorted, and give the x back themselves unless a -0 hides among
+// the zeros; else the places are sorted by key and place.
+void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_t n, const BucketRoom& room,
+                const std::uint32_t* rows) noexcept {
   if (n < 2) return;
+  if (rows != nullptr) rows += begin;
   double* const x = lists[0] + begin;
   std::uint64_t* const keys = room.wide;
   const std::uint64_t first = AscendingKey(x[0]);
@@ -228,11 +247,19 @@ void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_
     differ |= key ^ first;
     minusZero = minusZero || std::bit_cast<std::uint64_t>(x[i]) == std::bit_cast<std::uint64_t>(-0.0);
   }
-  if (differ == 0) return;  // one key: the rows are in order
-  const int low = std::countr_zero(differ), width = 64 - std::countl_zero(differ) - low;
   const int placeBits = static_cast<int>(std::bit_width(n - 1));
-  const auto putInOrder = [&](const auto* sorted) {
+  if (differ == 0) {  // one key: the rows are in order, or are put in the order of their numbers
+    if (rows == nullptr) return;
+    std::uint64_t* const places = room.wide + n;
+    for (std::size_t i = 0; i < n; ++i) places[i] = i;
+    OrderTiesByRow(places, n, placeBits, rows);
+    PutInOrder(places, ~std::uint64_t{0}, lists, 0, begin, n, room.gathered);
+    return;
+  }
+  const int low = std::countr_zero(differ), width = 64 - std::countl_zero(differ) - low;
+  const auto putInOrder = [&](auto* sorted) {
     using Word = std::remove_cv_t<std::remove_pointer_t<decltype(sorted)>>;
+    if (rows != nullptr) OrderTiesByRow(sorted, n, placeBits, rows);
     std::size_t fromList = 0;  // the lists from here on are gathered
     if (!minusZero) {
       const std::uint64_t shared = first & ~((((std::uint64_t{1} << (width - 1)) << 1) - 1) << low);
@@ -248,11 +275,12 @@ void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_
     putInOrder(SortPackedWords(keys, n, low, width, placeBits, keys, room.wide + n));
   } else {
     // Keys too wide to share a word with the place: the places sorted by
-    // key, then place.
+    // key, then place or row.
     std::uint64_t* const places = room.wide + n;
     for (std::size_t i = 0; i < n; ++i) places[i] = i;
-    std::sort(places, places + n, [keys](std::uint64_t a, std::uint64_t b) {
-      return keys[a] != keys[b] ? keys[a] < keys[b] : a < b;
+    std::sort(places, places + n, [keys, rows](std::uint64_t a, std::uint64_t b) {
+      if (keys[a] != keys[b]) return keys[a] < keys[b];
+      return rows != nullptr ? rows[a] < rows[b] : a < b;
     });
     PutInOrder(places, ~std::uint64_t{0}, lists, 0, begin, n, room.gathered);
   }
@@ -262,30 +290,40 @@ void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_
 class TogetherSort {
  public:
   TogetherSort(RowValues& x, std::vector<RowValues>& columns, std::size_t rows, WorkerPool& pool)
-      : x_(x), columns_(columns), rows_(rows), pool_(pool), stretches_(rows, pool) {}
+      : x_(x), columns_(columns), rows_(rows), pool_(pool), stretches_(rows, pool), inPlace_(pool.Threads() == 1 && rows <= UINT32_MAX) {}
 
   // False, every list as it was, where the keys do not spread over the
   // buckets or the room cannot be had.
   bool Plan();
   // The rows dealt into their buckets, then each bucket sorted; the two
-  // lists left over go to spares.
+  // lists left over, where the deal made new ones, go to spares.
   void Run(std::vector<std::vector<double>>& spares);
 
  private:
   void CountBins(const KeyBins& keyBins, BinCounts& bins);
   void DealFirst();
   void DealFurther(const std::vector<double>& places, std::size_t j, std::vector<double>& into);
+  void DealInPlace();
   void SortBuckets();
+  std::vector<double*> Lists();
 
   RowValues& x_;
   std::vector<RowValues>& columns_;
   const std::size_t rows_;
   WorkerPool& pool_;
   const Stretches stretches_;
+  // On one thread the rows are dealt within their own lists, by swaps, and
+  // each row's number kept beside it; on more, into new lists, a stretch of
+  // rows on each thread.
+  const bool inPlace_;
   std::optional<KeyBins> keyBins_;
   Buckets buckets_;
   std::vector<std::size_t> cursors_;      // stretch by stretch, bucket by bucket: the next place
   std::vector<double> dealt_[2];  // the new lists: x's and the first column's
+  // In place: each row's bin until the row is dealt, then the number of the
+  // row at each place; and the room for the row carried.
+  std::unique_ptr<std::uint32_t[]> rowNumbers_;
+  std::vector<double> carried_;
   // The bucket sort's tasks: the first bucket of each, then the count; and
   // room for the largest bucket on each thread, which a task takes while
   // it runs, as a BucketRoom.
@@ -299,10 +337,19 @@ class TogetherSort {
 
 void TogetherSort::CountBins(const KeyBins& keyBins, BinCounts& bins) {
   const double* const x = &x_[0];
+  std::uint32_t* const binOf = rowNumbers_.get();
   const auto count = [&](std::size_t task) {
     const auto [begin, end] = stretches_[task];
     std::uint32_t* const c = &bins.counts[task * bins.bins];
-    for (std::size_t r = begin; r < end; ++r) ++c[keyBins.Of(AscendingKey(x[r]))];
+    if (binOf == nullptr) {
+      for (std::size_t r = begin; r < end; ++r) ++c[keyBins.Of(AscendingKey(x[r]))];
+      return;
+    }
+    for (std::size_t r = begin; r < end; ++r) {
+      const std::size_t bin = keyBins.Of(AscendingKey(x[r]));
+      ++c[bin];
+      binOf[r] = static_cast<std::uint32_t>(bin);
+    }
   };
   pool_.Run(stretches_.tasks, std::cref(count));
 }
@@ -312,6 +359,12 @@ void TogetherSort::CountBins(const KeyBins& keyBins, BinCounts& bins) {
 bool TogetherSort::Plan() {
   keyBins_.emplace(SampledBinades(&x_[0], stretches_, pool_), kSampled);
   BinCounts bins(*keyBins_, stretches_);
+  if (inPlace_) {
+    // Not cleared: every element is written, by the count, before it is read.
+    rowNumbers_ = std::make_unique_for_overwrite<std::uint32_t[]>(rows_);
+    AdviseLargePages(rowNumbers_.get(), rows_ * sizeof(std::uint32_t));
+    carried_.resize(columns_.size() + 1);
+  }
   CountBins(*keyBins_, bins);
   if (!MakeBuckets(bins, stretches_.tasks, buckets_)) return false;
   // Each stretch's rows of a bucket go behind those of the stretches before.
@@ -344,7 +397,9 @@ bool TogetherSort::Plan() {
   // Only x and one column dealt at once, into two new lists: a third, which
   // would save the deal of one column, costs more in fresh memory than the
   // pass it saves, and more room than a quarter above the points kept.
-  for (std::vector<double>& list : dealt_) ResizeOnThreads(list, rows_, pool_);
+  if (!inPlace_) {
+    for (std::vector<double>& list : dealt_) ResizeOnThreads(list, rows_, pool_);
+  }
   return true;
 }
 
@@ -379,11 +434,53 @@ void TogetherSort::DealFurther(const std::vector<double>& places, std::size_t j,
   pool_.Run(stretches_.tasks, std::cref(deal));
 }
 
-void TogetherSort::SortBuckets() {
+// Each bucket's places filled in turn: the row at its next unfilled place,
+// where it belongs elsewhere, is carried to the next unfilled place of its
+// own bucket, and the row found there on, until a row of this bucket comes
+// back to fill the place. A place at or past its bucket's next unfilled
+// one still holds the row it held before the deal, so that row's number is
+// its place, and its bin what the count left there; a filled place is
+// given the number of the row put there.
+void TogetherSort::DealInPlace() {
+  const std::vector<double*> lists = Lists();
+  const std::size_t count = buckets_.Count(), width = lists.size();
+  const std::uint32_t* const bucketOf = buckets_.ofBin.data();
+  std::uint32_t* const numbers = rowNumbers_.get();
+  double* const carried = carried_.data();
+  std::size_t* const next = cursors_.data();  // the first stretch's cursors: the buckets' starts
+  for (std::size_t b = 0; b < count; ++b) {
+    const std::size_t end = buckets_.starts[b + 1];
+    for (std::size_t place = next[b]; place < end; place = ++next[b]) {
+      std::uint32_t to = bucketOf[numbers[place]];
+      if (to == b) {
+        numbers[place] = static_cast<std::uint32_t>(place);
+        continue;
+      }
+      for (std::size_t list = 0; list < width; ++list) carried[list] = lists[list][place];
+      auto carriedRow = static_cast<std::uint32_t>(place);
+      do {
+        const std::size_t at = next[to]++;
+        to = bucketOf[numbers[at]];
+        for (std::size_t list = 0; list < width; ++list) std::swap(carried[list], lists[list][at]);
+        numbers[at] = std::exchange(carriedRow, static_cast<std::uint32_t>(at));
+      } while (to != b);
+      for (std::size_t list = 0; list < width; ++list) lists[list][place] = carried[list];
+      numbers[place] = carriedRow;
+    }
+  }
+}
+
+std::vector<double*> TogetherSort::Lists() {
   std::vector<double*> lists;  // x first: its keys order the rest
   lists.reserve(columns_.size() + 1);
   lists.push_back(&x_[0]);
   for (RowValues& column : columns_) lists.push_back(&column[0]);
+  return lists;
+}
+
+void TogetherSort::SortBuckets() {
+  const std::vector<double*> lists = Lists();
+  const std::uint32_t* const rows = rowNumbers_.get();  // none where the deal kept the rows' order
   const auto sort = [&](std::size_t task) {
     // No more tasks run at once than there are threads, so one room is free.
     std::size_t room = 0;
@@ -391,7 +488,7 @@ void TogetherSort::SortBuckets() {
     const BucketRoom bucketRoom{wide_.data() + 2 * roomRows_ * room, narrow_.data() + 2 * roomRows_ * room,
                                 gathered_.data() + roomRows_ * room};
     for (std::size_t b = taskBuckets_[task]; b < taskBuckets_[task + 1]; ++b) {
-      SortBucket(lists, buckets_.starts[b], buckets_.starts[b + 1] - buckets_.starts[b], bucketRoom);
+      SortBucket(lists, buckets_.starts[b], buckets_.starts[b + 1] - buckets_.starts[b], bucketRoom, rows);
     }
     roomTaken_[room].store(false, std::memory_order_release);
   };
@@ -399,6 +496,13 @@ void TogetherSort::SortBuckets() {
 }
 
 void TogetherSort::Run(std::vector<std::vector<double>>& spares) {
+  if (inPlace_) {
+    DealInPlace();
+    std::vector<std::size_t>().swap(cursors_);
+    SortBuckets();
+    rowNumbers_.reset();
+    return;
+  }
   DealFirst();
   std::vector<double> places = columns_[0].Take(rows_);
   columns_[0].Give(std::move(dealt_[1]));

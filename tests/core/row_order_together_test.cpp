@@ -102,8 +102,8 @@ const std::vector<KeyShape>& KeyShapes() {
 
 // Each shape at sizes around the buckets' limits, on one thread and on
 // several, with two, three and four columns: x and every column end in the
-// stable order of x, each x with its own bits, and the lists left over are
-// handed on, one for each copy of x wanted.
+// stable order of x, each x with its own bits, and any lists left over are
+// handed on whole, no more than one for each copy of x wanted.
 TEST(OrderRowsTogether, SortsXAndEveryColumnStablyInTheirLists) {
   for (const unsigned threads : {1u, 3u, 8u}) {
     WorkerPool pool(threads);
@@ -121,7 +121,7 @@ TEST(OrderRowsTogether, SortsXAndEveryColumnStablyInTheirLists) {
           RowOrdering ordering =
               OrderRowsTogether(false, false, lists.x, lists.columns, lists.points, rows, pool);
           ASSERT_EQ(ordering.kind, RowOrdering::kAscending);
-          ASSERT_EQ(ordering.spares.size(), std::min<std::size_t>(2, columnCount - 1));
+          ASSERT_LE(ordering.spares.size(), std::min<std::size_t>(2, columnCount - 1));
           for (const std::vector<double>& spare : ordering.spares) EXPECT_EQ(spare.size(), rows);
           const std::vector<double> x = lists.x.Take(rows);
           ASSERT_EQ(x.size(), rows);
