@@ -1,6 +1,7 @@
 #include "core/row_order.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -304,6 +305,8 @@ class TogetherSort {
   void DealFirst();
   void DealFurther(const std::vector<double>& places, std::size_t j, std::vector<double>& into);
   void DealInPlace();
+  template <std::size_t kLists>
+  void DealInPlaceOf(const std::vector<double*>& lists);
   void SortBuckets();
   std::vector<double*> Lists();
 
@@ -443,11 +446,34 @@ void TogetherSort::DealFurther(const std::vector<double>& places, std::size_t j,
 // given the number of the row put there.
 void TogetherSort::DealInPlace() {
   const std::vector<double*> lists = Lists();
-  const std::size_t count = buckets_.Count(), width = lists.size();
+  // The lists' count known to the compiler for the common tables, so the
+  // row carried stays in registers.
+  switch (lists.size()) {
+    case 3: DealInPlaceOf<3>(lists); break;
+    case 4: DealInPlaceOf<4>(lists); break;
+    case 5: DealInPlaceOf<5>(lists); break;
+    default: DealInPlaceOf<0>(lists); break;
+  }
+}
+
+template <std::size_t kLists>
+void TogetherSort::DealInPlaceOf(const std::vector<double*>& lists) {
+  const std::size_t count = buckets_.Count(), width = kLists != 0 ? kLists : lists.size();
   const std::uint32_t* const bucketOf = buckets_.ofBin.data();
   std::uint32_t* const numbers = rowNumbers_.get();
-  double* const carried = carried_.data();
+  std::array<double, kLists == 0 ? 1 : kLists> local{};
+  double* const carried = kLists != 0 ? local.data() : carried_.data();
+  double* const* const list = lists.data();
   std::size_t* const next = cursors_.data();  // the first stretch's cursors: the buckets' starts
+  // Each bucket's next places asked for ahead: the places the deal goes to
+  // next follow the keys, which no prefetcher foresees.
+  constexpr std::size_t kAhead = 32;
+  const auto ask = [&](std::size_t at) {
+#if defined(__GNUC__)
+    __builtin_prefetch(numbers + at + kAhead, 1);
+    for (std::size_t l = 0; l < width; ++l) __builtin_prefetch(list[l] + at + kAhead, 1);
+#endif
+  };
   for (std::size_t b = 0; b < count; ++b) {
     const std::size_t end = buckets_.starts[b + 1];
     for (std::size_t place = next[b]; place < end; place = ++next[b]) {
@@ -456,15 +482,16 @@ void TogetherSort::DealInPlace() {
         numbers[place] = static_cast<std::uint32_t>(place);
         continue;
       }
-      for (std::size_t list = 0; list < width; ++list) carried[list] = lists[list][place];
+      for (std::size_t l = 0; l < width; ++l) carried[l] = list[l][place];
       auto carriedRow = static_cast<std::uint32_t>(place);
       do {
         const std::size_t at = next[to]++;
+        ask(at);
         to = bucketOf[numbers[at]];
-        for (std::size_t list = 0; list < width; ++list) std::swap(carried[list], lists[list][at]);
+        for (std::size_t l = 0; l < width; ++l) std::swap(carried[l], list[l][at]);
         numbers[at] = std::exchange(carriedRow, static_cast<std::uint32_t>(at));
       } while (to != b);
-      for (std::size_t list = 0; list < width; ++list) lists[list][place] = carried[list];
+      for (std::size_t l = 0; l < width; ++l) list[l][place] = carried[l];
       numbers[place] = carriedRow;
     }
   }
