@@ -305,6 +305,8 @@ class TogetherSort {
   void DealFirst();
   void DealFurther(const std::vector<double>& places, std::size_t j, std::vector<double>& into);
   void DealInPlace();
+  // Chains of moves followed at once, so their waits on memory overlap.
+  static constexpr std::size_t kChains = 4;
   template <std::size_t kLists>
   void DealInPlaceOf(const std::vector<double*>& lists);
   void SortBuckets();
@@ -366,7 +368,7 @@ bool TogetherSort::Plan() {
     // Not cleared: every element is written, by the count, before it is read.
     rowNumbers_ = std::make_unique_for_overwrite<std::uint32_t[]>(rows_);
     AdviseLargePages(rowNumbers_.get(), rows_ * sizeof(std::uint32_t));
-    carried_.resize(columns_.size() + 1);
+    carried_.resize((columns_.size() + 1) * kChains);
   }
   CountBins(*keyBins_, bins);
   if (!MakeBuckets(bins, stretches_.tasks, buckets_)) return false;
@@ -461,8 +463,8 @@ void TogetherSort::DealInPlaceOf(const std::vector<double*>& lists) {
   const std::size_t count = buckets_.Count(), width = kLists != 0 ? kLists : lists.size();
   const std::uint32_t* const bucketOf = buckets_.ofBin.data();
   std::uint32_t* const numbers = rowNumbers_.get();
-  std::array<double, kLists == 0 ? 1 : kLists> local{};
-  double* const carried = kLists != 0 ? local.data() : carried_.data();
+  std::array<double, kLists * kChains> local{};
+  double* const carriedValues = kLists != 0 ? local.data() : carried_.data();
   double* const* const list = lists.data();
   std::size_t* const next = cursors_.data();  // the first stretch's cursors: the buckets' starts
   // Each bucket's next places asked for ahead: the places the deal goes to
@@ -474,25 +476,57 @@ void TogetherSort::DealInPlaceOf(const std::vector<double*>& lists) {
     for (std::size_t l = 0; l < width; ++l) __builtin_prefetch(list[l] + at + kAhead, 1);
 #endif
   };
+  struct Chain {
+    std::uint32_t row, to;
+  };
+  std::array<Chain, kChains> chains{};
+  std::array<std::size_t, kChains> holes{};
   for (std::size_t b = 0; b < count; ++b) {
-    const std::size_t end = buckets_.starts[b + 1];
-    for (std::size_t place = next[b]; place < end; place = ++next[b]) {
-      std::uint32_t to = bucketOf[numbers[place]];
-      if (to == b) {
-        numbers[place] = static_cast<std::uint32_t>(place);
-        continue;
+    std::size_t& head = next[b];
+    std::size_t taken = buckets_.starts[b + 1];  // the places from here on are taken up or filled
+    std::size_t active = 0, open = 0;           // chains, and holes among the places taken up
+    for (;;) {
+      // As many chains as there are, while the bucket has rows to take up.
+      while (active < kChains && head < taken) {
+        const std::size_t place = --taken;
+        const std::uint32_t to = bucketOf[numbers[place]];
+        if (to == b) {
+          numbers[place] = static_cast<std::uint32_t>(place);
+          continue;
+        }
+        double* const carried = carriedValues + active * width;
+        for (std::size_t l = 0; l < width; ++l) carried[l] = list[l][place];
+        chains[active++] = {static_cast<std::uint32_t>(place), to};
+        holes[open++] = place;
       }
-      for (std::size_t l = 0; l < width; ++l) carried[l] = list[l][place];
-      auto carriedRow = static_cast<std::uint32_t>(place);
-      do {
-        const std::size_t at = next[to]++;
+      if (active == 0) break;
+      // One step of each chain; a chain that fills a hole ends, and the
+      // last one takes its slot.
+      for (std::size_t c = 0; c < active;) {
+        Chain& chain = chains[c];
+        double* const carried = carriedValues + c * width;
+        std::size_t at;
+        if (chain.to != b) {
+          at = next[chain.to]++;
+        } else if (head < taken) {
+          at = head++;
+        } else {
+          at = holes[--open];
+          for (std::size_t l = 0; l < width; ++l) list[l][at] = carried[l];
+          numbers[at] = chain.row;
+          if (c != --active) {
+            chain = chains[active];
+            std::copy_n(carriedValues + active * width, width, carried);
+          }
+          continue;
+        }
         ask(at);
-        to = bucketOf[numbers[at]];
+        const std::uint32_t to = bucketOf[numbers[at]];
         for (std::size_t l = 0; l < width; ++l) std::swap(carried[l], list[l][at]);
-        numbers[at] = std::exchange(carriedRow, static_cast<std::uint32_t>(at));
-      } while (to != b);
-      for (std::size_t l = 0; l < width; ++l) list[l][place] = carried[l];
-      numbers[place] = carriedRow;
+        numbers[at] = std::exchange(chain.row, static_cast<std::uint32_t>(at));
+        chain.to = to;
+        ++c;
+      }
     }
   }
 }
