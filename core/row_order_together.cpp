@@ -291,7 +291,7 @@ void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_
 class TogetherSort {
  public:
   TogetherSort(RowValues& x, std::vector<RowValues>& columns, std::size_t rows, WorkerPool& pool)
-      : x_(x), columns_(columns), rows_(rows), pool_(pool), stretches_(rows, pool), inPlace_(pool.Threads() == 1 && rows <= UINT32_MAX) {}
+      : x_(x), columns_(columns), rows_(rows), pool_(pool), stretches_(rows, pool), inPlace_(rows < (std::size_t{1} << 31)) {}
 
   // False, every list as it was, where the keys do not spread over the
   // buckets or the room cannot be had.
@@ -307,8 +307,12 @@ class TogetherSort {
   void DealInPlace();
   // Chains of moves followed at once, so their waits on memory overlap.
   static constexpr std::size_t kChains = 4;
-  template <std::size_t kLists>
-  void DealInPlaceOf(const std::vector<double*>& lists);
+  template <typename Rows>
+  std::size_t DealChains(const std::vector<double*>& lists, const Rows& found, std::size_t* head, std::size_t* room,
+                         std::size_t thread);
+  template <std::size_t kLists, typename Rows>
+  std::size_t DealChainsOf(const std::vector<double*>& lists, const Rows& found, std::size_t* head,
+                           std::size_t* room, std::size_t thread);
   void SortBuckets();
   std::vector<double*> Lists();
 
@@ -317,9 +321,9 @@ class TogetherSort {
   const std::size_t rows_;
   WorkerPool& pool_;
   const Stretches stretches_;
-  // On one thread the rows are dealt within their own lists, by swaps, and
-  // each row's number kept beside it; on more, into new lists, a stretch of
-  // rows on each thread.
+  // The rows dealt within their own lists, by swaps, each row's number kept
+  // beside it, with its top bit free for a mark; else into new lists, a
+  // stretch of rows on each thread.
   const bool inPlace_;
   std::optional<KeyBins> keyBins_;
   Buckets buckets_;
@@ -329,6 +333,10 @@ class TogetherSort {
   // row at each place; and the room for the row carried.
   std::unique_ptr<std::uint32_t[]> rowNumbers_;
   std::vector<double> carried_;
+  // Thread by thread, bucket by bucket: the next free place of the thread's
+  // share of the bucket, and the end of the share; and the rows each thread
+  // found no room for.
+  std::vector<std::size_t> heads_, rooms_, noRoom_;
   // The bucket sort's tasks: the first bucket of each, then the count; and
   // room for the largest bucket on each thread, which a task takes while
   // it runs, as a BucketRoom.
@@ -368,7 +376,7 @@ bool TogetherSort::Plan() {
     // Not cleared: every element is written, by the count, before it is read.
     rowNumbers_ = std::make_unique_for_overwrite<std::uint32_t[]>(rows_);
     AdviseLargePages(rowNumbers_.get(), rows_ * sizeof(std::uint32_t));
-    carried_.resize((columns_.size() + 1) * kChains);
+    carried_.resize((columns_.size() + 1) * kChains * pool_.Threads());
   }
   CountBins(*keyBins_, bins);
   if (!MakeBuckets(bins, stretches_.tasks, buckets_)) return false;
@@ -394,6 +402,11 @@ bool TogetherSort::Plan() {
   for (std::size_t b = 0; b < count; ++b) {
     roomRows_ = std::max(roomRows_, buckets_.starts[b + 1] - buckets_.starts[b]);
     if (b + 1 == count || buckets_.starts[b + 1] >= rows_ * taskBuckets_.size() / tasks) taskBuckets_.push_back(b + 1);
+  }
+  if (inPlace_) {
+    heads_.resize(pool_.Threads() * count);
+    rooms_.resize(pool_.Threads() * count);
+    noRoom_.resize(pool_.Threads());
   }
   wide_.resize(2 * roomRows_ * pool_.Threads());
   narrow_.resize(2 * roomRows_ * pool_.Threads());
@@ -439,34 +452,101 @@ void TogetherSort::DealFurther(const std::vector<double>& places, std::size_t j,
   pool_.Run(stretches_.tasks, std::cref(deal));
 }
 
-// Each bucket's places filled in turn: the row at its next unfilled place,
-// where it belongs elsewhere, is carried to the next unfilled place of its
-// own bucket, and the row found there on, until a row of this bucket comes
-// back to fill the place. A place at or past its bucket's next unfilled
-// one still holds the row it held before the deal, so that row's number is
-// its place, and its bin what the count left there; a filled place is
-// given the number of the row put there.
+// The rows found at the places the in-place deal takes up: at first each
+// as it was before the deal, its number its place and its bin what the
+// count left there; later a row that found no room, its number marked.
+constexpr std::uint32_t kFoundNoRoom = std::uint32_t{1} << 31;
+struct RowsAsRead {
+  const std::uint32_t* bucketOf;
+  const std::uint32_t* numbers;
+  std::uint32_t BucketAt(std::size_t place) const noexcept { return bucketOf[numbers[place]]; }
+  std::uint32_t RowAt(std::size_t place) const noexcept { return static_cast<std::uint32_t>(place); }
+};
+struct RowsWithoutRoom {
+  const KeyBins* keyBins;
+  const std::uint32_t* bucketOf;
+  const double* x;
+  const std::uint32_t* numbers;
+  std::uint32_t BucketAt(std::size_t place) const noexcept { return bucketOf[keyBins->Of(AscendingKey(x[place]))]; }
+  std::uint32_t RowAt(std::size_t place) const noexcept { return numbers[place] & ~kFoundNoRoom; }
+};
+
+// The rows are dealt in place, their numbers written beside them, in up to
+// three steps. Each thread first fills its own share of every bucket's
+// places (a stretch of each, as many rows as the bucket has over the
+// threads), taking rows only from its shares: a row whose bucket's share is
+// full is left, marked, in a place of the bucket at hand. Then each bucket's
+// marked rows are put at its end, and the places they hold are dealt again,
+// on one thread, as many as the rows of its own marked elsewhere. On one
+// thread, the first step deals every row.
 void TogetherSort::DealInPlace() {
   const std::vector<double*> lists = Lists();
+  const std::size_t count = buckets_.Count(), threads = pool_.Threads();
+  const RowsAsRead asRead{buckets_.ofBin.data(), rowNumbers_.get()};
+  const auto share = [&](std::size_t thread) {
+    std::size_t* const head = &heads_[thread * count];
+    std::size_t* const room = &rooms_[thread * count];
+    for (std::size_t b = 0; b < count; ++b) {
+      const std::size_t begin = buckets_.starts[b], rows = buckets_.starts[b + 1] - begin;
+      head[b] = begin + rows * thread / threads;
+      room[b] = begin + rows * (thread + 1) / threads;
+    }
+    noRoom_[thread] = DealChains(lists, asRead, head, room, thread);
+  };
+  pool_.Run(threads, std::cref(share));
+  if (std::all_of(noRoom_.begin(), noRoom_.end(), [](std::size_t n) { return n == 0; })) return;
+  // Each bucket's marked rows to its end.
+  std::uint32_t* const numbers = rowNumbers_.get();
+  const auto gather = [&](std::size_t task) {
+    for (std::size_t b = count * task / threads; b < count * (task + 1) / threads; ++b) {
+      std::size_t i = buckets_.starts[b], j = buckets_.starts[b + 1];
+      for (;;) {
+        while (i < j && (numbers[i] & kFoundNoRoom) == 0) ++i;
+        while (i < j && (numbers[j - 1] & kFoundNoRoom) != 0) --j;
+        if (i >= j) break;
+        --j;
+        for (double* const list : lists) std::swap(list[i], list[j]);
+        std::swap(numbers[i], numbers[j]);
+      }
+      heads_[b] = i;
+      rooms_[b] = buckets_.starts[b + 1];
+    }
+  };
+  pool_.Run(threads, std::cref(gather));
+  const RowsWithoutRoom withoutRoom{&*keyBins_, buckets_.ofBin.data(), lists[0], numbers};
+  DealChains(lists, withoutRoom, heads_.data(), rooms_.data(), 0);
+}
+
+template <typename Rows>
+std::size_t TogetherSort::DealChains(const std::vector<double*>& lists, const Rows& found, std::size_t* head,
+                                     std::size_t* room, std::size_t thread) {
   // The lists' count known to the compiler for the common tables, so the
-  // row carried stays in registers.
+  // rows carried stay close.
   switch (lists.size()) {
-    case 3: DealInPlaceOf<3>(lists); break;
-    case 4: DealInPlaceOf<4>(lists); break;
-    case 5: DealInPlaceOf<5>(lists); break;
-    default: DealInPlaceOf<0>(lists); break;
+    case 3: return DealChainsOf<3>(lists, found, head, room, thread);
+    case 4: return DealChainsOf<4>(lists, found, head, room, thread);
+    case 5: return DealChainsOf<5>(lists, found, head, room, thread);
+    default: return DealChainsOf<0>(lists, found, head, room, thread);
   }
 }
 
-template <std::size_t kLists>
-void TogetherSort::DealInPlaceOf(const std::vector<double*>& lists) {
+// Each bucket's places [head[b], room[b]) filled in turn. A row taken up
+// from the bucket's last free place, where it belongs elsewhere, is carried
+// to the next free place of its own bucket, and the row found there on,
+// until a row of this bucket comes back to fill the place taken up; several
+// such chains are followed at once, so their waits on memory overlap. A
+// free place still holds the row found there at the start, as found tells
+// it; a filled one is given the number of the row put there. A row whose
+// bucket has no free place left, which only a share of the places can
+// lack, is put, marked, in the place taken up; their count is returned.
+template <std::size_t kLists, typename Rows>
+std::size_t TogetherSort::DealChainsOf(const std::vector<double*>& lists, const Rows& found, std::size_t* head,
+                                       std::size_t* room, std::size_t thread) {
   const std::size_t count = buckets_.Count(), width = kLists != 0 ? kLists : lists.size();
-  const std::uint32_t* const bucketOf = buckets_.ofBin.data();
   std::uint32_t* const numbers = rowNumbers_.get();
   std::array<double, kLists * kChains> local{};
-  double* const carriedValues = kLists != 0 ? local.data() : carried_.data();
+  double* const carriedValues = kLists != 0 ? local.data() : &carried_[thread * kChains * width];
   double* const* const list = lists.data();
-  std::size_t* const next = cursors_.data();  // the first stretch's cursors: the buckets' starts
   // Each bucket's next places asked for ahead: the places the deal goes to
   // next follow the keys, which no prefetcher foresees.
   constexpr std::size_t kAhead = 32;
@@ -481,39 +561,44 @@ void TogetherSort::DealInPlaceOf(const std::vector<double*>& lists) {
   };
   std::array<Chain, kChains> chains{};
   std::array<std::size_t, kChains> holes{};
+  std::size_t lacking = 0;
   for (std::size_t b = 0; b < count; ++b) {
-    std::size_t& head = next[b];
-    std::size_t taken = buckets_.starts[b + 1];  // the places from here on are taken up or filled
-    std::size_t active = 0, open = 0;           // chains, and holes among the places taken up
+    std::size_t taken = room[b];      // the places from here on are taken up or filled
+    std::size_t active = 0, open = 0;  // chains, and places taken up not yet filled
     for (;;) {
-      // As many chains as there are, while the bucket has rows to take up.
-      while (active < kChains && head < taken) {
+      // As many chains as there may be, while the bucket has rows to take up.
+      while (active < kChains && head[b] < taken) {
         const std::size_t place = --taken;
-        const std::uint32_t to = bucketOf[numbers[place]];
+        const std::uint32_t to = found.BucketAt(place);
         if (to == b) {
-          numbers[place] = static_cast<std::uint32_t>(place);
+          numbers[place] = found.RowAt(place);
           continue;
         }
         double* const carried = carriedValues + active * width;
         for (std::size_t l = 0; l < width; ++l) carried[l] = list[l][place];
-        chains[active++] = {static_cast<std::uint32_t>(place), to};
+        chains[active++] = {found.RowAt(place), to};
         holes[open++] = place;
       }
       if (active == 0) break;
-      // One step of each chain; a chain that fills a hole ends, and the
-      // last one takes its slot.
+      // One step of each chain; a chain that fills a place taken up ends,
+      // and the last one takes its slot.
       for (std::size_t c = 0; c < active;) {
         Chain& chain = chains[c];
         double* const carried = carriedValues + c * width;
-        std::size_t at;
-        if (chain.to != b) {
-          at = next[chain.to]++;
-        } else if (head < taken) {
-          at = head++;
+        std::size_t at = 0;
+        std::uint32_t mark = 0;
+        if (chain.to != b && head[chain.to] < room[chain.to]) {
+          at = head[chain.to]++;
+        } else if (chain.to == b && head[b] < taken) {
+          at = head[b]++;
         } else {
+          if (chain.to != b) {
+            mark = kFoundNoRoom;
+            ++lacking;
+          }
           at = holes[--open];
           for (std::size_t l = 0; l < width; ++l) list[l][at] = carried[l];
-          numbers[at] = chain.row;
+          numbers[at] = chain.row | mark;
           if (c != --active) {
             chain = chains[active];
             std::copy_n(carriedValues + active * width, width, carried);
@@ -521,14 +606,16 @@ void TogetherSort::DealInPlaceOf(const std::vector<double*>& lists) {
           continue;
         }
         ask(at);
-        const std::uint32_t to = bucketOf[numbers[at]];
+        const std::uint32_t to = found.BucketAt(at), row = found.RowAt(at);
         for (std::size_t l = 0; l < width; ++l) std::swap(carried[l], list[l][at]);
-        numbers[at] = std::exchange(chain.row, static_cast<std::uint32_t>(at));
-        chain.to = to;
+        numbers[at] = chain.row;
+        chain = {row, to};
         ++c;
       }
     }
+    room[b] = head[b];  // every place filled
   }
+  return lacking;
 }
 
 std::vector<double*> TogetherSort::Lists() {
