@@ -22,18 +22,16 @@
 // leaves every column to be gathered by the sorted rows, one read from
 // anywhere in a long list per value, each a wait on memory. Here the rows
 // are instead dealt by key into buckets of consecutive key ranges, small
-// enough for the processors' caches, in passes that read every list from
-// start to end and write at as many places at once as there are buckets;
-// each bucket is then sorted where it lies, its lists read in order once
-// and every other read and write inside the cache. The buckets follow the
-// keys' spread: a count of the keys in fine bins, whose bins are joined in
-// key order into buckets of about kBucketRows rows.
+// enough for the processors' caches; each bucket is then sorted where it
+// lies, its lists read in order once and every other read and write inside
+// the cache. The buckets follow the keys' spread: a count of the keys in
+// fine bins, whose bins are joined in key order into buckets of about
+// kBucketRows rows.
 //
-// The memory: x and the first column are dealt into two new lists; the
-// place each row goes to is kept in the first column's list, which it no
-// longer needs, and every further column is dealt by those places into the
-// list the one before it left, x's first. The two lists left over are
-// handed on, for the copies of the x that the columns take.
+// The memory: the deal swaps rows within their own lists, x and every
+// column together, so no list is made anew; beside them, one list of 32-bit
+// numbers, each row's bin before the deal and its number after it, by which
+// the buckets' sort keeps equal x in row order.
 
 namespace {
 
@@ -291,19 +289,16 @@ void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_
 class TogetherSort {
  public:
   TogetherSort(RowValues& x, std::vector<RowValues>& columns, std::size_t rows, WorkerPool& pool)
-      : x_(x), columns_(columns), rows_(rows), pool_(pool), stretches_(rows, pool), inPlace_(rows < (std::size_t{1} << 31)) {}
+      : x_(x), columns_(columns), rows_(rows), pool_(pool), stretches_(rows, pool) {}
 
   // False, every list as it was, where the keys do not spread over the
   // buckets or the room cannot be had.
   bool Plan();
-  // The rows dealt into their buckets, then each bucket sorted; the two
-  // lists left over, where the deal made new ones, go to spares.
-  void Run(std::vector<std::vector<double>>& spares);
+  // The rows dealt into their buckets, then each bucket sorted.
+  void Run();
 
  private:
   void CountBins(const KeyBins& keyBins, BinCounts& bins);
-  void DealFirst();
-  void DealFurther(const std::vector<double>& places, std::size_t j, std::vector<double>& into);
   void DealInPlace();
   // Chains of moves followed at once, so their waits on memory overlap.
   static constexpr std::size_t kChains = 4;
@@ -321,16 +316,10 @@ class TogetherSort {
   const std::size_t rows_;
   WorkerPool& pool_;
   const Stretches stretches_;
-  // The rows dealt within their own lists, by swaps, each row's number kept
-  // beside it, with its top bit free for a mark; else into new lists, a
-  // stretch of rows on each thread.
-  const bool inPlace_;
   std::optional<KeyBins> keyBins_;
   Buckets buckets_;
-  std::vector<std::size_t> cursors_;      // stretch by stretch, bucket by bucket: the next place
-  std::vector<double> dealt_[2];  // the new lists: x's and the first column's
-  // In place: each row's bin until the row is dealt, then the number of the
-  // row at each place; and the room for the row carried.
+  // Each row's bin until the row is dealt, then the number of the row at
+  // each place; and the room for the rows carried.
   std::unique_ptr<std::uint32_t[]> rowNumbers_;
   std::vector<double> carried_;
   // Thread by thread, bucket by bucket: the next free place of the thread's
@@ -354,10 +343,6 @@ void TogetherSort::CountBins(const KeyBins& keyBins, BinCounts& bins) {
   const auto count = [&](std::size_t task) {
     const auto [begin, end] = stretches_[task];
     std::uint32_t* const c = &bins.counts[task * bins.bins];
-    if (binOf == nullptr) {
-      for (std::size_t r = begin; r < end; ++r) ++c[keyBins.Of(AscendingKey(x[r]))];
-      return;
-    }
     for (std::size_t r = begin; r < end; ++r) {
       const std::size_t bin = keyBins.Of(AscendingKey(x[r]));
       ++c[bin];
@@ -372,30 +357,13 @@ void TogetherSort::CountBins(const KeyBins& keyBins, BinCounts& bins) {
 bool TogetherSort::Plan() {
   keyBins_.emplace(SampledBinades(&x_[0], stretches_, pool_), kSampled);
   BinCounts bins(*keyBins_, stretches_);
-  if (inPlace_) {
-    // Not cleared: every element is written, by the count, before it is read.
-    rowNumbers_ = std::make_unique_for_overwrite<std::uint32_t[]>(rows_);
-    AdviseLargePages(rowNumbers_.get(), rows_ * sizeof(std::uint32_t));
-    carried_.resize((columns_.size() + 1) * kChains * pool_.Threads());
-  }
+  // Not cleared: every element is written, by the count, before it is read.
+  rowNumbers_ = std::make_unique_for_overwrite<std::uint32_t[]>(rows_);
+  AdviseLargePages(rowNumbers_.get(), rows_ * sizeof(std::uint32_t));
+  carried_.resize((columns_.size() + 1) * kChains * pool_.Threads());
   CountBins(*keyBins_, bins);
   if (!MakeBuckets(bins, stretches_.tasks, buckets_)) return false;
-  // Each stretch's rows of a bucket go behind those of the stretches before.
   const std::size_t count = buckets_.Count();
-  cursors_.assign(stretches_.tasks * count, 0);
-  for (std::size_t task = 0; task < stretches_.tasks; ++task) {
-    const std::uint32_t* const c = &bins.counts[task * bins.bins];
-    std::size_t* const to = &cursors_[task * count];
-    for (std::size_t bin = 0; bin < bins.bins; ++bin) to[buckets_.ofBin[bin]] += c[bin];
-  }
-  for (std::size_t b = 0; b < count; ++b) {
-    std::size_t at = buckets_.starts[b];
-    for (std::size_t task = 0; task < stretches_.tasks; ++task) {
-      const std::size_t rowsHere = cursors_[task * count + b];
-      cursors_[task * count + b] = at;
-      at += rowsHere;
-    }
-  }
   // The bucket sort's tasks, a few a thread, of about as many rows each.
   const std::size_t tasks = std::min<std::size_t>(count, pool_.Threads() * std::size_t{4});
   taskBuckets_.assign(1, 0);
@@ -403,53 +371,14 @@ bool TogetherSort::Plan() {
     roomRows_ = std::max(roomRows_, buckets_.starts[b + 1] - buckets_.starts[b]);
     if (b + 1 == count || buckets_.starts[b + 1] >= rows_ * taskBuckets_.size() / tasks) taskBuckets_.push_back(b + 1);
   }
-  if (inPlace_) {
-    heads_.resize(pool_.Threads() * count);
-    rooms_.resize(pool_.Threads() * count);
-    noRoom_.resize(pool_.Threads());
-  }
+  heads_.resize(pool_.Threads() * count);
+  rooms_.resize(pool_.Threads() * count);
+  noRoom_.resize(pool_.Threads());
   wide_.resize(2 * roomRows_ * pool_.Threads());
   narrow_.resize(2 * roomRows_ * pool_.Threads());
   gathered_.resize(roomRows_ * pool_.Threads());
   roomTaken_ = std::vector<std::atomic<bool>>(pool_.Threads());
-  // Only x and one column dealt at once, into two new lists: a third, which
-  // would save the deal of one column, costs more in fresh memory than the
-  // pass it saves, and more room than a quarter above the points kept.
-  if (!inPlace_) {
-    for (std::vector<double>& list : dealt_) ResizeOnThreads(list, rows_, pool_);
-  }
   return true;
-}
-
-// x and the first column into the new lists, in bucket order; each row's
-// place there into the first column's list, which it then no longer needs.
-void TogetherSort::DealFirst() {
-  const std::size_t count = buckets_.Count();
-  const double* const x = &x_[0];
-  double* const first = &columns_[0][0];
-  double* const toX = dealt_[0].data();
-  double* const toFirst = dealt_[1].data();
-  const auto deal = [&](std::size_t task) {
-    const auto [begin, end] = stretches_[task];
-    std::size_t* const cursor = &cursors_[task * count];
-    for (std::size_t r = begin; r < end; ++r) {
-      const std::size_t place = cursor[buckets_.ofBin[keyBins_->Of(AscendingKey(x[r]))]]++;
-      toX[place] = x[r];
-      toFirst[place] = first[r];
-      first[r] = std::bit_cast<double>(static_cast<std::uint64_t>(place));
-    }
-  };
-  pool_.Run(stretches_.tasks, std::cref(deal));
-}
-
-// Column j into into, each row to the place the first deal gave it.
-void TogetherSort::DealFurther(const std::vector<double>& places, std::size_t j, std::vector<double>& into) {
-  const double* const from = &columns_[j][0];
-  const auto deal = [&](std::size_t task) {
-    const auto [begin, end] = stretches_[task];
-    for (std::size_t r = begin; r < end; ++r) into[std::bit_cast<std::uint64_t>(places[r])] = from[r];
-  };
-  pool_.Run(stretches_.tasks, std::cref(deal));
 }
 
 // The rows found at the places the in-place deal takes up: at first each
@@ -643,40 +572,21 @@ void TogetherSort::SortBuckets() {
   pool_.Run(taskBuckets_.size() - 1, std::cref(sort));
 }
 
-void TogetherSort::Run(std::vector<std::vector<double>>& spares) {
-  if (inPlace_) {
-    DealInPlace();
-    std::vector<std::size_t>().swap(cursors_);
-    SortBuckets();
-    rowNumbers_.reset();
-    return;
-  }
-  DealFirst();
-  std::vector<double> places = columns_[0].Take(rows_);
-  columns_[0].Give(std::move(dealt_[1]));
-  std::vector<double> into = x_.Take(rows_);
-  x_.Give(std::move(dealt_[0]));
-  for (std::size_t j = 1; j < columns_.size(); ++j) {
-    DealFurther(places, j, into);
-    std::vector<double> left = columns_[j].Take(rows_);
-    columns_[j].Give(std::move(into));
-    into = std::move(left);
-  }
-  std::vector<std::size_t>().swap(cursors_);
-  if (columns_.size() == 2) std::vector<double>().swap(places);  // one copy of x wanted, not two
+void TogetherSort::Run() {
+  DealInPlace();
   SortBuckets();
-  spares.push_back(std::move(into));
-  if (!places.empty()) spares.push_back(std::move(places));
+  rowNumbers_.reset();
 }
 
 }  // namespace
 
 RowOrdering OrderRowsTogether(bool ascending, bool falling, RowValues& x, std::vector<RowValues>& columns,
                               const std::vector<std::size_t>& points, std::size_t rows, WorkerPool& pool) {
-  // With one column the two new lists would take a third more than the
-  // points kept; the sort of the keys alone takes less.
+  // With one column the rows' numbers alone come to a quarter of the points
+  // kept, before any room for the buckets' sort; the sort of the keys alone
+  // is left that table. The numbers keep their top bit for a mark.
   const bool full = std::all_of(points.begin(), points.end(), [rows](std::size_t p) { return p == rows; });
-  if (ascending || falling || columns.size() < 2 || !full || rows < 2) {
+  if (ascending || falling || columns.size() < 2 || !full || rows < 2 || rows >= (std::size_t{1} << 31)) {
     return OrderRows(ascending, falling, x, rows, pool);
   }
   TogetherSort sort(x, columns, rows, pool);
@@ -687,12 +597,6 @@ RowOrdering OrderRowsTogether(bool ascending, bool falling, RowValues& x, std::v
     // Nothing is touched yet: the sort of the keys alone may still find room.
   }
   if (!planned) return OrderRows(ascending, falling, x, rows, pool);
-  RowOrdering ordering;
-  try {
-    ordering.spares.reserve(2);  // so that nothing is asked for once the lists change
-  } catch (const std::bad_alloc&) {
-    return OrderRows(ascending, falling, x, rows, pool);
-  }
-  sort.Run(ordering.spares);
-  return ordering;
+  sort.Run();
+  return RowOrdering{};
 }
