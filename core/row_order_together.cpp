@@ -300,7 +300,9 @@ class TogetherSort {
  private:
   void CountBins(const KeyBins& keyBins, BinCounts& bins);
   void DealInPlace();
-  // Chains of moves followed at once, so their waits on memory overlap.
+  // Chains of moves followed at once, so their waits on memory overlap: on
+  // the bench's table one chain took a fifth longer than four, and eight
+  // no less than four.
   static constexpr std::size_t kChains = 4;
   template <typename Rows>
   std::size_t DealChains(const std::vector<double*>& lists, const Rows& found, std::size_t* head, std::size_t* room,
@@ -468,6 +470,8 @@ std::size_t TogetherSort::DealChains(const std::vector<double*>& lists, const Ro
 // it; a filled one is given the number of the row put there. A row whose
 // bucket has no free place left, which only a share of the places can
 // lack, is put, marked, in the place taken up; their count is returned.
+// One body, as the chains' state lives in its locals, which the compiler
+// keeps close only while the steps that share it are not calls apart.
 template <std::size_t kLists, typename Rows>
 std::size_t TogetherSort::DealChainsOf(const std::vector<double*>& lists, const Rows& found, std::size_t* head,
                                        std::size_t* room, std::size_t thread) {
