@@ -301,8 +301,8 @@ class TogetherSort {
   void CountBins(const KeyBins& keyBins, BinCounts& bins);
   void DealInPlace();
   // Chains of moves followed at once, so their waits on memory overlap: on
-  // the bench's table one chain took a fifth longer than four, and eight
-  // no less than four.
+  // the bench's sort of 4M rows one chain took a tenth longer than four,
+  // and eight as long as four.
   static constexpr std::size_t kChains = 4;
   template <typename Rows>
   std::size_t DealChains(const std::vector<double*>& lists, const Rows& found, std::size_t* head, std::size_t* room,
