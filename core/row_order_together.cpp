@@ -339,6 +339,8 @@ class TogetherSort {
   std::vector<std::atomic<bool>> roomTaken_;
 };
 
+// The rows of each bin in each stretch; and each row's bin in its number's
+// place, so that the deal tells every row's bucket without its key.
 void TogetherSort::CountBins(const KeyBins& keyBins, BinCounts& bins) {
   const double* const x = &x_[0];
   std::uint32_t* const binOf = rowNumbers_.get();
