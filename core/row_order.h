@@ -76,8 +76,9 @@ RowOrdering OrderRows(bool ascending, bool falling, RowValues& x, std::size_t ro
 
 // As OrderRows, but where the rows come in no order and every one of two or
 // more columns has a point in every row, x and columns are sorted together
-// in their own lists, equal x in row order, and the ordering is kAscending,
-// with the lists left over in spares. The x keep their bits, -0 its sign.
+// in their own lists, equal x in row order, and the ordering is kAscending.
+// The x keep their bits, -0 its sign. Takes a list of a 32-bit number a row
+// besides, for the time of the sort.
 // Where the keys crowd too few of the bins that deal them out, or the room
 // cannot be had, the lists are left as they were and OrderRows decides.
 RowOrdering OrderRowsTogether(bool ascending, bool falling, RowValues& x, std::vector<RowValues>& columns,

@@ -1,11 +1,13 @@
 #include "core/row_order.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <type_traits>
@@ -20,18 +22,16 @@
 // leaves every column to be gathered by the sorted rows, one read from
 // anywhere in a long list per value, each a wait on memory. Here the rows
 // are instead dealt by key into buckets of consecutive key ranges, small
-// enough for the processors' caches, in passes that read every list from
-// start to end and write at as many places at once as there are buckets;
-// each bucket is then sorted where it lies, its lists read in order once
-// and every other read and write inside the cache. The buckets follow the
-// keys' spread: a count of the keys in fine bins, whose bins are joined in
-// key order into buckets of about kBucketRows rows.
+// enough for the processors' caches; each bucket is then sorted where it
+// lies, its lists read in order once and every other read and write inside
+// the cache. The buckets follow the keys' spread: a count of the keys in
+// fine bins, whose bins are joined in key order into buckets of about
+// kBucketRows rows.
 //
-// The memory: x and the first column are dealt into two new lists; the
-// place each row goes to is kept in the first column's list, which it no
-// longer needs, and every further column is dealt by those places into the
-// list the one before it left, x's first. The two lists left over are
-// handed on, for the copies of the x that the columns take.
+// The memory: the deal swaps rows within their own lists, x and every
+// column together, so no list is made anew; beside them, one list of 32-bit
+// numbers, each row's bin before the deal and its number after it, by which
+// the buckets' sort keeps equal x in row order.
 
 namespace {
 
@@ -177,7 +177,7 @@ struct BucketRoom {
 // keys' differing bits above its place, in as few bits as Word has, and a
 // few counting passes sort the words.
 template <typename Word>
-const Word* SortPackedWords(const std::uint64_t* keys, std::size_t n, int low, int width, int placeBits, Word* words,
+Word* SortPackedWords(const std::uint64_t* keys, std::size_t n, int low, int width, int placeBits, Word* words,
                             Word* other) noexcept {
   const std::uint64_t span = ((std::uint64_t{1} << (width - 1)) << 1) - 1;
   for (std::size_t i = 0; i < n; ++i) words[i] = static_cast<Word>((((keys[i] >> low) & span) << placeBits) | i);
@@ -210,13 +210,31 @@ void PutInOrder(const Word* sorted, Word placeMask, const std::vector<double*>& 
   }
 }
 
+// Where the rows of a bucket lie in no order of their own, so that the
+// sort of the keys alone would not keep equal x in row order: each run of
+// sorted words of one key put in the order of the rows' numbers.
+template <typename Word>
+void OrderTiesByRow(Word* sorted, std::size_t n, int placeBits, const std::uint32_t* rows) noexcept {
+  const Word placeMask = static_cast<Word>((Word{1} << placeBits) - 1);
+  const auto byRow = [rows, placeMask](Word a, Word b) { return rows[a & placeMask] < rows[b & placeMask]; };
+  for (std::size_t i = 0; i + 1 < n;) {
+    std::size_t j = i + 1;
+    while (j < n && (sorted[j] >> placeBits) == (sorted[i] >> placeBits)) ++j;
+    if (j - i > 1) std::sort(sorted + i, sorted + j, byRow);
+    i = j;
+  }
+}
+
 // Sorts the rows [begin, begin + n) of lists by the keys of the first
-// list's values, equal keys in their order, in room for n rows. Where the
-// keys' differing bits and the places fit a word, the words are sorted, and
-// give the x back themselves unless a -0 hides among the zeros; else the
-// places are sorted by key and place.
-void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_t n, const BucketRoom& room) noexcept {
+// list's values, equal keys in their order, in room for n rows; or, where
+// rows is given, equal keys by rows[begin + i], the number of the row at
+// place i. Where the keys' differing bits and the places fit a word, the
+// words are sorted, and give the x back themselves unless a -0 hides among
+// the zeros; else the places are sorted by key and place.
+void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_t n, const BucketRoom& room,
+                const std::uint32_t* rows) noexcept {
   if (n < 2) return;
+  if (rows != nullptr) rows += begin;
   double* const x = lists[0] + begin;
   std::uint64_t* const keys = room.wide;
   const std::uint64_t first = AscendingKey(x[0]);
@@ -228,11 +246,19 @@ void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_
     differ |= key ^ first;
     minusZero = minusZero || std::bit_cast<std::uint64_t>(x[i]) == std::bit_cast<std::uint64_t>(-0.0);
   }
-  if (differ == 0) return;  // one key: the rows are in order
-  const int low = std::countr_zero(differ), width = 64 - std::countl_zero(differ) - low;
   const int placeBits = static_cast<int>(std::bit_width(n - 1));
-  const auto putInOrder = [&](const auto* sorted) {
+  if (differ == 0) {  // one key: the rows are in order, or are put in the order of their numbers
+    if (rows == nullptr) return;
+    std::uint64_t* const places = room.wide + n;
+    for (std::size_t i = 0; i < n; ++i) places[i] = i;
+    OrderTiesByRow(places, n, placeBits, rows);
+    PutInOrder(places, ~std::uint64_t{0}, lists, 0, begin, n, room.gathered);
+    return;
+  }
+  const int low = std::countr_zero(differ), width = 64 - std::countl_zero(differ) - low;
+  const auto putInOrder = [&](auto* sorted) {
     using Word = std::remove_cv_t<std::remove_pointer_t<decltype(sorted)>>;
+    if (rows != nullptr) OrderTiesByRow(sorted, n, placeBits, rows);
     std::size_t fromList = 0;  // the lists from here on are gathered
     if (!minusZero) {
       const std::uint64_t shared = first & ~((((std::uint64_t{1} << (width - 1)) << 1) - 1) << low);
@@ -248,11 +274,12 @@ void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_
     putInOrder(SortPackedWords(keys, n, low, width, placeBits, keys, room.wide + n));
   } else {
     // Keys too wide to share a word with the place: the places sorted by
-    // key, then place.
+    // key, then place or row.
     std::uint64_t* const places = room.wide + n;
     for (std::size_t i = 0; i < n; ++i) places[i] = i;
-    std::sort(places, places + n, [keys](std::uint64_t a, std::uint64_t b) {
-      return keys[a] != keys[b] ? keys[a] < keys[b] : a < b;
+    std::sort(places, places + n, [keys, rows](std::uint64_t a, std::uint64_t b) {
+      if (keys[a] != keys[b]) return keys[a] < keys[b];
+      return rows != nullptr ? rows[a] < rows[b] : a < b;
     });
     PutInOrder(places, ~std::uint64_t{0}, lists, 0, begin, n, room.gathered);
   }
@@ -267,15 +294,24 @@ class TogetherSort {
   // False, every list as it was, where the keys do not spread over the
   // buckets or the room cannot be had.
   bool Plan();
-  // The rows dealt into their buckets, then each bucket sorted; the two
-  // lists left over go to spares.
-  void Run(std::vector<std::vector<double>>& spares);
+  // The rows dealt into their buckets, then each bucket sorted.
+  void Run();
 
  private:
   void CountBins(const KeyBins& keyBins, BinCounts& bins);
-  void DealFirst();
-  void DealFurther(const std::vector<double>& places, std::size_t j, std::vector<double>& into);
+  void DealInPlace();
+  // Chains of moves followed at once, so their waits on memory overlap: on
+  // the bench's sort of 4M rows one chain took a tenth longer than four,
+  // and eight as long as four.
+  static constexpr std::size_t kChains = 4;
+  template <typename Rows>
+  std::size_t DealChains(const std::vector<double*>& lists, const Rows& found, std::size_t* head, std::size_t* room,
+                         std::size_t thread);
+  template <std::size_t kLists, typename Rows>
+  std::size_t DealChainsOf(const std::vector<double*>& lists, const Rows& found, std::size_t* head,
+                           std::size_t* room, std::size_t thread);
   void SortBuckets();
+  std::vector<double*> Lists();
 
   RowValues& x_;
   std::vector<RowValues>& columns_;
@@ -284,8 +320,14 @@ class TogetherSort {
   const Stretches stretches_;
   std::optional<KeyBins> keyBins_;
   Buckets buckets_;
-  std::vector<std::size_t> cursors_;      // stretch by stretch, bucket by bucket: the next place
-  std::vector<double> dealt_[2];  // the new lists: x's and the first column's
+  // Each row's bin until the row is dealt, then the number of the row at
+  // each place; and the room for the rows carried.
+  std::unique_ptr<std::uint32_t[]> rowNumbers_;
+  std::vector<double> carried_;
+  // Thread by thread, bucket by bucket: the next free place of the thread's
+  // share of the bucket, and the end of the share; and the rows each thread
+  // found no room for.
+  std::vector<std::size_t> heads_, rooms_, noRoom_;
   // The bucket sort's tasks: the first bucket of each, then the count; and
   // room for the largest bucket on each thread, which a task takes while
   // it runs, as a BucketRoom.
@@ -297,12 +339,19 @@ class TogetherSort {
   std::vector<std::atomic<bool>> roomTaken_;
 };
 
+// The rows of each bin in each stretch; and each row's bin in its number's
+// place, so that the deal tells every row's bucket without its key.
 void TogetherSort::CountBins(const KeyBins& keyBins, BinCounts& bins) {
   const double* const x = &x_[0];
+  std::uint32_t* const binOf = rowNumbers_.get();
   const auto count = [&](std::size_t task) {
     const auto [begin, end] = stretches_[task];
     std::uint32_t* const c = &bins.counts[task * bins.bins];
-    for (std::size_t r = begin; r < end; ++r) ++c[keyBins.Of(AscendingKey(x[r]))];
+    for (std::size_t r = begin; r < end; ++r) {
+      const std::size_t bin = keyBins.Of(AscendingKey(x[r]));
+      ++c[bin];
+      binOf[r] = static_cast<std::uint32_t>(bin);
+    }
   };
   pool_.Run(stretches_.tasks, std::cref(count));
 }
@@ -312,24 +361,13 @@ void TogetherSort::CountBins(const KeyBins& keyBins, BinCounts& bins) {
 bool TogetherSort::Plan() {
   keyBins_.emplace(SampledBinades(&x_[0], stretches_, pool_), kSampled);
   BinCounts bins(*keyBins_, stretches_);
+  // Not cleared: every element is written, by the count, before it is read.
+  rowNumbers_ = std::make_unique_for_overwrite<std::uint32_t[]>(rows_);
+  AdviseLargePages(rowNumbers_.get(), rows_ * sizeof(std::uint32_t));
+  carried_.resize((columns_.size() + 1) * kChains * pool_.Threads());
   CountBins(*keyBins_, bins);
   if (!MakeBuckets(bins, stretches_.tasks, buckets_)) return false;
-  // Each stretch's rows of a bucket go behind those of the stretches before.
   const std::size_t count = buckets_.Count();
-  cursors_.assign(stretches_.tasks * count, 0);
-  for (std::size_t task = 0; task < stretches_.tasks; ++task) {
-    const std::uint32_t* const c = &bins.counts[task * bins.bins];
-    std::size_t* const to = &cursors_[task * count];
-    for (std::size_t bin = 0; bin < bins.bins; ++bin) to[buckets_.ofBin[bin]] += c[bin];
-  }
-  for (std::size_t b = 0; b < count; ++b) {
-    std::size_t at = buckets_.starts[b];
-    for (std::size_t task = 0; task < stretches_.tasks; ++task) {
-      const std::size_t rowsHere = cursors_[task * count + b];
-      cursors_[task * count + b] = at;
-      at += rowsHere;
-    }
-  }
   // The bucket sort's tasks, a few a thread, of about as many rows each.
   const std::size_t tasks = std::min<std::size_t>(count, pool_.Threads() * std::size_t{4});
   taskBuckets_.assign(1, 0);
@@ -337,53 +375,197 @@ bool TogetherSort::Plan() {
     roomRows_ = std::max(roomRows_, buckets_.starts[b + 1] - buckets_.starts[b]);
     if (b + 1 == count || buckets_.starts[b + 1] >= rows_ * taskBuckets_.size() / tasks) taskBuckets_.push_back(b + 1);
   }
+  heads_.resize(pool_.Threads() * count);
+  rooms_.resize(pool_.Threads() * count);
+  noRoom_.resize(pool_.Threads());
   wide_.resize(2 * roomRows_ * pool_.Threads());
   narrow_.resize(2 * roomRows_ * pool_.Threads());
   gathered_.resize(roomRows_ * pool_.Threads());
   roomTaken_ = std::vector<std::atomic<bool>>(pool_.Threads());
-  // Only x and one column dealt at once, into two new lists: a third, which
-  // would save the deal of one column, costs more in fresh memory than the
-  // pass it saves, and more room than a quarter above the points kept.
-  for (std::vector<double>& list : dealt_) ResizeOnThreads(list, rows_, pool_);
   return true;
 }
 
-// x and the first column into the new lists, in bucket order; each row's
-// place there into the first column's list, which it then no longer needs.
-void TogetherSort::DealFirst() {
-  const std::size_t count = buckets_.Count();
-  const double* const x = &x_[0];
-  double* const first = &columns_[0][0];
-  double* const toX = dealt_[0].data();
-  double* const toFirst = dealt_[1].data();
-  const auto deal = [&](std::size_t task) {
-    const auto [begin, end] = stretches_[task];
-    std::size_t* const cursor = &cursors_[task * count];
-    for (std::size_t r = begin; r < end; ++r) {
-      const std::size_t place = cursor[buckets_.ofBin[keyBins_->Of(AscendingKey(x[r]))]]++;
-      toX[place] = x[r];
-      toFirst[place] = first[r];
-      first[r] = std::bit_cast<double>(static_cast<std::uint64_t>(place));
+// The rows found at the places the in-place deal takes up: at first each
+// as it was before the deal, its number its place and its bin what the
+// count left there; later a row that found no room, its number marked.
+constexpr std::uint32_t kFoundNoRoom = std::uint32_t{1} << 31;
+struct RowsAsRead {
+  const std::uint32_t* bucketOf;
+  const std::uint32_t* numbers;
+  std::uint32_t BucketAt(std::size_t place) const noexcept { return bucketOf[numbers[place]]; }
+  std::uint32_t RowAt(std::size_t place) const noexcept { return static_cast<std::uint32_t>(place); }
+};
+struct RowsWithoutRoom {
+  const KeyBins* keyBins;
+  const std::uint32_t* bucketOf;
+  const double* x;
+  const std::uint32_t* numbers;
+  std::uint32_t BucketAt(std::size_t place) const noexcept { return bucketOf[keyBins->Of(AscendingKey(x[place]))]; }
+  std::uint32_t RowAt(std::size_t place) const noexcept { return numbers[place] & ~kFoundNoRoom; }
+};
+
+// The rows are dealt in place, their numbers written beside them, in up to
+// three steps. Each thread first fills its own share of every bucket's
+// places (a stretch of each, as many rows as the bucket has over the
+// threads), taking rows only from its shares: a row whose bucket's share is
+// full is left, marked, in a place of the bucket at hand. Then each bucket's
+// marked rows are put at its end, and the places they hold are dealt again,
+// on one thread, as many as the rows of its own marked elsewhere. On one
+// thread, the first step deals every row.
+void TogetherSort::DealInPlace() {
+  const std::vector<double*> lists = Lists();
+  const std::size_t count = buckets_.Count(), threads = pool_.Threads();
+  const RowsAsRead asRead{buckets_.ofBin.data(), rowNumbers_.get()};
+  const auto share = [&](std::size_t thread) {
+    std::size_t* const head = &heads_[thread * count];
+    std::size_t* const room = &rooms_[thread * count];
+    for (std::size_t b = 0; b < count; ++b) {
+      const std::size_t begin = buckets_.starts[b], rows = buckets_.starts[b + 1] - begin;
+      head[b] = begin + rows * thread / threads;
+      room[b] = begin + rows * (thread + 1) / threads;
+    }
+    noRoom_[thread] = DealChains(lists, asRead, head, room, thread);
+  };
+  pool_.Run(threads, std::cref(share));
+  if (std::all_of(noRoom_.begin(), noRoom_.end(), [](std::size_t n) { return n == 0; })) return;
+  // Each bucket's marked rows to its end.
+  std::uint32_t* const numbers = rowNumbers_.get();
+  const auto gather = [&](std::size_t task) {
+    for (std::size_t b = count * task / threads; b < count * (task + 1) / threads; ++b) {
+      std::size_t i = buckets_.starts[b], j = buckets_.starts[b + 1];
+      for (;;) {
+        while (i < j && (numbers[i] & kFoundNoRoom) == 0) ++i;
+        while (i < j && (numbers[j - 1] & kFoundNoRoom) != 0) --j;
+        if (i >= j) break;
+        --j;
+        for (double* const list : lists) std::swap(list[i], list[j]);
+        std::swap(numbers[i], numbers[j]);
+      }
+      heads_[b] = i;
+      rooms_[b] = buckets_.starts[b + 1];
     }
   };
-  pool_.Run(stretches_.tasks, std::cref(deal));
+  pool_.Run(threads, std::cref(gather));
+  const RowsWithoutRoom withoutRoom{&*keyBins_, buckets_.ofBin.data(), lists[0], numbers};
+  DealChains(lists, withoutRoom, heads_.data(), rooms_.data(), 0);
 }
 
-// Column j into into, each row to the place the first deal gave it.
-void TogetherSort::DealFurther(const std::vector<double>& places, std::size_t j, std::vector<double>& into) {
-  const double* const from = &columns_[j][0];
-  const auto deal = [&](std::size_t task) {
-    const auto [begin, end] = stretches_[task];
-    for (std::size_t r = begin; r < end; ++r) into[std::bit_cast<std::uint64_t>(places[r])] = from[r];
+template <typename Rows>
+std::size_t TogetherSort::DealChains(const std::vector<double*>& lists, const Rows& found, std::size_t* head,
+                                     std::size_t* room, std::size_t thread) {
+  // The lists' count known to the compiler for the common tables, so the
+  // rows carried stay close.
+  switch (lists.size()) {
+    case 3: return DealChainsOf<3>(lists, found, head, room, thread);
+    case 4: return DealChainsOf<4>(lists, found, head, room, thread);
+    case 5: return DealChainsOf<5>(lists, found, head, room, thread);
+    default: return DealChainsOf<0>(lists, found, head, room, thread);
+  }
+}
+
+// Each bucket's places [head[b], room[b]) filled in turn. A row taken up
+// from the bucket's last free place, where it belongs elsewhere, is carried
+// to the next free place of its own bucket, and the row found there on,
+// until a row of this bucket comes back to fill the place taken up; several
+// such chains are followed at once, so their waits on memory overlap. A
+// free place still holds the row found there at the start, as found tells
+// it; a filled one is given the number of the row put there. A row whose
+// bucket has no free place left, which only a share of the places can
+// lack, is put, marked, in the place taken up; their count is returned.
+// One body, as the chains' state lives in its locals, which the compiler
+// keeps close only while the steps that share it are not calls apart.
+template <std::size_t kLists, typename Rows>
+std::size_t TogetherSort::DealChainsOf(const std::vector<double*>& lists, const Rows& found, std::size_t* head,
+                                       std::size_t* room, std::size_t thread) {
+  const std::size_t count = buckets_.Count(), width = kLists != 0 ? kLists : lists.size();
+  std::uint32_t* const numbers = rowNumbers_.get();
+  std::array<double, kLists * kChains> local{};
+  double* const carriedValues = kLists != 0 ? local.data() : &carried_[thread * kChains * width];
+  double* const* const list = lists.data();
+  // Each bucket's next places asked for ahead: the places the deal goes to
+  // next follow the keys, which no prefetcher foresees. Without it the
+  // bench's sort of 4M rows took a third longer on one thread; 16 or 64
+  // places ahead, no less than 32.
+  constexpr std::size_t kAhead = 32;
+  const auto ask = [&](std::size_t at) {
+#if defined(__GNUC__)
+    __builtin_prefetch(numbers + at + kAhead, 1);
+    for (std::size_t l = 0; l < width; ++l) __builtin_prefetch(list[l] + at + kAhead, 1);
+#endif
   };
-  pool_.Run(stretches_.tasks, std::cref(deal));
+  struct Chain {
+    std::uint32_t row, to;
+  };
+  std::array<Chain, kChains> chains{};
+  std::array<std::size_t, kChains> holes{};
+  std::size_t lacking = 0;
+  for (std::size_t b = 0; b < count; ++b) {
+    std::size_t taken = room[b];      // the places from here on are taken up or filled
+    std::size_t active = 0, open = 0;  // chains, and places taken up not yet filled
+    for (;;) {
+      // As many chains as there may be, while the bucket has rows to take up.
+      while (active < kChains && head[b] < taken) {
+        const std::size_t place = --taken;
+        const std::uint32_t to = found.BucketAt(place);
+        if (to == b) {
+          numbers[place] = found.RowAt(place);
+          continue;
+        }
+        double* const carried = carriedValues + active * width;
+        for (std::size_t l = 0; l < width; ++l) carried[l] = list[l][place];
+        chains[active++] = {found.RowAt(place), to};
+        holes[open++] = place;
+      }
+      if (active == 0) break;
+      // One step of each chain; a chain that fills a place taken up ends,
+      // and the last one takes its slot.
+      for (std::size_t c = 0; c < active;) {
+        Chain& chain = chains[c];
+        double* const carried = carriedValues + c * width;
+        std::size_t at = 0;
+        std::uint32_t mark = 0;
+        if (chain.to != b && head[chain.to] < room[chain.to]) {
+          at = head[chain.to]++;
+        } else if (chain.to == b && head[b] < taken) {
+          at = head[b]++;
+        } else {
+          if (chain.to != b) {
+            mark = kFoundNoRoom;
+            ++lacking;
+          }
+          at = holes[--open];
+          for (std::size_t l = 0; l < width; ++l) list[l][at] = carried[l];
+          numbers[at] = chain.row | mark;
+          if (c != --active) {
+            chain = chains[active];
+            std::copy_n(carriedValues + active * width, width, carried);
+          }
+          continue;
+        }
+        ask(at);
+        const std::uint32_t to = found.BucketAt(at), row = found.RowAt(at);
+        for (std::size_t l = 0; l < width; ++l) std::swap(carried[l], list[l][at]);
+        numbers[at] = chain.row;
+        chain = {row, to};
+        ++c;
+      }
+    }
+    room[b] = head[b];  // every place filled
+  }
+  return lacking;
 }
 
-void TogetherSort::SortBuckets() {
+std::vector<double*> TogetherSort::Lists() {
   std::vector<double*> lists;  // x first: its keys order the rest
   lists.reserve(columns_.size() + 1);
   lists.push_back(&x_[0]);
   for (RowValues& column : columns_) lists.push_back(&column[0]);
+  return lists;
+}
+
+void TogetherSort::SortBuckets() {
+  const std::vector<double*> lists = Lists();
+  const std::uint32_t* const rows = rowNumbers_.get();  // none where the deal kept the rows' order
   const auto sort = [&](std::size_t task) {
     // No more tasks run at once than there are threads, so one room is free.
     std::size_t room = 0;
@@ -391,40 +573,28 @@ void TogetherSort::SortBuckets() {
     const BucketRoom bucketRoom{wide_.data() + 2 * roomRows_ * room, narrow_.data() + 2 * roomRows_ * room,
                                 gathered_.data() + roomRows_ * room};
     for (std::size_t b = taskBuckets_[task]; b < taskBuckets_[task + 1]; ++b) {
-      SortBucket(lists, buckets_.starts[b], buckets_.starts[b + 1] - buckets_.starts[b], bucketRoom);
+      SortBucket(lists, buckets_.starts[b], buckets_.starts[b + 1] - buckets_.starts[b], bucketRoom, rows);
     }
     roomTaken_[room].store(false, std::memory_order_release);
   };
   pool_.Run(taskBuckets_.size() - 1, std::cref(sort));
 }
 
-void TogetherSort::Run(std::vector<std::vector<double>>& spares) {
-  DealFirst();
-  std::vector<double> places = columns_[0].Take(rows_);
-  columns_[0].Give(std::move(dealt_[1]));
-  std::vector<double> into = x_.Take(rows_);
-  x_.Give(std::move(dealt_[0]));
-  for (std::size_t j = 1; j < columns_.size(); ++j) {
-    DealFurther(places, j, into);
-    std::vector<double> left = columns_[j].Take(rows_);
-    columns_[j].Give(std::move(into));
-    into = std::move(left);
-  }
-  std::vector<std::size_t>().swap(cursors_);
-  if (columns_.size() == 2) std::vector<double>().swap(places);  // one copy of x wanted, not two
+void TogetherSort::Run() {
+  DealInPlace();
   SortBuckets();
-  spares.push_back(std::move(into));
-  if (!places.empty()) spares.push_back(std::move(places));
+  rowNumbers_.reset();
 }
 
 }  // namespace
 
 RowOrdering OrderRowsTogether(bool ascending, bool falling, RowValues& x, std::vector<RowValues>& columns,
                               const std::vector<std::size_t>& points, std::size_t rows, WorkerPool& pool) {
-  // With one column the two new lists would take a third more than the
-  // points kept; the sort of the keys alone takes less.
+  // With one column the rows' numbers alone come to a quarter of the points
+  // kept, before any room for the buckets' sort; the sort of the keys alone
+  // is left that table. The numbers keep their top bit for a mark.
   const bool full = std::all_of(points.begin(), points.end(), [rows](std::size_t p) { return p == rows; });
-  if (ascending || falling || columns.size() < 2 || !full || rows < 2) {
+  if (ascending || falling || columns.size() < 2 || !full || rows < 2 || rows >= (std::size_t{1} << 31)) {
     return OrderRows(ascending, falling, x, rows, pool);
   }
   TogetherSort sort(x, columns, rows, pool);
@@ -435,12 +605,6 @@ RowOrdering OrderRowsTogether(bool ascending, bool falling, RowValues& x, std::v
     // Nothing is touched yet: the sort of the keys alone may still find room.
   }
   if (!planned) return OrderRows(ascending, falling, x, rows, pool);
-  RowOrdering ordering;
-  try {
-    ordering.spares.reserve(2);  // so that nothing is asked for once the lists change
-  } catch (const std::bad_alloc&) {
-    return OrderRows(ascending, falling, x, rows, pool);
-  }
-  sort.Run(ordering.spares);
-  return ordering;
+  sort.Run();
+  return RowOrdering{};
 }

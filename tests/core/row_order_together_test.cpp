@@ -100,10 +100,35 @@ const std::vector<KeyShape>& KeyShapes() {
   return shapes;
 }
 
+// Sorts a table of the x xs and columnCount columns whose values tell their
+// row apart: x and every column end in the stable order of x, each x with
+// its own bits, in their own lists, and no list of values is made anew, so
+// none is left over.
+void ExpectSortedTogether(const std::vector<double>& xs, std::size_t columnCount, WorkerPool& pool) {
+  const std::size_t rows = xs.size();
+  const std::vector<std::size_t> order = StableRows(xs);
+  RowLists lists(xs, columnCount);
+  RowOrdering ordering = OrderRowsTogether(false, false, lists.x, lists.columns, lists.points, rows, pool);
+  ASSERT_EQ(ordering.kind, RowOrdering::kAscending);
+  EXPECT_TRUE(ordering.spares.empty()) << "a list made anew";
+  const std::vector<double> x = lists.x.Take(rows);
+  ASSERT_EQ(x.size(), rows);
+  std::size_t wrong = 0;
+  for (std::size_t place = 0; place < rows; ++place) wrong += Bits(x[place]) != Bits(xs[order[place]]);
+  EXPECT_EQ(wrong, 0u) << "x out of place";
+  for (std::size_t j = 0; j < columnCount; ++j) {
+    const std::vector<double> column = lists.columns[j].Take(rows);
+    ASSERT_EQ(column.size(), rows);
+    wrong = 0;
+    for (std::size_t place = 0; place < rows; ++place) {
+      wrong += column[place] != static_cast<double>(order[place]) * 8 + static_cast<double>(j);
+    }
+    EXPECT_EQ(wrong, 0u) << "column " << j << " out of place";
+  }
+}
+
 // Each shape at sizes around the buckets' limits, on one thread and on
-// several, with two, three and four columns: x and every column end in the
-// stable order of x, each x with its own bits, and the lists left over are
-// handed on, one for each copy of x wanted.
+// several, with two, three and four columns.
 TEST(OrderRowsTogether, SortsXAndEveryColumnStablyInTheirLists) {
   for (const unsigned threads : {1u, 3u, 8u}) {
     WorkerPool pool(threads);
@@ -112,31 +137,51 @@ TEST(OrderRowsTogether, SortsXAndEveryColumnStablyInTheirLists) {
         std::mt19937_64 random(rows);
         std::vector<double> xs(rows);
         for (std::size_t i = 0; i < rows; ++i) xs[i] = shape.make(i, rows, random);
-        const std::vector<std::size_t> order = StableRows(xs);
         for (const std::size_t columnCount : {2, 3, 4}) {
           if (columnCount == 4 && rows != 65537) continue;
           SCOPED_TRACE(testing::Message() << shape.name << ", " << rows << " rows, " << columnCount << " columns, "
                                           << threads << " threads");
-          RowLists lists(xs, columnCount);
-          RowOrdering ordering =
-              OrderRowsTogether(false, false, lists.x, lists.columns, lists.points, rows, pool);
-          ASSERT_EQ(ordering.kind, RowOrdering::kAscending);
-          ASSERT_EQ(ordering.spares.size(), std::min<std::size_t>(2, columnCount - 1));
-          for (const std::vector<double>& spare : ordering.spares) EXPECT_EQ(spare.size(), rows);
-          const std::vector<double> x = lists.x.Take(rows);
-          ASSERT_EQ(x.size(), rows);
-          std::size_t wrong = 0;
-          for (std::size_t place = 0; place < rows; ++place) wrong += Bits(x[place]) != Bits(xs[order[place]]);
-          EXPECT_EQ(wrong, 0u) << "x out of place";
-          for (std::size_t j = 0; j < columnCount; ++j) {
-            const std::vector<double> column = lists.columns[j].Take(rows);
-            ASSERT_EQ(column.size(), rows);
-            wrong = 0;
-            for (std::size_t place = 0; place < rows; ++place) {
-              wrong += column[place] != static_cast<double>(order[place]) * 8 + static_cast<double>(j);
-            }
-            EXPECT_EQ(wrong, 0u) << "column " << j << " out of place";
-          }
+          ExpectSortedTogether(xs, columnCount, pool);
+        }
+      }
+    }
+  }
+}
+
+// The rows are dealt within their own lists, each thread within its share
+// of every bucket's places, so where the rows of a thread's stretch of the
+// lists belong to other threads' shares, few or none find room in the first
+// deal and are dealt again. Rows laid out so: falling (handed over as in no
+// order, so that the thread holding the first places holds the rows of the
+// last), in blocks that fall while each rises, halves swapped, rising, and
+// in no order; with repeated x, whose rows are left in no order by the
+// deal and put back in row order by the buckets' sort; on one to eight
+// threads, with as many columns as the deal knows the count of and more.
+TEST(OrderRowsTogether, DealsRowsInPlaceHoweverTheyLieAmongTheThreadsShares) {
+  struct Layout {
+    const char* name;
+    double (*make)(std::size_t i, std::size_t n);
+  };
+  const Layout layouts[] = {
+      {"falling", [](std::size_t i, std::size_t n) { return static_cast<double>(n - i); }},
+      {"falling blocks, each rising",
+       [](std::size_t i, std::size_t n) { return static_cast<double>((n - i) / 1000 * 1000 + i % 1000); }},
+      {"halves swapped", [](std::size_t i, std::size_t n) { return static_cast<double>((i + n / 2) % n); }},
+      {"rising", [](std::size_t i, std::size_t) { return static_cast<double>(i); }},
+      {"falling, each x in four rows", [](std::size_t i, std::size_t n) { return static_cast<double>((n - i) / 4); }},
+      {"no order, each x in three rows or so",
+       [](std::size_t i, std::size_t n) { return static_cast<double>((i * 7919) % n / 3); }},
+  };
+  for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+    WorkerPool pool(threads);
+    for (const Layout& layout : layouts) {
+      for (const std::size_t rows : {5000, 100003}) {
+        std::vector<double> xs(rows);
+        for (std::size_t i = 0; i < rows; ++i) xs[i] = layout.make(i, rows);
+        for (const std::size_t columnCount : {2, 6}) {
+          SCOPED_TRACE(testing::Message() << layout.name << ", " << rows << " rows, " << columnCount << " columns, "
+                                          << threads << " threads");
+          ExpectSortedTogether(xs, columnCount, pool);
         }
       }
     }
