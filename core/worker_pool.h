@@ -30,8 +30,7 @@ class WorkerPool {
 
  private:
   void Work();
-  // Runs tasks of batch (the low half of its number) while any is left
-  // unclaimed in it.
+  // Runs tasks of the batch numbered batch while any is left unclaimed.
   void TakeTasks(std::uint32_t batch);
   std::uint32_t LatestBatch() const noexcept;
 
