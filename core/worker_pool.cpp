@@ -1,5 +1,6 @@
 #include "core/worker_pool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #ifdef __linux__
@@ -11,6 +12,13 @@ namespace {
 
 // How long a thread looks out for work before it sleeps.
 constexpr std::chrono::microseconds kSpin{100};
+
+// The tasks one batch can count in the low half of its claim word.
+constexpr std::size_t kMostTasks = 0xffffffffu;
+
+constexpr std::uint64_t Word(std::uint32_t batch, std::size_t low) { return std::uint64_t{batch} << 32 | low; }
+constexpr std::uint32_t BatchOf(std::uint64_t word) { return static_cast<std::uint32_t>(word >> 32); }
+constexpr std::size_t LowOf(std::uint64_t word) { return static_cast<std::size_t>(word & kMostTasks); }
 
 }  // namespace
 
@@ -36,75 +44,99 @@ WorkerPool::~WorkerPool() {
   for (std::thread& worker : workers_) worker.join();
 }
 
+std::uint32_t WorkerPool::LatestBatch() const noexcept { return BatchOf(claim_.load(std::memory_order_acquire)); }
+
+// The tasks of a batch are tiny as often as not (a small table's pieces), so
+// that a batch costs what its hand-over costs: it takes no lock while the
+// threads look out for work, and a worker still on its way when the others
+// have claimed every task is not waited for.
 void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& task) {
   if (count == 0) return;
   if (count == 1) {
     task(0);  // no thread to wake for it
     return;
   }
-  {
-    std::lock_guard lock(mutex_);
-    task_ = &task;
-    count_ = count;
-    next_ = 0;
-    finished_ = 0;
-    error_ = nullptr;
-    ++batch_;
+  if (count > kMostTasks) {
+    for (std::size_t first = 0; first < count; first += kMostTasks) {
+      const std::function<void(std::size_t)> part = [&](std::size_t i) { task(first + i); };
+      Run(std::min(kMostTasks, count - first), part);
+    }
+    return;
   }
-  wake_.notify_all();
-  TakeTasks();
-  std::unique_lock lock(mutex_);
-  const auto ended = [this] { return finished_ == count_ && running_ == 0; };
+  const std::uint32_t batch = LatestBatch() + 1;
+  error_ = nullptr;  // no task runs between batches to set it
+  finished_.store(0, std::memory_order_relaxed);
+  task_.store(&task, std::memory_order_relaxed);
+  limit_.store(Word(batch, count), std::memory_order_relaxed);
+  claim_.store(Word(batch, 0), std::memory_order_seq_cst);
+  // A worker counts itself asleep under the lock before it looks at claim_
+  // a last time: taking the lock here waits until it sleeps or has seen it.
+  if (sleepers_.load(std::memory_order_seq_cst) != 0) {
+    { std::lock_guard lock(mutex_); }
+    wake_.notify_all();
+  }
+  TakeTasks(batch);
+  const auto ended = [&] { return finished_.load(std::memory_order_acquire) == count; };
   // The last tasks are often a moment from their end: waiting that out
   // costs less than going to sleep and being woken.
   for (const auto until = std::chrono::steady_clock::now() + kSpin; !ended() && std::chrono::steady_clock::now() < until;) {
-    lock.unlock();
     std::this_thread::yield();
-    lock.lock();
   }
-  done_.wait(lock, ended);
-  task_ = nullptr;
+  if (!ended()) {
+    std::unique_lock lock(mutex_);
+    callerAsleep_.store(true, std::memory_order_seq_cst);
+    done_.wait(lock, ended);
+    callerAsleep_.store(false, std::memory_order_relaxed);
+  }
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
 }
 
-// Takes tasks of the batch until none is left.
-void WorkerPool::TakeTasks() {
-  std::unique_lock lock(mutex_);
-  ++running_;
-  while (next_ < count_) {
-    const std::size_t index = next_++;
-    lock.unlock();
-    std::exception_ptr error;
+// A claim compares the batch of claim_ and of limit_ with the one asked
+// for, so it holds only while that batch is on; a batch number comes round
+// again after 2^32 batches, far beyond any thread's pause between a look and
+// its claim.
+void WorkerPool::TakeTasks(std::uint32_t batch) {
+  for (;;) {
+    std::uint64_t claim = claim_.load(std::memory_order_acquire);
+    const std::uint64_t limit = limit_.load(std::memory_order_acquire);
+    do {
+      if (BatchOf(claim) != batch || BatchOf(limit) != batch || LowOf(claim) >= LowOf(limit)) return;
+    } while (!claim_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel, std::memory_order_acquire));
     try {
-      (*task_)(index);
+      (*task_.load(std::memory_order_relaxed))(LowOf(claim));
     } catch (...) {
-      error = std::current_exception();
+      std::lock_guard lock(mutex_);
+      if (!error_) error_ = std::current_exception();
     }
-    lock.lock();
-    if (error && !error_) error_ = error;
-    ++finished_;
+    // The caller counts itself asleep under the lock before it looks at
+    // finished_ a last time, as the workers do with claim_.
+    if (finished_.fetch_add(1, std::memory_order_seq_cst) + 1 == LowOf(limit) &&
+        callerAsleep_.load(std::memory_order_seq_cst)) {
+      { std::lock_guard lock(mutex_); }
+      done_.notify_all();
+    }
   }
-  --running_;
-  if (finished_ == count_ && running_ == 0) done_.notify_all();
 }
 
 void WorkerPool::Work() {
-  std::uint64_t seen = 0;
+  std::uint32_t seen = 0;
   for (;;) {
     // A reading runs its batches close behind each other: a worker that
     // looks out for the next a moment before it sleeps is there at once,
     // not a wake-up later.
     for (const auto until = std::chrono::steady_clock::now() + kSpin;
-         batch_.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < until;) {
+         LatestBatch() == seen && std::chrono::steady_clock::now() < until;) {
       std::this_thread::yield();
     }
-    {
+    if (LatestBatch() == seen) {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || (batch_ != seen && task_ != nullptr); });
+      sleepers_.fetch_add(1, std::memory_order_seq_cst);
+      wake_.wait(lock, [&] { return stopping_ || LatestBatch() != seen; });
+      sleepers_.fetch_sub(1, std::memory_order_relaxed);
       if (stopping_) return;
-      seen = batch_;
     }
-    TakeTasks();
+    seen = LatestBatch();
+    TakeTasks(seen);
   }
 }
 

@@ -30,13 +30,25 @@ class WorkerPool {
 
  private:
   void Work();
-  void TakeTasks();
+  // Runs tasks of the batch numbered batch while any is left unclaimed.
+  void TakeTasks(std::uint32_t batch);
+  std::uint32_t LatestBatch() const noexcept;
 
-  std::mutex mutex_;
+  // A task is claimed by counting up the low half of claim_, whose high half
+  // is the batch it counts for: a thread that comes late to a batch claims
+  // nothing of the next, and none waits for a thread that claimed nothing.
+  // limit_ holds the batch and its count the same way. Only a task that was
+  // claimed and has ended is counted in finished_.
+  std::atomic<std::uint64_t> claim_{0}, limit_{0};
+  std::atomic<std::size_t> finished_{0};
+  std::atomic<const std::function<void(std::size_t)>*> task_{nullptr};
+  // Who sleeps: workers waiting for a batch, the caller waiting for its end.
+  // Read without the lock, so that a batch wakes no one when all look out.
+  std::atomic<unsigned> sleepers_{0};
+  std::atomic<bool> callerAsleep_{false};
+
+  std::mutex mutex_;  // for the sleeps, the first error and stopping_
   std::condition_variable wake_, done_;
-  const std::function<void(std::size_t)>* task_ = nullptr;
-  std::size_t count_ = 0, next_ = 0, running_ = 0, finished_ = 0;
-  std::atomic<std::uint64_t> batch_{0};  // changed under the lock; read outside it while spinning
   bool stopping_ = false;
   std::exception_ptr error_;
   std::vector<std::thread> workers_;
