@@ -44,7 +44,11 @@ WorkerPool::~WorkerPool() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-std::uint32_t WorkerPool::LatestBatch() const noexcept { return BatchOf(claim_.load(std::memory_order_acquire)); }
+// Sequentially consistent, as is finished_'s load in Run: each pairs with a
+// store to sleepers_ or callerAsleep_ on the other side, and an acquire load
+// alone may be taken before the store of its own thread, so that a sleeper
+// and its waker might each miss the other.
+std::uint32_t WorkerPool::LatestBatch() const noexcept { return BatchOf(claim_.load(std::memory_order_seq_cst)); }
 
 // The tasks of a batch are tiny as often as not (a small table's pieces), so
 // that a batch costs what its hand-over costs: it takes no lock while the
@@ -76,7 +80,7 @@ void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& 
     wake_.notify_all();
   }
   TakeTasks(batch);
-  const auto ended = [&] { return finished_.load(std::memory_order_acquire) == count; };
+  const auto ended = [&] { return finished_.load(std::memory_order_seq_cst) == count; };
   // The last tasks are often a moment from their end: waiting that out
   // costs less than going to sleep and being woken.
   for (const auto until = std::chrono::steady_clock::now() + kSpin; !ended() && std::chrono::steady_clock::now() < until;) {
