@@ -312,9 +312,12 @@ class TogetherSort {
   // and eight as long as four.
   static constexpr std::size_t kChains = 4;
   // A thread's free places of every bucket: [head, room), then, once
-  // those are filled, [later, laterRoom).
+  // those are filled, [later, laterRoom); and room for the places of the
+  // first markRoom rows it marks.
   struct Shares {
     std::size_t *head, *room, *later, *laterRoom;
+    std::uint32_t* markedAt = nullptr;
+    std::size_t markRoom = 0;
   };
   template <typename Rows>
   std::size_t DealChains(const std::vector<double*>& lists, const Rows& found, const Shares& shares,
@@ -322,6 +325,7 @@ class TogetherSort {
   template <std::size_t kLists, typename Rows>
   std::size_t DealChainsOf(const std::vector<double*>& lists, const Rows& found, const Shares& shares,
                            std::size_t thread);
+  void GatherMarked(const std::vector<double*>& lists);
   void SortBuckets();
   std::vector<double*> Lists();
 
@@ -339,8 +343,10 @@ class TogetherSort {
   // Thread by thread, bucket by bucket: the next free place of the thread's
   // share of the bucket and the end of its free places, then the places it
   // fills once those are filled and their end; and the rows each thread
-  // found no room for.
+  // found no room for, with the places of the first markRoom_ of them.
   std::vector<std::size_t> heads_, rooms_, laters_, laterRooms_, noRoom_;
+  std::size_t markRoom_ = 0;
+  std::unique_ptr<std::uint32_t[]> markedAt_;
   // The bucket sort's tasks: the first bucket of each, then the count; and
   // room for the largest bucket on each thread, which a task takes while
   // it runs, as a BucketRoom.
@@ -393,6 +399,11 @@ bool TogetherSort::Plan() {
   laters_.resize(pool_.Threads() * count);
   laterRooms_.resize(pool_.Threads() * count);
   noRoom_.resize(pool_.Threads());
+  // Room for the places of about four times as many marked rows as a
+  // table in no order leaves a thread on up to a few dozen threads, so
+  // the marked rows are found without a pass over every row's number.
+  markRoom_ = rows_ / (std::size_t{64} * pool_.Threads());
+  markedAt_ = std::make_unique_for_overwrite<std::uint32_t[]>(markRoom_ * pool_.Threads());
   wide_.resize(2 * roomRows_ * pool_.Threads());
   narrow_.resize(2 * roomRows_ * pool_.Threads());
   gathered_.resize(roomRows_ * pool_.Threads());
@@ -433,7 +444,7 @@ void TogetherSort::DealInPlace() {
   const RowsAsRead asRead{buckets_.ofBin.data(), rowNumbers_.get()};
   const auto share = [&](std::size_t thread) {
     const Shares shares{&heads_[thread * count], &rooms_[thread * count], &laters_[thread * count],
-                        &laterRooms_[thread * count]};
+                        &laterRooms_[thread * count], markedAt_.get() + thread * markRoom_, markRoom_};
     for (std::size_t b = 0; b < count; ++b) {
       const std::size_t begin = buckets_.starts[b], rows = buckets_.starts[b + 1] - begin;
       const std::size_t first = begin + rows * thread / threads, end = begin + rows * (thread + 1) / threads;
@@ -452,27 +463,66 @@ void TogetherSort::DealInPlace() {
   };
   pool_.Run(threads, std::cref(share));
   if (std::all_of(noRoom_.begin(), noRoom_.end(), [](std::size_t n) { return n == 0; })) return;
-  // Each bucket's marked rows to its end.
+  GatherMarked(lists);
+  const RowsWithoutRoom withoutRoom{&*keyBins_, buckets_.ofBin.data(), lists[0], rowNumbers_.get()};
+  DealChains(lists, withoutRoom, {heads_.data(), rooms_.data(), laters_.data(), laterRooms_.data()}, 0);
+}
+
+// Each bucket's marked rows put at its end, and its places from there on
+// made the free ones of the deal that follows. Where every thread noted
+// the places of its marked rows, each bucket's are read from their notes
+// (a thread's lie bucket by bucket, as it dealt them) and swapped with the
+// rows not marked among the bucket's last places; else every bucket's
+// numbers are read from both ends.
+void TogetherSort::GatherMarked(const std::vector<double*>& lists) {
+  const std::size_t count = buckets_.Count(), threads = pool_.Threads();
   std::uint32_t* const numbers = rowNumbers_.get();
+  const auto swapRows = [&lists, numbers](std::size_t i, std::size_t j) noexcept {
+    for (double* const list : lists) std::swap(list[i], list[j]);
+    std::swap(numbers[i], numbers[j]);
+  };
+  const bool noted = std::all_of(noRoom_.begin(), noRoom_.end(), [this](std::size_t n) { return n <= markRoom_; });
   const auto gather = [&](std::size_t task) {
     for (std::size_t b = count * task / threads; b < count * (task + 1) / threads; ++b) {
-      std::size_t i = buckets_.starts[b], j = buckets_.starts[b + 1];
-      for (;;) {
-        while (i < j && (numbers[i] & kFoundNoRoom) == 0) ++i;
-        while (i < j && (numbers[j - 1] & kFoundNoRoom) != 0) --j;
-        if (i >= j) break;
-        --j;
-        for (double* const list : lists) std::swap(list[i], list[j]);
-        std::swap(numbers[i], numbers[j]);
+      const std::size_t begin = buckets_.starts[b], end = buckets_.starts[b + 1];
+      std::size_t i = begin;
+      if (noted) {
+        const auto inBucket = [&](std::size_t thread) {
+          const std::uint32_t* const at = markedAt_.get() + thread * markRoom_;
+          const auto before = [](std::size_t place) { return [place](std::uint32_t p) { return p < place; }; };
+          return std::pair(std::partition_point(at, at + noRoom_[thread], before(begin)),
+                           std::partition_point(at, at + noRoom_[thread], before(end)));
+        };
+        std::size_t marked = 0;
+        for (std::size_t thread = 0; thread < threads; ++thread) {
+          const auto [first, last] = inBucket(thread);
+          marked += static_cast<std::size_t>(last - first);
+        }
+        i = end - marked;
+        std::size_t unmarked = i;  // the next place among the last not marked
+        for (std::size_t thread = 0; thread < threads; ++thread) {
+          const auto [first, last] = inBucket(thread);
+          for (const std::uint32_t* p = first; p != last; ++p) {
+            if (*p >= i) continue;
+            while ((numbers[unmarked] & kFoundNoRoom) != 0) ++unmarked;
+            swapRows(*p, unmarked++);
+          }
+        }
+      } else {
+        std::size_t j = end;
+        for (;;) {
+          while (i < j && (numbers[i] & kFoundNoRoom) == 0) ++i;
+          while (i < j && (numbers[j - 1] & kFoundNoRoom) != 0) --j;
+          if (i >= j) break;
+          swapRows(i, --j);
+        }
       }
       heads_[b] = i;
-      rooms_[b] = buckets_.starts[b + 1];
+      rooms_[b] = end;
       laters_[b] = laterRooms_[b] = i;
     }
   };
   pool_.Run(threads, std::cref(gather));
-  const RowsWithoutRoom withoutRoom{&*keyBins_, buckets_.ofBin.data(), lists[0], numbers};
-  DealChains(lists, withoutRoom, {heads_.data(), rooms_.data(), laters_.data(), laterRooms_.data()}, 0);
 }
 
 template <typename Rows>
@@ -574,6 +624,7 @@ std::size_t TogetherSort::DealChainsOf(const std::vector<double*>& lists, const 
         } else {
           if (chain.to != b) {
             mark = kFoundNoRoom;
+            if (lacking < shares.markRoom) shares.markedAt[lacking] = static_cast<std::uint32_t>(holes[open - 1]);
             ++lacking;
           }
           at = holes[--open];

@@ -151,7 +151,8 @@ TEST(OrderRowsTogether, SortsXAndEveryColumnStablyInTheirLists) {
 // The rows are dealt within their own lists, each thread within its share
 // of every bucket's places, so where the rows of a thread's stretch of the
 // lists belong to other threads' shares, few or none find room in the first
-// deal and are dealt again. Rows laid out so: falling (handed over as in no
+// deal and are dealt again; in no order, few lack room, and are found by the
+// places noted as they were left, while the rest are found by a pass. Rows laid out so: falling (handed over as in no
 // order, so that the thread holding the first places holds the rows of the
 // last), in blocks that fall while each rises, halves swapped, rising, and
 // in no order; with repeated x, whose rows are left in no order by the
