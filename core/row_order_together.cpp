@@ -44,6 +44,13 @@ constexpr std::size_t kBucketRows = 32768;
 // apart; the sort of the keys alone is left to such tables.
 constexpr std::size_t kMostBucketRows = std::size_t{1} << 16;
 constexpr int kMostDigit = 11;
+// Where the deal begins to fill a bucket's shares, from their starts: a
+// number spread evenly and without a pattern over the buckets, so that the
+// places the shares fill next meet in a set of lines of the caches no more
+// than places anywhere would, whatever the distances between the buckets.
+std::size_t StaggerOf(std::size_t bucket) noexcept {
+  return static_cast<std::size_t>(((bucket + 1) * std::uint64_t{0x9E3779B97F4A7C15}) >> 40);
+}
 
 // The keys' bins. A table's x crowd into a few binades (keys of one sign
 // and exponent, their top 12 bits) and lie far apart between them, as 0 lies
@@ -304,12 +311,21 @@ class TogetherSort {
   // the bench's sort of 4M rows one chain took a tenth longer than four,
   // and eight as long as four.
   static constexpr std::size_t kChains = 4;
+  // A thread's free places of every bucket: [head, room), then, once
+  // those are filled, [later, laterRoom); and room for the places of the
+  // first markRoom rows it marks.
+  struct Shares {
+    std::size_t *head, *room, *later, *laterRoom;
+    std::uint32_t* markedAt = nullptr;
+    std::size_t markRoom = 0;
+  };
   template <typename Rows>
-  std::size_t DealChains(const std::vector<double*>& lists, const Rows& found, std::size_t* head, std::size_t* room,
+  std::size_t DealChains(const std::vector<double*>& lists, const Rows& found, const Shares& shares,
                          std::size_t thread);
   template <std::size_t kLists, typename Rows>
-  std::size_t DealChainsOf(const std::vector<double*>& lists, const Rows& found, std::size_t* head,
-                           std::size_t* room, std::size_t thread);
+  std::size_t DealChainsOf(const std::vector<double*>& lists, const Rows& found, const Shares& shares,
+                           std::size_t thread);
+  void GatherMarked(const std::vector<double*>& lists);
   void SortBuckets();
   std::vector<double*> Lists();
 
@@ -325,9 +341,12 @@ class TogetherSort {
   std::unique_ptr<std::uint32_t[]> rowNumbers_;
   std::vector<double> carried_;
   // Thread by thread, bucket by bucket: the next free place of the thread's
-  // share of the bucket, and the end of the share; and the rows each thread
-  // found no room for.
-  std::vector<std::size_t> heads_, rooms_, noRoom_;
+  // share of the bucket and the end of its free places, then the places it
+  // fills once those are filled and their end; and the rows each thread
+  // found no room for, with the places of the first markRoom_ of them.
+  std::vector<std::size_t> heads_, rooms_, laters_, laterRooms_, noRoom_;
+  std::size_t markRoom_ = 0;
+  std::unique_ptr<std::uint32_t[]> markedAt_;
   // The bucket sort's tasks: the first bucket of each, then the count; and
   // room for the largest bucket on each thread, which a task takes while
   // it runs, as a BucketRoom.
@@ -377,7 +396,14 @@ bool TogetherSort::Plan() {
   }
   heads_.resize(pool_.Threads() * count);
   rooms_.resize(pool_.Threads() * count);
+  laters_.resize(pool_.Threads() * count);
+  laterRooms_.resize(pool_.Threads() * count);
   noRoom_.resize(pool_.Threads());
+  // Room for the places of about four times as many marked rows as a
+  // table in no order leaves a thread on up to a few dozen threads, so
+  // the marked rows are found without a pass over every row's number.
+  markRoom_ = rows_ / (std::size_t{64} * pool_.Threads());
+  markedAt_ = std::make_unique_for_overwrite<std::uint32_t[]>(markRoom_ * pool_.Threads());
   wide_.resize(2 * roomRows_ * pool_.Threads());
   narrow_.resize(2 * roomRows_ * pool_.Threads());
   gathered_.resize(roomRows_ * pool_.Threads());
@@ -417,49 +443,98 @@ void TogetherSort::DealInPlace() {
   const std::size_t count = buckets_.Count(), threads = pool_.Threads();
   const RowsAsRead asRead{buckets_.ofBin.data(), rowNumbers_.get()};
   const auto share = [&](std::size_t thread) {
-    std::size_t* const head = &heads_[thread * count];
-    std::size_t* const room = &rooms_[thread * count];
+    const Shares shares{&heads_[thread * count], &rooms_[thread * count], &laters_[thread * count],
+                        &laterRooms_[thread * count], markedAt_.get() + thread * markRoom_, markRoom_};
     for (std::size_t b = 0; b < count; ++b) {
       const std::size_t begin = buckets_.starts[b], rows = buckets_.starts[b + 1] - begin;
-      head[b] = begin + rows * thread / threads;
-      room[b] = begin + rows * (thread + 1) / threads;
+      const std::size_t first = begin + rows * thread / threads, end = begin + rows * (thread + 1) / threads;
+      // Each share filled from a place of its own, then from its start:
+      // where the buckets are alike in size, as in a table of the places
+      // shuffled, the places every share fills next would otherwise lie
+      // the same distance apart and meet in the same few sets of the
+      // processors' caches, which then hold few of them.
+      const std::size_t from = end == first ? first : first + StaggerOf(b) % (end - first);
+      shares.head[b] = from;
+      shares.room[b] = end;
+      shares.later[b] = first;
+      shares.laterRoom[b] = from;
     }
-    noRoom_[thread] = DealChains(lists, asRead, head, room, thread);
+    noRoom_[thread] = DealChains(lists, asRead, shares, thread);
   };
   pool_.Run(threads, std::cref(share));
   if (std::all_of(noRoom_.begin(), noRoom_.end(), [](std::size_t n) { return n == 0; })) return;
-  // Each bucket's marked rows to its end.
+  GatherMarked(lists);
+  const RowsWithoutRoom withoutRoom{&*keyBins_, buckets_.ofBin.data(), lists[0], rowNumbers_.get()};
+  DealChains(lists, withoutRoom, {heads_.data(), rooms_.data(), laters_.data(), laterRooms_.data()}, 0);
+}
+
+// Each bucket's marked rows put at its end, and its places from there on
+// made the free ones of the deal that follows. Where every thread noted
+// the places of its marked rows, each bucket's are read from their notes
+// (a thread's lie bucket by bucket, as it dealt them) and swapped with the
+// rows not marked among the bucket's last places; else every bucket's
+// numbers are read from both ends.
+void TogetherSort::GatherMarked(const std::vector<double*>& lists) {
+  const std::size_t count = buckets_.Count(), threads = pool_.Threads();
   std::uint32_t* const numbers = rowNumbers_.get();
+  const auto swapRows = [&lists, numbers](std::size_t i, std::size_t j) noexcept {
+    for (double* const list : lists) std::swap(list[i], list[j]);
+    std::swap(numbers[i], numbers[j]);
+  };
+  const bool noted = std::all_of(noRoom_.begin(), noRoom_.end(), [this](std::size_t n) { return n <= markRoom_; });
   const auto gather = [&](std::size_t task) {
     for (std::size_t b = count * task / threads; b < count * (task + 1) / threads; ++b) {
-      std::size_t i = buckets_.starts[b], j = buckets_.starts[b + 1];
-      for (;;) {
-        while (i < j && (numbers[i] & kFoundNoRoom) == 0) ++i;
-        while (i < j && (numbers[j - 1] & kFoundNoRoom) != 0) --j;
-        if (i >= j) break;
-        --j;
-        for (double* const list : lists) std::swap(list[i], list[j]);
-        std::swap(numbers[i], numbers[j]);
+      const std::size_t begin = buckets_.starts[b], end = buckets_.starts[b + 1];
+      std::size_t i = begin;
+      if (noted) {
+        const auto inBucket = [&](std::size_t thread) {
+          const std::uint32_t* const at = markedAt_.get() + thread * markRoom_;
+          const auto before = [](std::size_t place) { return [place](std::uint32_t p) { return p < place; }; };
+          return std::pair(std::partition_point(at, at + noRoom_[thread], before(begin)),
+                           std::partition_point(at, at + noRoom_[thread], before(end)));
+        };
+        std::size_t marked = 0;
+        for (std::size_t thread = 0; thread < threads; ++thread) {
+          const auto [first, last] = inBucket(thread);
+          marked += static_cast<std::size_t>(last - first);
+        }
+        i = end - marked;
+        std::size_t unmarked = i;  // the next place among the last not marked
+        for (std::size_t thread = 0; thread < threads; ++thread) {
+          const auto [first, last] = inBucket(thread);
+          for (const std::uint32_t* p = first; p != last; ++p) {
+            if (*p >= i) continue;
+            while ((numbers[unmarked] & kFoundNoRoom) != 0) ++unmarked;
+            swapRows(*p, unmarked++);
+          }
+        }
+      } else {
+        std::size_t j = end;
+        for (;;) {
+          while (i < j && (numbers[i] & kFoundNoRoom) == 0) ++i;
+          while (i < j && (numbers[j - 1] & kFoundNoRoom) != 0) --j;
+          if (i >= j) break;
+          swapRows(i, --j);
+        }
       }
       heads_[b] = i;
-      rooms_[b] = buckets_.starts[b + 1];
+      rooms_[b] = end;
+      laters_[b] = laterRooms_[b] = i;
     }
   };
   pool_.Run(threads, std::cref(gather));
-  const RowsWithoutRoom withoutRoom{&*keyBins_, buckets_.ofBin.data(), lists[0], numbers};
-  DealChains(lists, withoutRoom, heads_.data(), rooms_.data(), 0);
 }
 
 template <typename Rows>
-std::size_t TogetherSort::DealChains(const std::vector<double*>& lists, const Rows& found, std::size_t* head,
-                                     std::size_t* room, std::size_t thread) {
+std::size_t TogetherSort::DealChains(const std::vector<double*>& lists, const Rows& found, const Shares& shares,
+                                     std::size_t thread) {
   // The lists' count known to the compiler for the common tables, so the
   // rows carried stay close.
   switch (lists.size()) {
-    case 3: return DealChainsOf<3>(lists, found, head, room, thread);
-    case 4: return DealChainsOf<4>(lists, found, head, room, thread);
-    case 5: return DealChainsOf<5>(lists, found, head, room, thread);
-    default: return DealChainsOf<0>(lists, found, head, room, thread);
+    case 3: return DealChainsOf<3>(lists, found, shares, thread);
+    case 4: return DealChainsOf<4>(lists, found, shares, thread);
+    case 5: return DealChainsOf<5>(lists, found, shares, thread);
+    default: return DealChainsOf<0>(lists, found, shares, thread);
   }
 }
 
@@ -475,8 +550,18 @@ std::size_t TogetherSort::DealChains(const std::vector<double*>& lists, const Ro
 // One body, as the chains' state lives in its locals, which the compiler
 // keeps close only while the steps that share it are not calls apart.
 template <std::size_t kLists, typename Rows>
-std::size_t TogetherSort::DealChainsOf(const std::vector<double*>& lists, const Rows& found, std::size_t* head,
-                                       std::size_t* room, std::size_t thread) {
+std::size_t TogetherSort::DealChainsOf(const std::vector<double*>& lists, const Rows& found, const Shares& shares,
+                                       std::size_t thread) {
+  std::size_t* const head = shares.head;
+  std::size_t* const room = shares.room;
+  // A share's later places made its free ones once those are filled; false
+  // where it has none left.
+  const auto moveOn = [&shares](std::size_t b) noexcept {
+    if (shares.later[b] == shares.laterRoom[b]) return false;
+    shares.head[b] = std::exchange(shares.later[b], shares.laterRoom[b]);
+    shares.room[b] = shares.laterRoom[b];
+    return true;
+  };
   const std::size_t count = buckets_.Count(), width = kLists != 0 ? kLists : lists.size();
   std::uint32_t* const numbers = rowNumbers_.get();
   std::array<double, kLists * kChains> local{};
@@ -502,9 +587,15 @@ std::size_t TogetherSort::DealChainsOf(const std::vector<double*>& lists, const 
   for (std::size_t b = 0; b < count; ++b) {
     std::size_t taken = room[b];      // the places from here on are taken up or filled
     std::size_t active = 0, open = 0;  // chains, and places taken up not yet filled
+    // The bucket at hand's later places, taken up from their end in turn.
+    const auto moveOnHere = [&]() noexcept {
+      if (!moveOn(b)) return false;
+      taken = room[b];
+      return true;
+    };
     for (;;) {
       // As many chains as there may be, while the bucket has rows to take up.
-      while (active < kChains && head[b] < taken) {
+      while (active < kChains && (head[b] < taken || moveOnHere())) {
         const std::size_t place = --taken;
         const std::uint32_t to = found.BucketAt(place);
         if (to == b) {
@@ -528,9 +619,12 @@ std::size_t TogetherSort::DealChainsOf(const std::vector<double*>& lists, const 
           at = head[chain.to]++;
         } else if (chain.to == b && head[b] < taken) {
           at = head[b]++;
+        } else if (chain.to != b ? moveOn(chain.to) : moveOnHere()) {
+          continue;  // the step taken again, in the share's later places
         } else {
           if (chain.to != b) {
             mark = kFoundNoRoom;
+            if (lacking < shares.markRoom) shares.markedAt[lacking] = static_cast<std::uint32_t>(holes[open - 1]);
             ++lacking;
           }
           at = holes[--open];

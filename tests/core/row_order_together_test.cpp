@@ -151,12 +151,15 @@ TEST(OrderRowsTogether, SortsXAndEveryColumnStablyInTheirLists) {
 // The rows are dealt within their own lists, each thread within its share
 // of every bucket's places, so where the rows of a thread's stretch of the
 // lists belong to other threads' shares, few or none find room in the first
-// deal and are dealt again. Rows laid out so: falling (handed over as in no
+// deal and are dealt again; in no order, few lack room, and are found by the
+// places noted as they were left, while the rest are found by a pass. Rows laid out so: falling (handed over as in no
 // order, so that the thread holding the first places holds the rows of the
 // last), in blocks that fall while each rises, halves swapped, rising, and
 // in no order; with repeated x, whose rows are left in no order by the
 // deal and put back in row order by the buckets' sort; on one to eight
-// threads, with as many columns as the deal knows the count of and more.
+// threads, with as many columns as the deal knows the count of and more;
+// and rows enough for buckets all of one size, each share of which is
+// filled from a place inside it and then from its start.
 TEST(OrderRowsTogether, DealsRowsInPlaceHoweverTheyLieAmongTheThreadsShares) {
   struct Layout {
     const char* name;
@@ -175,7 +178,7 @@ TEST(OrderRowsTogether, DealsRowsInPlaceHoweverTheyLieAmongTheThreadsShares) {
   for (const unsigned threads : {1u, 2u, 3u, 8u}) {
     WorkerPool pool(threads);
     for (const Layout& layout : layouts) {
-      for (const std::size_t rows : {5000, 100003}) {
+      for (const std::size_t rows : {5000, 100003, 131072}) {
         std::vector<double> xs(rows);
         for (std::size_t i = 0; i < rows; ++i) xs[i] = layout.make(i, rows);
         for (const std::size_t columnCount : {2, 6}) {
