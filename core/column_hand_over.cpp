@@ -186,20 +186,14 @@ void ColumnHandOver::GiveXToFullColumns() {
   rowX_.Release();
   if (ordering_.kind != RowOrdering::kArrival) {
     std::vector<double>().swap(spare_);
-    std::vector<std::vector<double>>().swap(ordering_.spares);
     xHolder_ = fulls.front();
     xs_[xHolder_] = std::move(orderedX);
     return;
   }
-  // The rows a column left over, and the lists a sort left over, take the
-  // copies first: memory in use, not fresh.
-  std::size_t copy = 0;
-  if (fulls.size() > 1 && spare_.size() == rows_) xs_[fulls[copy++]] = std::move(spare_);
-  for (std::vector<double>& spare : ordering_.spares) {
-    if (copy + 1 < fulls.size() && spare.size() == rows_) xs_[fulls[copy++]] = std::move(spare);
-  }
+  // The rows a column left over take the first copy: memory in use, not
+  // fresh.
+  if (fulls.size() > 1 && spare_.size() == rows_) xs_[fulls.front()] = std::move(spare_);
   std::vector<double>().swap(spare_);
-  std::vector<std::vector<double>>().swap(ordering_.spares);
   pool_.Run(fulls.size() - 1, [&](std::size_t task) {
     try {
       ReserveInLargePages(xs_[fulls[task]], rows_);

@@ -40,8 +40,6 @@ struct RowOrdering {
   std::vector<std::uint32_t> rows;
   std::vector<double> x;
   std::vector<double> spare;  // kPermuted: room for as many values, to gather a column into
-  // Lists of as many values, free, for the copies of the x the columns take.
-  std::vector<std::vector<double>> spares;
 
   // What the sort leaves for the x to be told from its words; and the rows
   // whose x is -0, which shares its key with 0, ascending.

@@ -102,15 +102,13 @@ const std::vector<KeyShape>& KeyShapes() {
 
 // Sorts a table of the x xs and columnCount columns whose values tell their
 // row apart: x and every column end in the stable order of x, each x with
-// its own bits, in their own lists, and no list of values is made anew, so
-// none is left over.
+// its own bits, in their own lists.
 void ExpectSortedTogether(const std::vector<double>& xs, std::size_t columnCount, WorkerPool& pool) {
   const std::size_t rows = xs.size();
   const std::vector<std::size_t> order = StableRows(xs);
   RowLists lists(xs, columnCount);
   RowOrdering ordering = OrderRowsTogether(false, false, lists.x, lists.columns, lists.points, rows, pool);
   ASSERT_EQ(ordering.kind, RowOrdering::kAscending);
-  EXPECT_TRUE(ordering.spares.empty()) << "a list made anew";
   const std::vector<double> x = lists.x.Take(rows);
   ASSERT_EQ(x.size(), rows);
   std::size_t wrong = 0;
@@ -224,7 +222,6 @@ TEST(OrderRowsTogether, LeavesTheListsToTheSortOfTheKeysWhereItCannotDealThem) {
     const RowOrdering ordering =
         OrderRowsTogether(c.ascending, c.falling, lists.x, lists.columns, lists.points, c.rows, pool);
     EXPECT_EQ(ordering.kind, c.kind);
-    EXPECT_TRUE(ordering.spares.empty());
     if (ordering.kind == RowOrdering::kPermuted) {
       const std::vector<std::size_t> order = StableRows(xs);
       std::size_t wrong = 0;
