@@ -277,6 +277,33 @@ bool SortByTopDigit(const double* x, std::size_t n, const KeyRange& range, std::
   return true;
 }
 
+// The places of a bucket's rows in key order where no two keys are equal
+// and their steps, at most 2n, leave few gaps, as x of evenly spaced
+// values, each in one row, leave none: each row's place written at its
+// step among the slots, the slots then closed up in order, with x given
+// back from the steps where x is. No counting, no passes by digit. False,
+// the lists untouched, at the first key met twice.
+constexpr std::uint32_t kNoRow = UINT32_MAX;
+bool PlaceDistinctSteps(double* x, std::size_t n, const KeyRange& range, bool giveX, std::uint32_t* slots) noexcept {
+  const std::size_t span = static_cast<std::size_t>(range.Step(range.most)) + 1;
+  std::fill(slots, slots + span, kNoRow);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t& slot = slots[range.Step(AscendingKey(x[i]))];
+    if (slot != kNoRow) return false;
+    slot = static_cast<std::uint32_t>(i);
+  }
+  // The k-th row found lies at a step of at least k: closed up in place.
+  std::size_t k = 0;
+  for (std::size_t step = 0; step < span; ++step) {
+    const std::uint32_t place = slots[step];
+    if (place == kNoRow) continue;
+    slots[k] = place;
+    if (giveX) x[k] = range.Value(step);
+    ++k;
+  }
+  return true;
+}
+
 // Each of lists[fromList] on, its rows [begin, begin + n) put in the order
 // of the places in sorted. The rows are read in order first, which the
 // processor fetches ahead of the reads, then put in place from the copy,
@@ -378,7 +405,10 @@ void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_
     if (ties && rows != nullptr) OrderTiesByRow(sorted, n, rows, stepAt, [placeMask](auto w) { return w & placeMask; });
     PutInOrder(sorted, placeMask, lists, fromList, begin, n, room.gathered);
   };
-  if (range.width > 2 * kMostDigit && SortByTopDigit(x, n, range, room.wide, room.narrow)) {
+  if (range.Step(range.most) < 2 * n && PlaceDistinctSteps(x, n, range, !minusZero, room.narrow)) {
+    // No ties, and x, but for a -0, already in order.
+    PutInOrder(room.narrow, ~std::uint32_t{0}, lists, minusZero ? 0 : 1, begin, n, room.gathered);
+  } else if (range.width > 2 * kMostDigit && SortByTopDigit(x, n, range, room.wide, room.narrow)) {
     const std::uint64_t* const steps = room.wide;
     putInOrder(room.narrow, [steps](std::size_t i) { return steps[i]; }, ~std::uint32_t{0});
   } else if (range.width + placeBits <= 32) {

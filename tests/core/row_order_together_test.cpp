@@ -149,7 +149,8 @@ TEST(OrderRowsTogether, SortsXAndEveryColumnStablyInTheirLists) {
 }
 
 // A bucket's keys sorted by whichever way suits them: keys in a few steps
-// (the lowest bits alone differing, or a range across a carry and a
+// (the lowest bits alone differing, integers each once, with or without
+// gaps, subnormals each once beside a -0, or a range across a carry and a
 // binade's end), keys too wide for a few counting passes that spread
 // evenly, alone or each in a few rows (so every bucket begins and ends
 // with a run of one key, left out of row order by the deal), or crowded at
@@ -166,6 +167,12 @@ TEST(OrderRowsTogether, SortsEachBucketByTheWayItsKeysSuit) {
        [](std::size_t, std::size_t n, std::mt19937_64& random) {
          return std::bit_cast<double>(Bits(1.5) + random() % (n + 1));
        }},
+      {"the least subnormals in no order, each once, their 0 written -0",
+       [](std::size_t i, std::size_t n, std::mt19937_64&) {
+         return i == 0 ? -0.0 : std::bit_cast<double>(std::uint64_t{(i * 7919) % n});
+       }},
+      {"integers in no order, each once but for a few gaps",
+       [](std::size_t i, std::size_t n, std::mt19937_64&) { return double((i * 7919) % n * 3 / 2); }},
       {"integers across a carry and a binade's end",
        [](std::size_t i, std::size_t n, std::mt19937_64&) { return 1048576.0 - 5000 + double((i * 7919) % n); }},
       {"wide keys spread evenly", [uniform](std::size_t, std::size_t, std::mt19937_64& random) { return uniform(random); }},
