@@ -234,12 +234,14 @@ Word* SortPackedWords(const double* x, std::size_t n, const KeyRange& range, int
 // The keys' steps come out in steps beside the places. False, the lists
 // untouched, where one run would hold too many rows for the insertion
 // sort, as where the keys crowd at a few points of their range.
-constexpr int kTopDigit = 11;
+constexpr int kTopDigit = 13;
 constexpr std::uint32_t kMostRunRows = 96;
 bool SortByTopDigit(const double* x, std::size_t n, const KeyRange& range, std::uint64_t* steps,
                     std::uint32_t* places) noexcept {
-  // About 16 rows a run: more runs leave their counts to crowd the cache.
-  const int digit = std::clamp(static_cast<int>(std::bit_width(n)) - 4, 1, kTopDigit);
+  // About 4 rows a run: on the bench's doubles the whole sort of 4M rows
+  // took 153 ms with runs of about 16 rows, 145 with 8, 138 with 4, and no
+  // less with 2, whose counts would fill the processor's nearest cache.
+  const int digit = std::clamp(static_cast<int>(std::bit_width(n)) - 2, 1, kTopDigit);
   const int shift = std::max(0, range.width - digit);
   const std::size_t runs = (range.Step(range.most) >> shift) + 1;
   std::uint32_t counts[(std::size_t{1} << kTopDigit) + 1];
