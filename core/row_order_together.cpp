@@ -180,27 +180,137 @@ struct BucketRoom {
   double* gathered;
 };
 
-// The places of a bucket's rows in key order: each row's word holds the
-// keys' differing bits above its place, in as few bits as Word has, and a
-// few counting passes sort the words.
-template <typename Word>
-Word* SortPackedWords(const std::uint64_t* keys, std::size_t n, int low, int width, int placeBits, Word* words,
-                            Word* other) noexcept {
-  const std::uint64_t span = ((std::uint64_t{1} << (width - 1)) << 1) - 1;
-  for (std::size_t i = 0; i < n; ++i) words[i] = static_cast<Word>((((keys[i] >> low) & span) << placeBits) | i);
-  const int passes = (width + kMostDigit - 1) / kMostDigit, digit = (width + passes - 1) / passes;
+// A bucket's keys as the sort packs them: each key's distance from the
+// least, in steps of the keys' lowest differing bit, needs width bits. The
+// distance, not the differing bits: keys spanning a carry, as those of 1023
+// to 1025 do, differ in more bits than their range needs.
+struct KeyRange {
+  std::uint64_t least, most;
+  int low, width;
+  std::uint64_t Step(std::uint64_t key) const noexcept { return (key - least) >> low; }
+  double Value(std::uint64_t step) const noexcept { return KeyValue(least + (step << low)); }
+};
+
+// The places of a bucket's rows in key order: each row's word holds its
+// key's step above its place, in as few bits as Word has, and a few
+// counting passes sort the words. The keys are made anew from x where they
+// are needed rather than kept: a list of them would crowd the bucket's
+// lists out of the processor's own cache.
+template <int kPasses, typename Word>
+Word* SortPackedWordsIn(const double* x, std::size_t n, const KeyRange& range, int placeBits, Word* words,
+                        Word* other) noexcept {
+  const int digit = (range.width + kPasses - 1) / kPasses;
   const Word mask = static_cast<Word>((Word{1} << digit) - 1);
-  std::uint32_t counts[std::size_t{1} << kMostDigit];
-  for (int pass = 0; pass < passes; ++pass) {
+  // Every pass's digits counted as the words are made, in place of a read
+  // of the words a pass; the passes' count known, so the counts' loop
+  // unrolls.
+  std::uint32_t counts[kPasses][std::size_t{1} << kMostDigit];
+  for (int pass = 0; pass < kPasses; ++pass) std::fill(counts[pass], counts[pass] + mask + 1, 0u);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Word word = static_cast<Word>((range.Step(AscendingKey(x[i])) << placeBits) | i);
+    words[i] = word;
+    for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][(word >> (placeBits + pass * digit)) & mask];
+  }
+  for (int pass = 0; pass < kPasses; ++pass) {
     const int shift = placeBits + pass * digit;
-    std::fill(counts, counts + mask + 1, 0u);
-    for (std::size_t i = 0; i < n; ++i) ++counts[(words[i] >> shift) & mask];
+    std::uint32_t* const c = counts[pass];
     std::uint32_t sum = 0;
-    for (std::size_t d = 0; d <= mask; ++d) sum += std::exchange(counts[d], sum);
-    for (std::size_t i = 0; i < n; ++i) other[counts[(words[i] >> shift) & mask]++] = words[i];
+    for (std::size_t d = 0; d <= mask; ++d) sum += std::exchange(c[d], sum);
+    for (std::size_t i = 0; i < n; ++i) other[c[(words[i] >> shift) & mask]++] = words[i];
     std::swap(words, other);
   }
   return words;
+}
+template <typename Word>
+Word* SortPackedWords(const double* x, std::size_t n, const KeyRange& range, int placeBits, Word* words,
+                      Word* other) noexcept {
+  switch ((range.width + kMostDigit - 1) / kMostDigit) {
+    case 1: return SortPackedWordsIn<1>(x, n, range, placeBits, words, other);
+    case 2: return SortPackedWordsIn<2>(x, n, range, placeBits, words, other);
+    case 3: return SortPackedWordsIn<3>(x, n, range, placeBits, words, other);
+    case 4: return SortPackedWordsIn<4>(x, n, range, placeBits, words, other);
+    case 5: return SortPackedWordsIn<5>(x, n, range, placeBits, words, other);
+    default: return SortPackedWordsIn<6>(x, n, range, placeBits, words, other);
+  }
+}
+
+// The places of a bucket's rows in key order, equal keys in place order,
+// where the keys spread evenly over their range, too wide for a few
+// counting passes: one pass by the keys' top digit deals them into runs of
+// a few rows each, which an insertion sort puts in order where they lie.
+// The keys' steps come out in steps beside the places. False, the lists
+// untouched, where one run would hold too many rows for the insertion
+// sort, as where the keys crowd at a few points of their range.
+constexpr int kTopDigit = 13;
+constexpr std::uint32_t kMostRunRows = 96;
+bool SortByTopDigit(const double* x, std::size_t n, const KeyRange& range, std::uint64_t* steps,
+                    std::uint32_t* places) noexcept {
+  // About 4 rows a run: on the bench's doubles the whole sort of 4M rows
+  // took 153 ms with runs of about 16 rows, 145 with 8, 138 with 4, and no
+  // less with 2, whose counts would fill the processor's nearest cache.
+  const int digit = std::clamp(static_cast<int>(std::bit_width(n)) - 2, 1, kTopDigit);
+  const int shift = std::max(0, range.width - digit);
+  const std::size_t runs = (range.Step(range.most) >> shift) + 1;
+  std::uint32_t counts[(std::size_t{1} << kTopDigit) + 1];
+  std::fill(counts, counts + runs + 1, 0u);
+  for (std::size_t i = 0; i < n; ++i) ++counts[(range.Step(AscendingKey(x[i])) >> shift) + 1];
+  std::uint32_t longest = 0;
+  for (std::size_t d = 1; d <= runs; ++d) {
+    longest = std::max(longest, counts[d]);
+    counts[d] += counts[d - 1];
+  }
+  if (longest > kMostRunRows) return false;
+  // counts[d]: the next place of run d, at the end its end.
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t step = range.Step(AscendingKey(x[i]));
+    const std::uint32_t to = counts[step >> shift]++;
+    steps[to] = step;
+    places[to] = static_cast<std::uint32_t>(i);
+  }
+  std::uint32_t start = 0;
+  for (std::size_t d = 0; d < runs; ++d) {
+    const std::uint32_t end = counts[d];
+    for (std::uint32_t i = start + 1; i < end; ++i) {
+      const std::uint64_t step = steps[i];
+      const std::uint32_t place = places[i];
+      std::uint32_t j = i;
+      for (; j > start && steps[j - 1] > step; --j) {
+        steps[j] = steps[j - 1];
+        places[j] = places[j - 1];
+      }
+      steps[j] = step;
+      places[j] = place;
+    }
+    start = end;
+  }
+  return true;
+}
+
+// The places of a bucket's rows in key order where no two keys are equal
+// and their steps, at most 2n, leave few gaps, as x of evenly spaced
+// values, each in one row, leave none: each row's place written at its
+// step among the slots, the slots then closed up in order, with x given
+// back from the steps where x is. No counting, no passes by digit. False,
+// the lists untouched, at the first key met twice.
+constexpr std::uint32_t kNoRow = UINT32_MAX;
+bool PlaceDistinctSteps(double* x, std::size_t n, const KeyRange& range, bool giveX, std::uint32_t* slots) noexcept {
+  const std::size_t span = static_cast<std::size_t>(range.Step(range.most)) + 1;
+  std::fill(slots, slots + span, kNoRow);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t& slot = slots[range.Step(AscendingKey(x[i]))];
+    if (slot != kNoRow) return false;
+    slot = static_cast<std::uint32_t>(i);
+  }
+  // The k-th row found lies at a step of at least k: closed up in place.
+  std::size_t k = 0;
+  for (std::size_t step = 0; step < span; ++step) {
+    const std::uint32_t place = slots[step];
+    if (place == kNoRow) continue;
+    slots[k] = place;
+    if (giveX) x[k] = range.Value(step);
+    ++k;
+  }
+  return true;
 }
 
 // Each of lists[fromList] on, its rows [begin, begin + n) put in the order
@@ -219,14 +329,14 @@ void PutInOrder(const Word* sorted, Word placeMask, const std::vector<double*>& 
 
 // Where the rows of a bucket lie in no order of their own, so that the
 // sort of the keys alone would not keep equal x in row order: each run of
-// sorted words of one key put in the order of the rows' numbers.
-template <typename Word>
-void OrderTiesByRow(Word* sorted, std::size_t n, int placeBits, const std::uint32_t* rows) noexcept {
-  const Word placeMask = static_cast<Word>((Word{1} << placeBits) - 1);
-  const auto byRow = [rows, placeMask](Word a, Word b) { return rows[a & placeMask] < rows[b & placeMask]; };
+// one key among the sorted places put in the order of the rows' numbers.
+// keyAt(i) tells the key at sorted place i, placeOf(word) the place.
+template <typename Word, typename KeyAt, typename PlaceOf>
+void OrderTiesByRow(Word* sorted, std::size_t n, const std::uint32_t* rows, KeyAt keyAt, PlaceOf placeOf) noexcept {
+  const auto byRow = [rows, placeOf](Word a, Word b) { return rows[placeOf(a)] < rows[placeOf(b)]; };
   for (std::size_t i = 0; i + 1 < n;) {
     std::size_t j = i + 1;
-    while (j < n && (sorted[j] >> placeBits) == (sorted[i] >> placeBits)) ++j;
+    while (j < n && keyAt(j) == keyAt(i)) ++j;
     if (j - i > 1) std::sort(sorted + i, sorted + j, byRow);
     i = j;
   }
@@ -235,55 +345,98 @@ void OrderTiesByRow(Word* sorted, std::size_t n, int placeBits, const std::uint3
 // Sorts the rows [begin, begin + n) of lists by the keys of the first
 // list's values, equal keys in their order, in room for n rows; or, where
 // rows is given, equal keys by rows[begin + i], the number of the row at
-// place i. Where the keys' differing bits and the places fit a word, the
-// words are sorted, and give the x back themselves unless a -0 hides among
-// the zeros; else the places are sorted by key and place.
+// place i. Where the keys' steps and the places fit a word, the words are
+// sorted; wider keys spread evenly are sorted by their top digit; else the
+// places are sorted by key and place. The sorted keys give the x back
+// themselves unless a -0 hides among the zeros. Over 60 lines: the choice
+// among the sorts and what each leaves to the gathering are read best
+// together.
 void SortBucket(const std::vector<double*>& lists, std::size_t begin, std::size_t n, const BucketRoom& room,
                 const std::uint32_t* rows) noexcept {
   if (n < 2) return;
   if (rows != nullptr) rows += begin;
   double* const x = lists[0] + begin;
-  std::uint64_t* const keys = room.wide;
   const std::uint64_t first = AscendingKey(x[0]);
-  std::uint64_t differ = 0;
-  bool minusZero = false;
-  for (std::size_t i = 0; i < n; ++i) {
+  // Four rows at a time, each into its own sums: a row's least and most
+  // wait on the row's before, which one set of sums would make a chain of
+  // waits through the bucket.
+  constexpr std::size_t kLanes = 4;
+  std::array<std::uint64_t, kLanes> differs{}, leasts, mosts, minusZeros{};
+  leasts.fill(first);
+  mosts.fill(first);
+  const auto look = [&](std::size_t lane, std::size_t i) {
     const std::uint64_t key = AscendingKey(x[i]);
-    keys[i] = key;
-    differ |= key ^ first;
-    minusZero = minusZero || std::bit_cast<std::uint64_t>(x[i]) == std::bit_cast<std::uint64_t>(-0.0);
+    differs[lane] |= key ^ first;
+    leasts[lane] = std::min(leasts[lane], key);
+    mosts[lane] = std::max(mosts[lane], key);
+    minusZeros[lane] |= std::bit_cast<std::uint64_t>(x[i]) == std::bit_cast<std::uint64_t>(-0.0);
+  };
+  std::size_t row = 0;
+  for (; row + kLanes <= n; row += kLanes) {
+    for (std::size_t lane = 0; lane < kLanes; ++lane) look(lane, row + lane);
+  }
+  for (; row < n; ++row) look(0, row);
+  std::uint64_t differ = 0, least = first, most = first;
+  bool minusZero = false;
+  for (std::size_t lane = 0; lane < kLanes; ++lane) {
+    differ |= differs[lane];
+    least = std::min(least, leasts[lane]);
+    most = std::max(most, mosts[lane]);
+    minusZero = minusZero || minusZeros[lane] != 0;
   }
   const int placeBits = static_cast<int>(std::bit_width(n - 1));
   if (differ == 0) {  // one key: the rows are in order, or are put in the order of their numbers
     if (rows == nullptr) return;
-    std::uint64_t* const places = room.wide + n;
-    for (std::size_t i = 0; i < n; ++i) places[i] = i;
-    OrderTiesByRow(places, n, placeBits, rows);
-    PutInOrder(places, ~std::uint64_t{0}, lists, 0, begin, n, room.gathered);
+    std::uint32_t* const places = room.narrow;
+    for (std::size_t i = 0; i < n; ++i) places[i] = static_cast<std::uint32_t>(i);
+    OrderTiesByRow(places, n, rows, [](std::size_t) { return 0; }, [](std::uint32_t p) { return p; });
+    PutInOrder(places, ~std::uint32_t{0}, lists, 0, begin, n, room.gathered);
     return;
   }
-  const int low = std::countr_zero(differ), width = 64 - std::countl_zero(differ) - low;
-  const auto putInOrder = [&](auto* sorted) {
-    using Word = std::remove_cv_t<std::remove_pointer_t<decltype(sorted)>>;
-    if (rows != nullptr) OrderTiesByRow(sorted, n, placeBits, rows);
+  const int low = std::countr_zero(differ);
+  const KeyRange range{least, most, low, static_cast<int>(std::bit_width((most - least) >> low))};
+  // x from the sorted steps, with the runs of one key told on the way;
+  // these put in row order where the rows' numbers are given.
+  const auto putInOrder = [&](auto* sorted, auto stepAt, auto placeMask) {
+    bool ties = true;
     std::size_t fromList = 0;  // the lists from here on are gathered
     if (!minusZero) {
-      const std::uint64_t shared = first & ~((((std::uint64_t{1} << (width - 1)) << 1) - 1) << low);
-      for (std::size_t i = 0; i < n; ++i) x[i] = KeyValue(shared | ((std::uint64_t{sorted[i]} >> placeBits) << low));
+      std::uint64_t last = ~std::uint64_t{0};
+      ties = false;
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t step = stepAt(i);
+        ties = ties || step == last;
+        last = step;
+        x[i] = range.Value(step);
+      }
       fromList = 1;
     }
-    PutInOrder(sorted, static_cast<Word>((Word{1} << placeBits) - 1), lists, fromList, begin, n, room.gathered);
+    if (ties && rows != nullptr) OrderTiesByRow(sorted, n, rows, stepAt, [placeMask](auto w) { return w & placeMask; });
+    PutInOrder(sorted, placeMask, lists, fromList, begin, n, room.gathered);
   };
-  if (width + placeBits <= 32) {
-    putInOrder(SortPackedWords(keys, n, low, width, placeBits, room.narrow, room.narrow + n));
-  } else if (width + placeBits <= 64) {
-    // The keys make way for the words as these are made.
-    putInOrder(SortPackedWords(keys, n, low, width, placeBits, keys, room.wide + n));
+  if (range.Step(range.most) < 2 * n && PlaceDistinctSteps(x, n, range, !minusZero, room.narrow)) {
+    // No ties, and x, but for a -0, already in order.
+    PutInOrder(room.narrow, ~std::uint32_t{0}, lists, minusZero ? 0 : 1, begin, n, room.gathered);
+  } else if (range.width > 2 * kMostDigit && SortByTopDigit(x, n, range, room.wide, room.narrow)) {
+    const std::uint64_t* const steps = room.wide;
+    putInOrder(room.narrow, [steps](std::size_t i) { return steps[i]; }, ~std::uint32_t{0});
+  } else if (range.width + placeBits <= 32) {
+    std::uint32_t* const sorted = SortPackedWords(x, n, range, placeBits, room.narrow, room.narrow + n);
+    putInOrder(sorted, [sorted, placeBits](std::size_t i) { return std::uint64_t{sorted[i] >> placeBits}; },
+               static_cast<std::uint32_t>((std::uint32_t{1} << placeBits) - 1));
+  } else if (range.width + placeBits <= 64) {
+    std::uint64_t* const sorted = SortPackedWords(x, n, range, placeBits, room.wide, room.wide + n);
+    putInOrder(sorted, [sorted, placeBits](std::size_t i) { return sorted[i] >> placeBits; },
+               (std::uint64_t{1} << placeBits) - 1);
   } else {
     // Keys too wide to share a word with the place: the places sorted by
     // key, then place or row.
+    std::uint64_t* const keys = room.wide;
     std::uint64_t* const places = room.wide + n;
-    for (std::size_t i = 0; i < n; ++i) places[i] = i;
+    for (std::size_t i = 0; i < n; ++i) {
+      keys[i] = AscendingKey(x[i]);
+      places[i] = i;
+    }
     std::sort(places, places + n, [keys, rows](std::uint64_t a, std::uint64_t b) {
       if (keys[a] != keys[b]) return keys[a] < keys[b];
       return rows != nullptr ? rows[a] < rows[b] : a < b;

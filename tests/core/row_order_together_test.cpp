@@ -146,6 +146,75 @@ TEST(OrderRowsTogether, SortsXAndEveryColumnStablyInTheirLists) {
   }
 }
 
+// A bucket's keys sorted by whichever way suits them: keys in a few steps
+// (the lowest bits alone differing, integers each once, with or without
+// gaps, subnormals each once beside a -0, or a range across a carry and a
+// binade's end), keys too wide for a few counting passes that spread
+// evenly, alone or each in a few rows (so every bucket begins and ends
+// with a run of one key, left out of row order by the deal), or crowded at
+// a few points of their range; -0 beside 0 among wide keys
+// and among keys of a few steps, and a lone -0 where it is the only one of
+// its bucket, not in its first place. Near a bucket's size, a few buckets and
+// many, on one thread and on several.
+TEST(OrderRowsTogether, SortsEachBucketByTheWayItsKeysSuit) {
+  const auto uniform = [](std::mt19937_64& random) {
+    return std::uniform_real_distribution<double>(-1000, 1000)(random);
+  };
+  const std::vector<KeyShape> shapes = {
+      {"the lowest bits alone differing",
+       [](std::size_t, std::size_t n, std::mt19937_64& random) {
+         return std::bit_cast<double>(Bits(1.5) + random() % (n + 1));
+       }},
+      {"the least subnormals in no order, each once, their 0 written -0",
+       [](std::size_t i, std::size_t n, std::mt19937_64&) {
+         return i == 0 ? -0.0 : std::bit_cast<double>(std::uint64_t{(i * 7919) % n});
+       }},
+      {"integers in no order, each once but for a few gaps",
+       [](std::size_t i, std::size_t n, std::mt19937_64&) { return double((i * 7919) % n * 3 / 2); }},
+      {"integers across a carry and a binade's end",
+       [](std::size_t i, std::size_t n, std::mt19937_64&) { return 1048576.0 - 5000 + double((i * 7919) % n); }},
+      {"wide keys spread evenly", [uniform](std::size_t, std::size_t, std::mt19937_64& random) { return uniform(random); }},
+      {"wide keys spread evenly, each in three rows or so",
+       [](std::size_t i, std::size_t n, std::mt19937_64&) {
+         const std::size_t k = (i * 7919) % n / 3;
+         return std::bit_cast<double>(Bits(100.0) + k * k * 1000003);
+       }},
+      {"wide keys crowded at a few points",
+       [](std::size_t i, std::size_t n, std::mt19937_64& random) {
+         return std::bit_cast<double>(Bits(double(1 + (i * 7919) % n / 4096)) + random() % 50);
+       }},
+      {"-0 beside 0 among subnormals of both signs, wide keys spread evenly",
+       [](std::size_t i, std::size_t, std::mt19937_64& random) {
+         const double subnormal = std::bit_cast<double>(random() % (std::uint64_t{1} << 40));
+         return i % 37 == 1 ? -0.0 : i % 37 == 2 ? 0.0 : random() % 2 == 0 ? subnormal : -subnormal;
+       }},
+      {"-0 beside 0 among wide keys",
+       [uniform](std::size_t i, std::size_t, std::mt19937_64& random) {
+         return i % 37 == 1 ? -0.0 : i % 37 == 2 ? 0.0 : uniform(random) * 1e-3;
+       }},
+      {"one -0, in the second row, among +0s and integers",
+       [](std::size_t i, std::size_t, std::mt19937_64& random) {
+         return i == 1 ? -0.0 : i % 5 == 0 ? 0.0 : double(random() % 1000);
+       }},
+      {"-0 beside 0 among keys of a few steps",
+       [](std::size_t i, std::size_t, std::mt19937_64& random) {
+         return i % 37 == 3 ? -0.0 : i % 37 == 4 ? 0.0 : double(random() % 20000);
+       }},
+  };
+  for (const unsigned threads : {1u, 3u}) {
+    WorkerPool pool(threads);
+    for (const KeyShape& shape : shapes) {
+      for (const std::size_t rows : {1000, 32767, 65537, 300007}) {
+        std::mt19937_64 random(rows + 1);
+        std::vector<double> xs(rows);
+        for (std::size_t i = 0; i < rows; ++i) xs[i] = shape.make(i, rows, random);
+        SCOPED_TRACE(testing::Message() << shape.name << ", " << rows << " rows, " << threads << " threads");
+        ExpectSortedTogether(xs, 2, pool);
+      }
+    }
+  }
+}
+
 // The rows are dealt within their own lists, each thread within its share
 // of every bucket's places, so where the rows of a thread's stretch of the
 // lists belong to other threads' shares, few or none find room in the first
